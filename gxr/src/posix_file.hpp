@@ -1,0 +1,79 @@
+// File descriptors and memory mappings as RAII objects, and the exclusive
+// open that stands in for an open without sharing.
+#pragma once
+
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <utility>
+
+namespace gxr {
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd &&other) noexcept : fd_(other.release()) {}
+  UniqueFd &operator=(UniqueFd &&other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd &) = delete;
+  UniqueFd &operator=(const UniqueFd &) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens name with flags (and mode when creating) and takes an exclusive,
+// non-blocking flock on it: a second such open of the same file, by this or
+// another process, is refused while this one lasts. An invalid result means
+// the file could not be opened or is held by another exclusive open.
+UniqueFd openExclusive(const char *name, int flags, mode_t mode = 0);
+
+// A whole-file mapping, unmapped on destruction.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(void *address, size_t length) : address_(address), length_(length) {}
+  ~Mapping() { reset(); }
+  Mapping(Mapping &&other) noexcept
+      : address_(std::exchange(other.address_, MAP_FAILED)), length_(other.length_) {}
+  Mapping &operator=(Mapping &&) = delete;
+  Mapping(const Mapping &) = delete;
+  Mapping &operator=(const Mapping &) = delete;
+
+  bool valid() const { return address_ != MAP_FAILED; }
+  void *data() const { return address_; }
+  size_t size() const { return length_; }
+  void *release() { return std::exchange(address_, MAP_FAILED); }
+  void reset() {
+    if (address_ != MAP_FAILED) ::munmap(address_, length_);
+    address_ = MAP_FAILED;
+  }
+
+ private:
+  void *address_ = MAP_FAILED;
+  size_t length_ = 0;
+};
+
+// Maps length bytes of fd whole (prot: PROT_READ, or with PROT_WRITE a
+// shared writable mapping). Invalid when the system refuses, which it does
+// for a length of 0.
+Mapping mapWhole(int fd, size_t length, int prot);
+
+}  // namespace gxr
