@@ -95,9 +95,18 @@ const std::string &dataFile() {
   return name;
 }
 
-void BM_MappedFileRead(benchmark::State &state) {
+// Reads the whole file through a reader opened and closed each time. With
+// keepOpen, another reader holds the file open meanwhile, so every open
+// shares a mapping whose pages were touched before; without it each open
+// maps the file afresh, as the last close unmapped it.
+void readMapped(benchmark::State &state, bool keepOpen) {
   const std::string &name = dataFile();
   GXR_ThreadInit();
+  GxrMapReader holder{};
+  if (keepOpen && GXR_FileOpen(GXR_IO_OPEN_BIN_READ, &holder, name.c_str()) != GXR_OK) {
+    state.SkipWithError("open failed");
+    return;
+  }
   std::vector<char> buffer(static_cast<size_t>(state.range(0)));
   const int chunk = static_cast<int>(buffer.size());
   for (auto _ : state) {
@@ -110,9 +119,13 @@ void BM_MappedFileRead(benchmark::State &state) {
     benchmark::DoNotOptimize(buffer.data());
     GXR_FileClose(&reader);
   }
+  if (keepOpen) GXR_FileClose(&holder);
   GXR_ThreadCleanup();
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
 }
+
+void BM_MappedFileRead(benchmark::State &state) { readMapped(state, false); }
+void BM_MappedFileReadWhileShared(benchmark::State &state) { readMapped(state, true); }
 
 void BM_PlainRead(benchmark::State &state) {
   const std::string &name = dataFile();
@@ -132,6 +145,7 @@ void BM_PlainRead(benchmark::State &state) {
 }
 
 BENCHMARK(BM_MappedFileRead)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MappedFileReadWhileShared)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 }  // namespace
