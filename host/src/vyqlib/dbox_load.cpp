@@ -85,7 +85,10 @@ public:
     }
 
     ControlDefinition control(const Json& j, int index) {
-        control_ = "#" + std::to_string(index + 1);
+        // Appended rather than "#" + ...: GCC 12's restrict check misreads the
+        // concatenation as overlapping copies in Release builds.
+        control_ = "#";
+        control_ += std::to_string(index + 1);
         if (!j.is_object()) fail("a control is an object of keys");
         if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
             fail("a control needs a \"name\"");
