@@ -31,6 +31,10 @@ NbxIpState* NbxIpIndex::find(std::uint32_t address) const {
     return slots[probe(address)].state;
 }
 
+void NbxIpIndex::prefetch(std::uint32_t address) const {
+    if (slots != nullptr) __builtin_prefetch(&slots[home(address)]);
+}
+
 bool NbxIpIndex::reserve_one() {
     const std::size_t capacity = slots == nullptr ? 0 : std::size_t{mask} + 1;
     return (std::size_t{count} + 1) * 2 <= capacity || grow();

@@ -24,6 +24,9 @@ public:
 
     // The state filed under address, or null.
     NbxIpState* find(std::uint32_t address) const;
+    // Starts fetching the slot where address is or would go, so that a
+    // find or insert after other work finds it in cache.
+    void prefetch(std::uint32_t address) const;
     // Makes room for one more address, so that the insert which follows
     // cannot fail. False, changing nothing, when memory runs out.
     bool reserve_one();

@@ -63,6 +63,9 @@ bool NbxIpTree::insert_ip_address(KplT_IP_Address address, void* data) {
     NbxBtNode* node = get_root();
     if (node == nullptr) return false;
     const std::uint32_t value = kpl_ip_address_value_get(address);
+    // The index slot is fetched while the walk runs: a new address lands at
+    // a random place in a table larger than the cache.
+    index.prefetch(value);
     for (int depth = 0; depth < kAddressBits; ++depth) {
         const bool one = bit_set(value, depth);
         NbxBtNode* next = one ? node->get_right() : node->get_left();
