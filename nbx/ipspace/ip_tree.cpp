@@ -174,7 +174,7 @@ bool NbxGipTree::insert_ip_address(KplT_IP_Address ip_address, XeqT_Obj_Handle o
     std::memcpy(entry->intf_name, intf_name, name_size);
     entry->ip_address = ip_address;
     entry->secondary = secondary;
-    if (insert_ip_address(ip_address, static_cast<void*>(entry))) return true;
+    if (NbxIpTree::insert_ip_address(ip_address, static_cast<void*>(entry))) return true;
     kpl_mem_free(entry);
     return false;
 }
