@@ -118,17 +118,25 @@ const Generated& use_model(int routers) {
 
 const Generated& generated() { return use_model(kRouters); }
 
+// Bytes the allocator has handed out, blocks it mapped on their own (the
+// larger tables) included.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // Heap held by one IP space: what the allocator hands out while it is
 // built, less what it takes back when it is deleted. The host's pools keep
 // released objects for reuse, so this is measured first, before any other
-// build has filled the pools.
+// build has filled the pools (BM_BuildScale counts pool objects instead).
 void BM_MemoryHeld(benchmark::State& state) {
     generated();
     for (auto _ : state) {
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = heap_in_use();
         NbxGipTree* tree = nbx_gip_pstate_create();
-        const std::size_t after = mallinfo2().uordblks;
+        const std::size_t after = heap_in_use();
         state.counters["heap_MB"] = static_cast<double>(after - before) / (1 << 20);
+        state.counters["index_MB"] = static_cast<double>(tree->get_index().table_bytes()) / (1 << 20);
         state.counters["bytes_per_address"] =
             static_cast<double>(after - before) / static_cast<double>(generated().addresses.size());
         delete tree;
@@ -370,9 +378,9 @@ HeldBytes measure_held(const Generated& g) {
     for (std::size_t i = 0; i < std::size(pools); ++i)
         held.pooled += static_cast<std::size_t>(pools[i].live() - before[i]) * pools[i].slot_bytes;
     held.index = tree->get_index().table_bytes();
-    const std::size_t in_use = mallinfo2().uordblks;
+    const std::size_t in_use = heap_in_use();
     delete tree;
-    held.plain = in_use - mallinfo2().uordblks;
+    held.plain = in_use - heap_in_use();
     Xeq_Host_Events_Clear();
     benchmark::DoNotOptimize(g.addresses.data());
     return held;
