@@ -4,11 +4,15 @@
 // (owned ones, their neighbours, never-owned ones, 0.0.0.0 and
 // 255.255.255.255) must give, through the address look-up, the state the
 // tree's own walk reaches (a network look-up with a 32-bit mask) and the
-// records a plain list of everything filed says, in filing order.
+// records a plain list of everything filed says, in filing order. The
+// table itself is checked against a map at the small sizes where its probe
+// runs wrap round its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -204,6 +208,48 @@ TEST(IpIndex, AnswersAsTheTreeDoesThroughBuildInsertsAndRemovals) {
         }
         expect_index_agrees(g, *tree, probes);
         EXPECT_EQ(tree->get_index().size(), 0u);
+    }
+}
+
+// The table alone against a map, at the sizes where probe runs wrap round
+// the end of the table and removals shift entries across it: a few dozen
+// keys (the two ends of the space among them) filed and forgotten at
+// random while the table grows from its first size.
+TEST(IpIndex, TableAgreesWithAMapThroughGrowthAndRemovals) {
+    std::vector<std::unique_ptr<NbxIpState>> states;
+    for (int i = 0; i < 8; ++i) states.push_back(std::make_unique<NbxIpState>());
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        std::vector<std::uint32_t> keys = {kLowest, kHighest};
+        while (keys.size() < 48) keys.push_back(static_cast<std::uint32_t>(rng()));
+        NbxIpIndex index;
+        std::map<std::uint32_t, NbxIpState*> want;
+        for (int op = 0; op < 4000; ++op) {
+            const std::uint32_t key = keys[rng() % keys.size()];
+            // Fill to half the first table (8 of 16 slots) and drain to 4 in
+            // turn, then the same at 64 slots: the most the table holds.
+            const std::size_t most = op < 2000 ? 8 : 32;
+            const std::size_t aim = op / 250 % 2 == 0 ? most : most / 2;
+            if (want.size() < aim ? want.count(key) == 0 : want.count(key) != 0) {
+                if (want.count(key) == 0) {
+                    ASSERT_TRUE(index.reserve_one());
+                    NbxIpState* state = states[rng() % states.size()].get();
+                    index.insert(key, state);
+                    want[key] = state;
+                } else {
+                    index.erase(key);
+                    want.erase(key);
+                }
+            } else if (want.count(key) == 0) {
+                index.erase(key); // not filed: nothing happens
+            }
+            ASSERT_EQ(index.size(), want.size());
+            for (const std::uint32_t k : keys) {
+                const auto it = want.find(k);
+                ASSERT_EQ(index.find(k), it == want.end() ? nullptr : it->second) << dotted(k) << " op " << op;
+            }
+        }
     }
 }
 
