@@ -11,15 +11,21 @@
 // - Trace frame: a call with a frame against the same call without.
 // - Context: the same look-ups over a cached working set, and the latency
 //   of one dependent load into memory on this machine.
+// - How cost grows: the build and its floor back to back, memory and random
+//   address look-ups, for 100 to 100,000 routers (BM_BuildScale,
+//   BM_AddressLookUpScale; the same layout, two hosts per router).
 //
-// The model is generated as JSON and parsed by the host once per process;
+// Each model is generated as JSON and parsed by the host once per process;
 // nothing is written to disk.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,10 +48,11 @@ std::string dotted(std::uint32_t v) {
 }
 
 // Router r sits in 10.(r / 100).(r % 100).0/24: interface i at .(16 i + 1),
-// its secondary at .(16 i + 9); hosts 2r and 2r + 1 at .130 and .146.
+// its secondary at .(16 i + 9); hosts 2r and 2r + 1 at .130 and .146. Past
+// 25,600 routers the second octet carries into the first (11.0.0.0 on).
 std::uint32_t router_base(int r) {
-    return 0x0a000000u | static_cast<std::uint32_t>(r / 100) << 16 |
-           static_cast<std::uint32_t>(r % 100) << 8;
+    return 0x0a000000u + (static_cast<std::uint32_t>(r / 100) << 16) +
+           (static_cast<std::uint32_t>(r % 100) << 8);
 }
 
 struct Generated {
@@ -53,64 +60,83 @@ struct Generated {
     std::vector<std::uint32_t> addresses; // every address the model holds
 };
 
-const Generated& generated() {
-    static const Generated g = [] {
-        Generated out;
-        std::string json = R"({"format": "xeq-model", "version": 1, "name": "bench", "objects": [)";
-        json.reserve(16u << 20);
-        for (int r = 0; r < kRouters; ++r) {
-            json += r ? "," : "";
-            json += R"({"name": "top.r)" + std::to_string(r) +
-                    R"(", "type": "node", "attributes": {"IP Routing Parameters": [{"Interface Information": [)";
-            for (int i = 0; i < kInterfaces; ++i) {
-                const std::uint32_t a = router_base(r) | (16u * i + 1);
-                out.addresses.push_back(a);
-                json += i ? "," : "";
-                json += R"({"Name": "ge)" + std::to_string(i) + R"(", "Address": ")" + dotted(a) +
-                        R"(", "Subnet Mask": "255.255.255.240")";
-                if (r % 5 == 0 && i == kInterfaces - 1) {
-                    const std::uint32_t s = router_base(r) | (16u * i + 9);
-                    out.addresses.push_back(s);
-                    json += R"(, "Secondary Address Information": [{"Address": ")" + dotted(s) +
-                            R"(", "Subnet Mask": "255.255.255.240"}])";
-                }
-                json += "}";
-            }
-            json += "]}]}}";
-        }
-        for (int h = 0; h < kHosts; ++h) {
-            const std::uint32_t a = router_base(h / 2) | (h % 2 ? 146u : 130u);
+Generated generate(int routers) {
+    Generated out;
+    const int hosts = 2 * routers;
+    std::string json = R"({"format": "xeq-model", "version": 1, "name": "bench", "objects": [)";
+    json.reserve(static_cast<std::size_t>(routers) * 1700);
+    for (int r = 0; r < routers; ++r) {
+        json += r ? "," : "";
+        json += R"({"name": "top.r)" + std::to_string(r) +
+                R"(", "type": "node", "attributes": {"IP Routing Parameters": [{"Interface Information": [)";
+        for (int i = 0; i < kInterfaces; ++i) {
+            const std::uint32_t a = router_base(r) | (16u * i + 1);
             out.addresses.push_back(a);
-            json += R"(,{"name": "top.h)" + std::to_string(h) +
-                    R"(", "type": "node", "attributes": {"IP Host Parameters": [{"Interface Information": [{"Name": "IF0", "Address": ")" +
-                    dotted(a) + R"(", "Subnet Mask": "255.255.255.240"}]}]}})";
+            json += i ? "," : "";
+            json += R"({"Name": "ge)" + std::to_string(i) + R"(", "Address": ")" + dotted(a) +
+                    R"(", "Subnet Mask": "255.255.255.240")";
+            if (r % 5 == 0 && i == kInterfaces - 1) {
+                const std::uint32_t s = router_base(r) | (16u * i + 9);
+                out.addresses.push_back(s);
+                json += R"(, "Secondary Address Information": [{"Address": ")" + dotted(s) +
+                        R"(", "Subnet Mask": "255.255.255.240"}])";
+            }
+            json += "}";
         }
-        json += "]}";
-        char error[512] = "";
-        out.model = Xeq_Host_Model_Parse(json.c_str(), "generated", error, sizeof error);
-        if (out.model == nullptr) {
-            std::fprintf(stderr, "cannot generate the model: %s\n", error);
-            std::abort();
-        }
-        Xeq_Host_Model_Current_Set(out.model);
+        json += "]}]}}";
+    }
+    for (int h = 0; h < hosts; ++h) {
+        const std::uint32_t a = router_base(h / 2) | (h % 2 ? 146u : 130u);
+        out.addresses.push_back(a);
+        json += R"(,{"name": "top.h)" + std::to_string(h) +
+                R"(", "type": "node", "attributes": {"IP Host Parameters": [{"Interface Information": [{"Name": "IF0", "Address": ")" +
+                dotted(a) + R"(", "Subnet Mask": "255.255.255.240"}]}]}})";
+    }
+    json += "]}";
+    char error[512] = "";
+    out.model = Xeq_Host_Model_Parse(json.c_str(), "generated", error, sizeof error);
+    if (out.model == nullptr) {
+        std::fprintf(stderr, "cannot generate the model: %s\n", error);
+        std::abort();
+    }
+    return out;
+}
+
+// The model of that many routers, generated on first use and made the
+// current model (the benchmarks may run interleaved).
+const Generated& use_model(int routers) {
+    static std::map<int, Generated> models;
+    auto it = models.find(routers);
+    if (it == models.end()) {
+        it = models.emplace(routers, generate(routers)).first;
         Xeq_Host_Echo_Set(0);
-        nbx_ed_xeq_init();
-        return out;
-    }();
-    return g;
+        if (Xeq_Client_State_By_Name_Get("(NBX) Network IP Space") < 0) nbx_ed_xeq_init();
+    }
+    Xeq_Host_Model_Current_Set(it->second.model);
+    return it->second;
+}
+
+const Generated& generated() { return use_model(kRouters); }
+
+// Bytes the allocator has handed out, blocks it mapped on their own (the
+// larger tables) included.
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // Heap held by one IP space: what the allocator hands out while it is
 // built, less what it takes back when it is deleted. The host's pools keep
 // released objects for reuse, so this is measured first, before any other
-// build has filled the pools.
+// build has filled the pools (BM_BuildScale counts pool objects instead).
 void BM_MemoryHeld(benchmark::State& state) {
     generated();
     for (auto _ : state) {
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = heap_in_use();
         NbxGipTree* tree = nbx_gip_pstate_create();
-        const std::size_t after = mallinfo2().uordblks;
+        const std::size_t after = heap_in_use();
         state.counters["heap_MB"] = static_cast<double>(after - before) / (1 << 20);
+        state.counters["index_MB"] = static_cast<double>(tree->get_index().table_bytes()) / (1 << 20);
         state.counters["bytes_per_address"] =
             static_cast<double>(after - before) / static_cast<double>(generated().addresses.size());
         delete tree;
@@ -196,22 +222,25 @@ void BM_BuildFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The model's IP space, built once and kept as its client state.
-void ensure_ip_space() {
-    generated();
-    nbx_gip_get_data_by_address(KplT_IP_Address{0, ~0u}, nullptr);
-}
+// The current model's IP space, built once and kept as its client state.
+void ensure_ip_space() { nbx_gip_get_data_by_address(KplT_IP_Address{0, ~0u}, nullptr); }
 
-void BM_AddressLookUp(benchmark::State& state) {
-    ensure_ip_space();
+// kAddressLookUps probes in random order, nine in ten owned by the model.
+std::vector<KplT_IP_Address> address_probes(const Generated& g) {
     std::vector<KplT_IP_Address> probes;
     std::mt19937 rng(7);
-    const auto& all = generated().addresses;
     for (int i = 0; i < kAddressLookUps; ++i) {
         const std::uint32_t v = i % 10 == 9 ? static_cast<std::uint32_t>(rng())
-                                            : all[rng() % all.size()];
+                                            : g.addresses[rng() % g.addresses.size()];
         probes.push_back(KplT_IP_Address{v, ~0u});
     }
+    return probes;
+}
+
+// The probes through the export, as callers make them.
+void run_address_look_ups(benchmark::State& state, const Generated& g) {
+    ensure_ip_space();
+    const std::vector<KplT_IP_Address> probes = address_probes(g);
     int found = 0;
     for (auto _ : state) {
         found = 0;
@@ -225,10 +254,14 @@ void BM_AddressLookUp(benchmark::State& state) {
     state.counters["per_lookup"] = benchmark::Counter(
         kAddressLookUps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_AddressLookUp(benchmark::State& state) { run_address_look_ups(state, generated()); }
 BENCHMARK(BM_AddressLookUp)->Unit(benchmark::kMillisecond);
 
-// The tree walk alone, without the client-state fetch of the export.
+// The tree's look-up alone (its address index), without the client-state
+// fetch of the export.
 void BM_AddressLookUpTreeOnly(benchmark::State& state) {
+    generated();
     ensure_ip_space();
     const auto* tree = static_cast<const NbxGipTree*>(Xeq_Model_Network_State_Access(
         generated().model, Xeq_Client_State_By_Name_Get("(NBX) Network IP Space")));
@@ -246,6 +279,7 @@ BENCHMARK(BM_AddressLookUpTreeOnly)->Unit(benchmark::kMillisecond);
 // The same export with the probes confined to 1,000 owned addresses, whose
 // paths stay in cache: the cost of the code rather than of memory.
 void BM_AddressLookUpHot(benchmark::State& state) {
+    generated();
     ensure_ip_space();
     std::vector<KplT_IP_Address> probes;
     std::mt19937 rng(7);
@@ -285,6 +319,7 @@ void BM_MemoryLatency(benchmark::State& state) {
 BENCHMARK(BM_MemoryLatency)->Unit(benchmark::kMillisecond);
 
 void BM_NetworkLookUp(benchmark::State& state) {
+    generated();
     ensure_ip_space();
     std::vector<KplT_IP_Address> probes;
     std::mt19937 rng(11);
@@ -308,6 +343,92 @@ void BM_NetworkLookUp(benchmark::State& state) {
         kNetworkLookUps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NetworkLookUp)->Unit(benchmark::kMillisecond);
+
+// How cost grows. Each iteration reads the attributes alone (the floor) and
+// then builds the IP space, back to back; counters give both per address,
+// their ratio and the memory the space holds per address. The host's pools
+// keep released objects for reuse, so the heap is not measured before and
+// after the build: what the space holds is its pool objects (each with the
+// pool's one-word header) plus the plain blocks its deletion releases.
+struct PoolCount {
+    KplT_Pmo_Handle pool;
+    std::size_t slot_bytes;
+    int live() const { return kpl_pmo_live_count(pool); }
+};
+
+template <typename T>
+PoolCount pool_count(const char* name, int block_count) {
+    return {kpl_pmo_define(name, sizeof(T), block_count), sizeof(T) + sizeof(void*)};
+}
+
+struct HeldBytes {
+    std::size_t pooled = 0;
+    std::size_t plain = 0;
+    std::size_t index = 0;
+};
+
+// Builds, measures and deletes one IP space.
+HeldBytes measure_held(const Generated& g) {
+    const PoolCount pools[] = {pool_count<NbxBtNode>("NbxBtNode", 32), pool_count<NbxIpState>("NbxIpState", 16),
+                               pool_count<NbxGipTree>("NbxGipTree", 1)};
+    std::vector<int> before;
+    for (const PoolCount& p : pools) before.push_back(p.live());
+    HeldBytes held;
+    NbxGipTree* tree = nbx_gip_pstate_create();
+    for (std::size_t i = 0; i < std::size(pools); ++i)
+        held.pooled += static_cast<std::size_t>(pools[i].live() - before[i]) * pools[i].slot_bytes;
+    held.index = tree->get_index().table_bytes();
+    const std::size_t in_use = heap_in_use();
+    delete tree;
+    held.plain = in_use - heap_in_use();
+    Xeq_Host_Events_Clear();
+    benchmark::DoNotOptimize(g.addresses.data());
+    return held;
+}
+
+double seconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BuildScale(benchmark::State& state) {
+    const Generated& g = use_model(static_cast<int>(state.range(0)));
+    const double addresses = static_cast<double>(g.addresses.size());
+    const HeldBytes held = measure_held(g);
+    double floor_seconds = 0;
+    double build_seconds = 0;
+    for (auto _ : state) {
+        floor_seconds += seconds_of([] {
+            std::uint64_t sink = 0;
+            read_hosts(sink);
+            read_routers(sink);
+            benchmark::DoNotOptimize(sink);
+        });
+        Xeq_Host_Events_Clear();
+        NbxGipTree* tree = nullptr;
+        const double build = seconds_of([&] { tree = nbx_gip_pstate_create(); });
+        build_seconds += build;
+        state.SetIterationTime(build);
+        delete tree;
+        Xeq_Host_Events_Clear();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["addresses"] = addresses;
+    state.counters["floor_ns_per_address"] = floor_seconds / n / addresses * 1e9;
+    state.counters["build_ns_per_address"] = build_seconds / n / addresses * 1e9;
+    state.counters["build_per_floor"] = build_seconds / floor_seconds;
+    state.counters["bytes_per_address"] = static_cast<double>(held.pooled + held.plain) / addresses;
+    state.counters["index_bytes_per_address"] = static_cast<double>(held.index) / addresses;
+}
+BENCHMARK(BM_BuildScale)->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AddressLookUpScale(benchmark::State& state) {
+    run_address_look_ups(state, use_model(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_AddressLookUpScale)->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] int plain_call(int x) {
     benchmark::DoNotOptimize(x);

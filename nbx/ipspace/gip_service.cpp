@@ -119,15 +119,17 @@ IpSpace ip_space(bool build) {
     XeqT_Model_Handle model = Xeq_Model_Current_Get(0);
     const int id = Xeq_Client_State_By_Name_Get(kClientStateLabel);
     if (model == nullptr || id < 0) return {nullptr, false};
-    if (Xeq_Model_Network_State_Access(model, id) == nullptr && build) {
+    void* kept = Xeq_Model_Network_State_Access(model, id);
+    if (kept == nullptr && build) {
         NbxGipTree* tree = nbx_gip_pstate_create();
         if (tree == nullptr) return {nullptr, true};
         if (!Xeq_Model_Network_State_Set(model, id, tree)) {
             delete tree;
             return {nullptr, true};
         }
+        kept = Xeq_Model_Network_State_Access(model, id);
     }
-    return {static_cast<NbxGipTree*>(Xeq_Model_Network_State_Access(model, id)), false};
+    return {static_cast<NbxGipTree*>(kept), false};
 }
 
 } // namespace

@@ -63,6 +63,9 @@ bool NbxIpTree::insert_ip_address(KplT_IP_Address address, void* data) {
     NbxBtNode* node = get_root();
     if (node == nullptr) return false;
     const std::uint32_t value = kpl_ip_address_value_get(address);
+    // The index slot is fetched while the walk runs: a new address lands at
+    // a random place in a table larger than the cache.
+    index.prefetch(value);
     for (int depth = 0; depth < kAddressBits; ++depth) {
         const bool one = bit_set(value, depth);
         NbxBtNode* next = one ? node->get_right() : node->get_left();
@@ -73,16 +76,29 @@ bool NbxIpTree::insert_ip_address(KplT_IP_Address address, void* data) {
         }
         node = next;
     }
-    auto* state = static_cast<NbxIpState*>(node->get_state());
-    if (state != nullptr) return state->insert_data(data);
-    state = new NbxIpState;
-    if (state == nullptr) return false;
-    // A new state that got no record is dropped again: nobody has seen it.
-    if (state->get_data() == nullptr || !state->insert_data(data)) {
-        delete state;
+    return insert_at(*node, value, data);
+}
+
+bool NbxIpTree::insert_at(NbxBtNode& node, std::uint32_t value, void* data) {
+    auto* state = static_cast<NbxIpState*>(node.get_state());
+    // An address gets into the index with its first record (again, after
+    // removals emptied it); the room is made first so that a record filed
+    // is always an address found.
+    const bool indexed = state != nullptr && kpl_list_size(state->get_data()) > 0;
+    if (!indexed && !index.reserve_one()) return false;
+    if (state == nullptr) {
+        state = new NbxIpState;
+        if (state == nullptr) return false;
+        // A new state that got no record is dropped again: nobody has seen it.
+        if (state->get_data() == nullptr || !state->insert_data(data)) {
+            delete state;
+            return false;
+        }
+        node.set_state(state);
+    } else if (!state->insert_data(data)) {
         return false;
     }
-    node->set_state(state);
+    if (!indexed) index.insert(value, state);
     return true;
 }
 
@@ -95,9 +111,7 @@ NbxBtNode* NbxIpTree::find_node(std::uint32_t value, int prefix_length) const {
 
 NbxIpState* NbxIpTree::get_state_by_address(KplT_IP_Address ip_address) const {
     QOV_FRAME("NbxIpTree::get_state_by_address(ip_address)");
-    const NbxBtNode* node = find_node(kpl_ip_address_value_get(ip_address), kAddressBits);
-    auto* state = node == nullptr ? nullptr : static_cast<NbxIpState*>(node->get_state());
-    return state == nullptr || kpl_list_size(state->get_data()) == 0 ? nullptr : state;
+    return index.find(kpl_ip_address_value_get(ip_address));
 }
 
 QovT_Ll_Desc* NbxIpTree::get_state_by_network(KplT_IP_Address ip_network) const {
@@ -135,7 +149,9 @@ void NbxIpTree::remove_state_by_address(KplT_IP_Address address, XeqT_Obj_Handle
     QOV_FRAME("NbxIpTree::remove_state_by_address(address,obj_hndl)");
     NbxBtNode* node = find_node(kpl_ip_address_value_get(address), kAddressBits);
     if (node == nullptr || node->get_state() == nullptr) return;
-    static_cast<NbxIpState*>(node->get_state())->remove_node(obj_hndl);
+    auto* state = static_cast<NbxIpState*>(node->get_state());
+    state->remove_node(obj_hndl);
+    if (kpl_list_size(state->get_data()) == 0) index.erase(kpl_ip_address_value_get(address));
 }
 
 NbxGipTree::~NbxGipTree() { QOV_FRAME("NbxGipTree::~NbxGipTree()"); }
@@ -158,7 +174,7 @@ bool NbxGipTree::insert_ip_address(KplT_IP_Address ip_address, XeqT_Obj_Handle o
     std::memcpy(entry->intf_name, intf_name, name_size);
     entry->ip_address = ip_address;
     entry->secondary = secondary;
-    if (insert_ip_address(ip_address, static_cast<void*>(entry))) return true;
+    if (NbxIpTree::insert_ip_address(ip_address, static_cast<void*>(entry))) return true;
     kpl_mem_free(entry);
     return false;
 }

@@ -12,6 +12,7 @@
 
 #include "ipspace/bt_tree.hpp"
 #include "ipspace/gip_entry.hpp"
+#include "ipspace/ip_index.hpp"
 #include "kpllib.h"
 #include "xeqed.h"
 
@@ -43,9 +44,16 @@ private:
     QovT_Ll_Desc* removed; // records taken out, created on the first removal
 };
 
+// Beside the tree the IP tree keeps an exact-address index (ip_index.hpp):
+// address look-ups read it instead of walking, every other operation walks
+// the tree. The tree's own insert and removal keep the two in step, so the
+// states are changed only through the tree once they are filed in it.
 class NbxIpTree : public NbxBtTree {
 public:
+    NbxIpTree() = default;
     ~NbxIpTree() override;
+    NbxIpTree(const NbxIpTree&) = delete;
+    NbxIpTree& operator=(const NbxIpTree&) = delete;
 
     // Files data under the address, creating the path and the state as
     // needed. True when filed; false when memory ran out, in which case data
@@ -69,12 +77,19 @@ public:
     // an address left without records reads as never inserted.
     void remove_state_by_address(KplT_IP_Address address, XeqT_Obj_Handle obj_hndl);
 
+    // The index beside the tree, for its size in the memory figures.
+    const NbxIpIndex& get_index() const { return index; }
+
     NBX_POOLED
 
 private:
     // The node at the end of the first prefix_length bits of value, or null
     // when the path was never created.
     NbxBtNode* find_node(std::uint32_t value, int prefix_length) const;
+    // Files data in the state of the node at the end of value's path.
+    bool insert_at(NbxBtNode& node, std::uint32_t value, void* data);
+
+    NbxIpIndex index;
 };
 
 class NbxGipTree : public NbxIpTree {

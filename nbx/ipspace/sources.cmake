@@ -2,6 +2,7 @@
 list(APPEND NBX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bt_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ip_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ip_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xeq_util.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gip_service.cpp)
