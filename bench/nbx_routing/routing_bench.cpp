@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,8 +73,11 @@ const std::string& input_file(const std::string& name, const std::function<void(
     return paths[count++];
 }
 
-const std::string& campus_file() {
-    return input_file("campus_1000x1000.atv.xml", [](RaNetData& d) { fill_campus(d, CampusShape{}); });
+std::string self_path; // this program, run again to measure memory in a fresh process
+
+const std::string& campus_file(int routers = 1000, int destinations = 1000) {
+    return input_file("campus_" + std::to_string(routers) + "x" + std::to_string(destinations) + ".atv.xml",
+                      [=](RaNetData& d) { fill_campus(d, CampusShape{routers, destinations}); });
 }
 
 const std::string& internet_file() {
@@ -159,6 +164,62 @@ void read_benchmark(benchmark::State& state, const std::string& path) {
 }
 
 void BM_CampusRead(benchmark::State& state) { read_benchmark(state, campus_file()); }
+
+double seconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct ReadMemory {
+    double retained = 0, peak = 0, entries = 1, prefixes = 1;
+};
+
+ReadMemory measure_in_child(const std::string& path);
+
+// The read and its floor back to back in every iteration, so that both see
+// the same machine; reported: the median of the iterations' ratios, and
+// time and memory per route entry.
+void read_against_floor(benchmark::State& state, const std::string& path) {
+    std::vector<double> ratios;
+    double floor_total = 0, read_total = 0;
+    TreeCounts counts;
+    for (auto _ : state) {
+        const double floor = seconds_of([&] { parse_with_empty_callbacks(path.c_str()); });
+        RaBtTree* tree = nullptr;
+        const double read = seconds_of([&] { tree = ra_parse_xml_file(path.c_str()); });
+        counts = count(*tree);
+        delete tree;
+        state.SetIterationTime(read);
+        ratios.push_back(read / floor);
+        floor_total += floor;
+        read_total += read;
+    }
+    const double entries = static_cast<double>(counts.entries);
+    const double n = static_cast<double>(state.iterations());
+    const ReadMemory memory = measure_in_child(path);
+    state.counters["route_entries"] = entries;
+    state.counters["floor_ns_per_entry"] = floor_total / n / entries * 1e9;
+    state.counters["read_ns_per_entry"] = read_total / n / entries * 1e9;
+    state.counters["read_per_floor"] = median(ratios);
+    state.counters["retained_B_per_entry"] = memory.retained / memory.entries;
+}
+
+void BM_CampusReadAgainstFloor(benchmark::State& state) { read_against_floor(state, campus_file()); }
+
+// Campus-shaped files from 1,000 to 1,000,000 route entries.
+constexpr int kScaleShapes[][2] = {{10, 100}, {100, 100}, {100, 1000}, {1000, 1000}};
+
+void BM_ReadScale(benchmark::State& state) {
+    const auto* shape = kScaleShapes[state.range(0)];
+    read_against_floor(state, campus_file(shape[0], shape[1]));
+}
 void BM_InternetEdgeRead(benchmark::State& state) { read_benchmark(state, internet_file()); }
 
 // Memory of one read, measured in a fresh process (this program run with
@@ -188,24 +249,28 @@ int measure_read_memory(const char* path) {
     return 0;
 }
 
-std::string self_path;
+// Zeros when the measuring process fails.
+ReadMemory measure_in_child(const std::string& path) {
+    ReadMemory memory;
+    const std::string command = "'" + self_path + "' --measure-read-memory '" + path + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr ||
+        std::fscanf(child, "%lf %lf %lf %lf", &memory.retained, &memory.peak, &memory.entries, &memory.prefixes) != 4)
+        memory = ReadMemory{0, 0, 1, 1};
+    if (child != nullptr) ::pclose(child);
+    return memory;
+}
 
 void BM_InternetEdgeReadMemory(benchmark::State& state) {
-    const std::string& path = internet_file();
-    double retained = 0, peak = 0, entries = 1, prefixes = 1;
-    for (auto _ : state) {
-        const std::string command = "'" + self_path + "' --measure-read-memory '" + path + "'";
-        FILE* child = ::popen(command.c_str(), "r");
-        if (child == nullptr || std::fscanf(child, "%lf %lf %lf %lf", &retained, &peak, &entries, &prefixes) != 4)
-            state.SkipWithError("the measuring process failed");
-        if (child != nullptr) ::pclose(child);
-    }
-    state.counters["retained_B_per_route_entry"] = retained / entries;
-    state.counters["retained_B_per_prefix"] = retained / prefixes;
-    state.counters["peak_B_per_route_entry"] = peak / entries;
-    state.counters["peak_B_per_prefix"] = peak / prefixes;
-    state.counters["route_entries"] = entries;
-    state.counters["prefixes"] = prefixes;
+    ReadMemory memory;
+    for (auto _ : state) memory = measure_in_child(internet_file());
+    if (memory.retained == 0) state.SkipWithError("the measuring process failed");
+    state.counters["retained_B_per_route_entry"] = memory.retained / memory.entries;
+    state.counters["retained_B_per_prefix"] = memory.retained / memory.prefixes;
+    state.counters["peak_B_per_route_entry"] = memory.peak / memory.entries;
+    state.counters["peak_B_per_prefix"] = memory.peak / memory.prefixes;
+    state.counters["route_entries"] = memory.entries;
+    state.counters["prefixes"] = memory.prefixes;
 }
 
 // ---- look-ups ------------------------------------------------------------------------------
@@ -270,6 +335,8 @@ void BM_InternetEdgeExactLookUp100k(benchmark::State& state) { look_ups(state, i
 
 BENCHMARK(BM_CampusFloor_Sax1EmptyCallbacks)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CampusRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CampusReadAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ReadScale)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_CampusAggregateLookUp100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CampusExactLookUp100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InternetEdgeRead)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -278,6 +345,7 @@ BENCHMARK(BM_InternetEdgeAggregateLookUp100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InternetEdgeExactLookUp100k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    QovS_Mt_Multiple_Threads = 0; // as the host does: the plug-in runs on this thread alone
     if (argc == 3 && std::strcmp(argv[1], "--measure-read-memory") == 0) return measure_read_memory(argv[2]);
     char self[4096];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);

@@ -13,11 +13,16 @@ extern "C" {
 #endif
 
 /* A list of untyped pointers. Kept as a ring buffer so that appending at the
- * tail, draining at the head and indexed access are all O(1). The layout is
- * public only so that a descriptor can live in caller storage
- * (kpl_list_init); touch it only through the kpl_list_* operations. */
+ * tail, draining at the head and indexed access are all O(1); a list that has
+ * never held more than one item keeps it in the descriptor (capacity 1) and
+ * owns no block. The layout is public only so that a descriptor can live in
+ * caller storage (kpl_list_init); touch it only through the kpl_list_*
+ * operations. */
 typedef struct QovT_Ll_Desc {
-    void** cells;
+    union {
+        void** cells; /* capacity 2 or more */
+        void* item;   /* capacity 1 */
+    };
     int head;     /* index in cells of element 0 */
     int count;
     int capacity;
@@ -51,9 +56,10 @@ typedef struct QovT_Thread_Local_Data {
 } QovT_Thread_Local_Data;
 
 /* The thread-data slot. POSIX has no per-module TLS callbacks, so the slot is
- * a pthread key whose destructor frees a thread's data when it exits; a
- * process that never starts a second thread may use the single-thread
- * pointer instead (the switch is QovS_Mt_Multiple_Threads). */
+ * a pthread key whose destructor frees a thread's data when it exits. A host
+ * that runs every plug-in call on one thread clears QovS_Mt_Multiple_Threads
+ * before it loads any plug-in: frames then use the single-thread pointer and
+ * cost no thread-local look-up. */
 extern int QovS_Mt_Multiple_Threads;
 extern unsigned int QovS_Thread_Data_Key; /* a pthread_key_t */
 extern QovT_Thread_Local_Data* QovS_Single_Thread_Local_Data_Ptr;
@@ -72,6 +78,17 @@ void Qov_Fstack_Print(FILE* out);
 
 #ifdef __cplusplus
 } /* extern "C" */
+
+/* The calling thread's data, fetched inline when the host runs plug-ins on
+ * one thread: every traced function asks for it on entry. */
+inline QovT_Thread_Local_Data* Qov_Thread_Data_Current() noexcept {
+    if (QovS_Mt_Multiple_Threads == 0) {
+        QovT_Thread_Local_Data* single = QovS_Single_Thread_Local_Data_Ptr;
+        if (single != nullptr) [[likely]]
+            return single;
+    }
+    return Qov_Thread_Data_Get();
+}
 
 /* A frame opened on construction and closed on destruction, so every exit
  * path closes it. Costs one thread-data fetch, a store and two increments. */
@@ -103,7 +120,7 @@ private:
     static const QovT_Fstack_Static_Info QOV_FRAME_CAT(qov_fs_info_, __LINE__) = \
         {label_text};                                                           \
     QovT_Fstack_Local_Info QOV_FRAME_CAT(qov_fs_local_, __LINE__)(              \
-        &QOV_FRAME_CAT(qov_fs_info_, __LINE__), __LINE__, Qov_Thread_Data_Get())
+        &QOV_FRAME_CAT(qov_fs_info_, __LINE__), __LINE__, Qov_Thread_Data_Current())
 #endif /* __cplusplus */
 
 #endif /* QOVLIB_H */

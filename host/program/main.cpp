@@ -10,6 +10,7 @@
 #include "kpllib.h"
 #include "plugin_loader.hpp"
 #include "probe_table.hpp"
+#include "qovlib.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ int dispatch(const std::string& command, const xeqhost::Args& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every plug-in call runs on this thread, whichever face drives it (the
+    // web server's workers only queue requests for it), so trace frames
+    // need no thread-local look-up.
+    QovS_Mt_Multiple_Threads = 0;
     int first = 1;
     std::string prefs;
     if (argc > 2 && std::strcmp(argv[1], "--prefs") == 0) {

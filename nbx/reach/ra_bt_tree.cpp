@@ -187,6 +187,8 @@ bool RaBtTree::insert_ip_address(KplT_IP_Address address, RaBtStateData* node_pt
     NbxBtNode* node = get_root();
     if (node == nullptr) return false;
     const Prefix prefix = prefix_of(address);
+    const uint32_t bits = prefix.length == 0 ? 0 : prefix.value & ~uint32_t{0} << (32 - prefix.length);
+    if (RaBtState* known = recent_states.find(bits, prefix.length)) return known->insert_data(node_ptr);
     for (int i = 0; i < prefix.length; ++i) {
         NbxBtNode* child;
         if (bit_set(prefix.value, i)) {
@@ -205,6 +207,7 @@ bool RaBtTree::insert_ip_address(KplT_IP_Address address, RaBtStateData* node_pt
         if (state == nullptr) return false;
         node->set_state(state);
     }
+    recent_states.remember(bits, prefix.length, state);
     return state->insert_data(node_ptr);
 }
 

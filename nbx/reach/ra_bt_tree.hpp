@@ -13,6 +13,9 @@
 // tables and entries). A record only borrows its router and route.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "ipspace/bt_tree.hpp"
 #include "kpllib.h"
 #include "xeqed.h"
@@ -90,6 +93,33 @@ private:
     QovT_Ll_Desc data_list;
 };
 
+// The states recent insertions filed into, by prefix: the routers of one
+// network share most of their destinations, so a read files most routes with
+// one probe here instead of a walk down as many tree nodes as the prefix has
+// bits. A state never leaves its tree node, so an entry holds for the life
+// of the tree; a slot keeps the latest prefix hashed to it.
+class RaBtStateCache {
+public:
+    // value holds only the prefix's length bits.
+    RaBtState* find(uint32_t value, int length) const {
+        const Slot& slot = slots[slot_of(value, length)];
+        return slot.value == value && slot.length == length ? slot.state : nullptr;
+    }
+    void remember(uint32_t value, int length, RaBtState* state) { slots[slot_of(value, length)] = {value, length, state}; }
+
+private:
+    struct Slot {
+        uint32_t value;
+        int32_t length;
+        RaBtState* state;
+    };
+    static constexpr int kSlotBits = 12;
+    static size_t slot_of(uint32_t value, int length) {
+        return static_cast<size_t>((value ^ static_cast<uint32_t>(length) * 0x9E3779B9u) * 0x85EBCA6Bu >> (32 - kSlotBits));
+    }
+    Slot slots[1 << kSlotBits] = {};
+};
+
 class RaBtTree : public NbxBtTree {
 public:
     RaBtTree();
@@ -122,4 +152,5 @@ private:
     char* file_path;
     // Routers of replaced node lists that the current one does not hold.
     QovT_Ll_Desc retired_routers;
+    RaBtStateCache recent_states;
 };

@@ -69,6 +69,13 @@ void print_all(const QovT_Ll_Desc* list, std::ostream* os) {
 
 int ra_text_to_int(const char* text) {
     if (text == nullptr) return 0;
+    // The writer's plain decimal takes the exact and much faster from_chars;
+    // anything else (blanks, a plus sign, trailing text, a value beyond int)
+    // is read as atoi reads it.
+    const char* end = text + std::strlen(text);
+    int plain = 0;
+    const auto [stop, error] = std::from_chars(text, end, plain);
+    if (error == std::errc() && stop == end) return plain;
     const long long value = std::strtoll(text, nullptr, 10); // saturates on overflow
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -1,6 +1,7 @@
 #include "routing/ra_xml_parser.hpp"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,16 @@ constexpr size_t kAddressFieldSize = 16;
 
 const char* text(const xmlChar* value) { return reinterpret_cast<const char*>(value); }
 
-bool named(const xmlChar* name_ptr, const char* name) { return std::strcmp(text(name_ptr), name) == 0; }
+constexpr const char* kNames[RaXmlParser::kNameCount] = {
+    "NetData", "IpNetwork", "IpNode", "IpConfig", "IpRteTable", "IpRteEntry", "IpNextHop",
+    "hname",   "addr",      "mask",   "prot",     "process",    "metric",     "time",
+};
 
 RaXmlParser* ra_parser(NbxXmlState* state) { return static_cast<RaXmlParser*>(state->get_parser()); }
+
+bool named(NbxXmlState* state, const xmlChar* name_ptr, RaXmlParser::Name name) {
+    return ra_parser(state)->find_name(name_ptr) == name;
+}
 
 // Visits every (position of the name, name, value) of a SAX1 attribute array.
 template <typename Visit>
@@ -32,10 +40,10 @@ void for_each_attribute(const xmlChar** attributes_ptr, Visit visit) {
     for (int i = 0; attributes_ptr[i] != nullptr; i += 2) {
         const xmlChar* value = attributes_ptr[i + 1];
         if (value == nullptr) { // a name without its value ends the array
-            visit(i, text(attributes_ptr[i]), "");
+            visit(i, attributes_ptr[i], "");
             return;
         }
-        visit(i, text(attributes_ptr[i]), text(value));
+        visit(i, attributes_ptr[i], text(value));
     }
 }
 
@@ -56,14 +64,44 @@ bool parse_host_address(const char* value, KplT_IP_Address& address) {
     return std::strchr(value, '/') == nullptr && kpl_ip_address_parse(value, nullptr, &address) == 1;
 }
 
+// The writer's usual times: an optional minus sign, then digits with an
+// optional point, 15 digits at most. Such a text is an integer below 2^53
+// divided by a power of ten up to 10^15, both exact in a double, so the one
+// division is the correctly rounded value that from_chars would give.
+bool short_decimal(const char* value, double& result) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* at = value;
+    const bool negative = *at == '-';
+    if (negative) ++at;
+    uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction_digits = 0;
+    bool point = false;
+    for (; *at != '\0'; ++at) {
+        if (*at == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*at < '0' || *at > '9' || ++digits > 15) return false;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
+        if (point) ++fraction_digits;
+    }
+    if (digits == 0) return false;
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
+    result = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // As atof reads it in the C locale, whatever locale the process has (the
 // file's decimal point is always a point). The writer's plain decimal and
 // exponent forms take the exact and much faster from_chars path; anything
 // else (blanks, a sign from_chars refuses, hexadecimal, trailing text) goes
 // through strtod in the C locale.
 double text_to_double(const char* value) {
-    const char* end = value + std::strlen(value);
     double result = 0.0;
+    if (short_decimal(value, result)) return result;
+    const char* end = value + std::strlen(value);
     const auto [stop, error] = std::from_chars(value, end, result);
     if (error == std::errc() && stop == end) return result;
     static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
@@ -77,8 +115,8 @@ void push(NbxXmlState* current, const xmlChar** attributes_ptr) {
     else static_cast<RaXmlParser*>(parser)->set_out_of_memory();
 }
 
-void unknown_attribute(const char* element, int position, const char* name) {
-    std::printf("%s: Unknown attribute %d, '%s'\n", element, position, name);
+void unknown_attribute(const char* element, int position, const xmlChar* name) {
+    std::printf("%s: Unknown attribute %d, '%s'\n", element, position, text(name));
 }
 
 void discard(RaBtTree* tree, QovT_Ll_Desc* node_list) {
@@ -97,7 +135,7 @@ void discard(RaBtTree* tree, QovT_Ll_Desc* node_list) {
 
 RaXmlParser::RaXmlParser()
     : cur_node(nullptr), cur_rte_entry(nullptr), tree(new RaBtTree), node_list(kpl_list_create()),
-      model(Xeq_Model_Current_Get(0)), out_of_memory(false) {
+      model(Xeq_Model_Current_Get(0)), out_of_memory(false), names(kNames) {
     QOV_FRAME("RaXmlParser::RaXmlParser()");
 }
 
@@ -105,6 +143,7 @@ RaXmlParser::~RaXmlParser() { QOV_FRAME("RaXmlParser::~RaXmlParser()"); }
 
 void RaXmlParser::start_document() {
     QOV_FRAME("RaXmlParser::start_document()");
+    names.intern(get_context());
     if (auto* start = new RaXmlStateStart(this, nullptr)) set_state(start);
     else set_out_of_memory();
 }
@@ -181,7 +220,7 @@ RaXmlStateStart::RaXmlStateStart(NbxXmlParser* parser_ptr, NbxXmlState* previous
 
 void RaXmlStateStart::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateStart::start_element (name_ptr, attributes_ptr)");
-    if (named(name_ptr, "NetData")) push<RaXmlStateNetData>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kNetData)) push<RaXmlStateNetData>(this, attributes_ptr);
 }
 
 RaXmlStateNetData::RaXmlStateNetData(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
@@ -192,7 +231,7 @@ RaXmlStateNetData::RaXmlStateNetData(NbxXmlParser* parser_ptr, NbxXmlState* prev
 
 void RaXmlStateNetData::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateNetData::start_element (name_ptr, attributes_ptr)");
-    if (named(name_ptr, "IpNetwork")) push<RaXmlStateIpNetwork>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kIpNetwork)) push<RaXmlStateIpNetwork>(this, attributes_ptr);
 }
 
 RaXmlStateIpNetwork::RaXmlStateIpNetwork(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
@@ -203,7 +242,7 @@ RaXmlStateIpNetwork::RaXmlStateIpNetwork(NbxXmlParser* parser_ptr, NbxXmlState* 
 
 void RaXmlStateIpNetwork::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateIpNetwork::start_element (name_ptr, attributes_ptr)");
-    if (named(name_ptr, "IpNode")) push<RaXmlStateIpNode>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kIpNode)) push<RaXmlStateIpNode>(this, attributes_ptr);
 }
 
 RaXmlStateIpNode::RaXmlStateIpNode(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
@@ -211,8 +250,8 @@ RaXmlStateIpNode::RaXmlStateIpNode(NbxXmlParser* parser_ptr, NbxXmlState* previo
     : NbxXmlState(parser_ptr, previous_state_ptr) {
     QOV_FRAME("RaXmlStateIpNode::RaXmlStateIpNode (parser_ptr, previous_state_ptr, attributes_ptr)");
     RaXmlParser* parser = ra_parser(this);
-    for_each_attribute(attributes_ptr, [&](int position, const char* name, const char* value) {
-        if (std::strcmp(name, "hname") != 0) return unknown_attribute("IpNode", position, name);
+    for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
+        if (parser->find_name(name) != RaXmlParser::kHname) return unknown_attribute("IpNode", position, name);
         RaIpNode* node = parser->new_cur_node();
         if (node != nullptr && !node->set_name(value)) parser->set_out_of_memory();
     });
@@ -220,8 +259,8 @@ RaXmlStateIpNode::RaXmlStateIpNode(NbxXmlParser* parser_ptr, NbxXmlState* previo
 
 void RaXmlStateIpNode::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateIpNode::start_element (name_ptr, attributes_ptr)");
-    if (named(name_ptr, "IpRteTable")) push<RaXmlStateIpRouteTable>(this, attributes_ptr);
-    else if (named(name_ptr, "IpConfig")) push<RaXmlStateIpConfig>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kIpRteTable)) push<RaXmlStateIpRouteTable>(this, attributes_ptr);
+    else if (named(this, name_ptr, RaXmlParser::kIpConfig)) push<RaXmlStateIpConfig>(this, attributes_ptr);
 }
 
 // The flags are written for other readers; reachability needs neither.
@@ -243,7 +282,7 @@ RaXmlStateIpRouteTable::RaXmlStateIpRouteTable(NbxXmlParser* parser_ptr, NbxXmlS
 
 void RaXmlStateIpRouteTable::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateIpRouteTable::start_element (name_ptr, attributes_ptr)");
-    if (named(name_ptr, "IpRteEntry")) push<RaXmlStateIpRouteEntry>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kIpRteEntry)) push<RaXmlStateIpRouteEntry>(this, attributes_ptr);
 }
 
 RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
@@ -261,12 +300,14 @@ RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlS
     bool mask_ok = false;
     const char* prot = nullptr;
     const char* process = nullptr;
-    for_each_attribute(attributes_ptr, [&](int position, const char* name, const char* value) {
-        if (std::strcmp(name, "addr") == 0) addr_ok = copy_field(addr, value);
-        else if (std::strcmp(name, "mask") == 0) mask_ok = copy_field(mask, value) && *value != '\0';
-        else if (std::strcmp(name, "prot") == 0) prot = value;
-        else if (std::strcmp(name, "process") == 0) process = value;
-        else unknown_attribute("IpRouteEntry", position, name);
+    for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
+        switch (parser->find_name(name)) {
+        case RaXmlParser::kAddr: addr_ok = copy_field(addr, value); break;
+        case RaXmlParser::kMask: mask_ok = copy_field(mask, value) && *value != '\0'; break;
+        case RaXmlParser::kProt: prot = value; break;
+        case RaXmlParser::kProcess: process = value; break;
+        default: unknown_attribute("IpRouteEntry", position, name);
+        }
     });
     RaIpNode* node = parser->get_cur_node();
     KplT_IP_Address destination;
@@ -296,7 +337,7 @@ RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlS
 
 void RaXmlStateIpRouteEntry::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateIpRouteEntry::start_element (name_ptr, attributes_ptr)");
-    if (named(name_ptr, "IpNextHop")) push<RaXmlStateIpNextHop>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kIpNextHop)) push<RaXmlStateIpNextHop>(this, attributes_ptr);
 }
 
 RaXmlStateIpNextHop::RaXmlStateIpNextHop(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
@@ -308,17 +349,20 @@ RaXmlStateIpNextHop::RaXmlStateIpNextHop(NbxXmlParser* parser_ptr, NbxXmlState* 
     bool addr_ok = false;
     int metric = 0;
     double time = -1.0;
-    for_each_attribute(attributes_ptr, [&](int position, const char* name, const char* value) {
-        if (std::strcmp(name, "addr") == 0) addr_ok = parse_host_address(value, address);
-        else if (std::strcmp(name, "metric") == 0) metric = ra_text_to_int(value);
-        else if (std::strcmp(name, "time") == 0) time = text_to_double(value);
-        else unknown_attribute("IpNextHop", position, name);
+    RaXmlParser* parser = ra_parser(this);
+    for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
+        switch (parser->find_name(name)) {
+        case RaXmlParser::kAddr: addr_ok = parse_host_address(value, address); break;
+        case RaXmlParser::kMetric: metric = ra_text_to_int(value); break;
+        case RaXmlParser::kTime: time = text_to_double(value); break;
+        default: unknown_attribute("IpNextHop", position, name);
+        }
     });
-    RaIpRouteEntry* entry = ra_parser(this)->get_cur_rte_entry();
+    RaIpRouteEntry* entry = parser->get_cur_rte_entry();
     if (entry == nullptr || !addr_ok) return;
     RaIpRouteNextHop* hop = entry->add_next_hop();
     if (hop == nullptr) {
-        ra_parser(this)->set_out_of_memory();
+        parser->set_out_of_memory();
         return;
     }
     hop->set_next_hop_addr(address);

@@ -31,11 +31,20 @@ RaBtTree* ra_parse_xml_file(const char* path);
 
 class RaXmlParser : public NbxXmlParser {
 public:
+    // The element and attribute names of the file, in the order of kNames.
+    enum Name {
+        kNetData, kIpNetwork, kIpNode, kIpConfig, kIpRteTable, kIpRteEntry, kIpNextHop,
+        kHname, kAddr, kMask, kProt, kProcess, kMetric, kTime, kNameCount
+    };
+
     RaXmlParser();
     // Releases neither the tree nor the node list: they go to the caller.
     ~RaXmlParser() override;
 
+    // Also interns the file's names in the parse's dictionary.
     void start_document() override;
+    // Which of the file's names name_ptr is; -1 for any other.
+    int find_name(const xmlChar* name_ptr) const { return names.find(name_ptr); }
 
     // A new node, made current and appended to the node list; null (the
     // current node then none) when memory runs out.
@@ -60,6 +69,7 @@ private:
     QovT_Ll_Desc* node_list;
     XeqT_Model_Handle model;
     bool out_of_memory;
+    NbxXmlNames<kNameCount> names;
 };
 
 // The states, one per element kind. Each pushes the state of a child

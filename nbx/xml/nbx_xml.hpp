@@ -15,6 +15,45 @@
 
 class NbxXmlState;
 
+// The element and attribute names a reader tells apart, an index each.
+// libxml2 hands names out of its parser's dictionary, one address per
+// distinct text, so names interned in that dictionary are told apart by
+// address alone. A name at none of the interned addresses (an unknown name,
+// a name from elsewhere, or every name when interning could not be done) is
+// compared as text, so the answer never depends on the interning.
+template <int N>
+class NbxXmlNames {
+public:
+    explicit NbxXmlNames(const char* const (&texts)[N]) {
+        for (int i = 0; i < N; ++i) {
+            text_[i] = texts[i];
+            interned_[i] = nullptr;
+        }
+    }
+
+    // Interns the names in the dictionary of the context about to parse.
+    void intern(xmlParserCtxtPtr context) {
+        for (int i = 0; i < N; ++i)
+            interned_[i] = context == nullptr || context->dict == nullptr
+                               ? nullptr
+                               : xmlDictLookup(context->dict, reinterpret_cast<const xmlChar*>(text_[i]), -1);
+    }
+
+    // The index of name, or -1 when it is none of the names (null included).
+    int find(const xmlChar* name) const {
+        if (name == nullptr) return -1;
+        for (int i = 0; i < N; ++i)
+            if (name == interned_[i]) return i;
+        for (int i = 0; i < N; ++i)
+            if (xmlStrEqual(name, reinterpret_cast<const xmlChar*>(text_[i]))) return i;
+        return -1;
+    }
+
+private:
+    const char* text_[N];
+    const xmlChar* interned_[N];
+};
+
 class NbxXmlParser {
 public:
     NbxXmlParser();

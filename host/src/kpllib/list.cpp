@@ -1,28 +1,55 @@
 // Pointer lists as ring buffers of power-of-two capacity: appending, draining
 // at the head and indexed access are O(1); a middle insertion or removal
 // moves the shorter side.
+//
+// Most lists hold one or a few items (the next hops of a route, the routers
+// holding one prefix), millions of them at once: a list of one item keeps it
+// in its descriptor, and blocks of a few cells come from pools, whose slots
+// cost a word where a heap block costs its header and malloc's rounding.
 #include <climits>
 
 #include "kpllib.h"
 
 namespace {
 
-// Most lists hold a handful of items (next hops, owners of one address).
-constexpr int kInitialCapacity = 2;
+// Largest capacity whose cell blocks are pooled.
+constexpr int kPooledCapacity = 4;
+
+void* allocate_cells(int capacity) {
+    const size_t bytes = sizeof(void*) * static_cast<size_t>(capacity);
+    if (capacity > kPooledCapacity) return kpl_mem_alloc(bytes);
+    static const KplT_Pmo_Handle pairs = kpl_pmo_define("kpl_list_cells_2", 2 * sizeof(void*), 256);
+    static const KplT_Pmo_Handle quads = kpl_pmo_define("kpl_list_cells_4", 4 * sizeof(void*), 128);
+    return kpl_pmo_alloc(capacity == 2 ? pairs : quads);
+}
 
 int physical(const QovT_Ll_Desc* list, int index) { return (list->head + index) & (list->capacity - 1); }
 
-void*& cell(QovT_Ll_Desc* list, int index) { return list->cells[physical(list, index)]; }
+void* const& cell(const QovT_Ll_Desc* list, int index) {
+    return list->capacity == 1 ? list->item : list->cells[physical(list, index)];
+}
+
+void*& cell(QovT_Ll_Desc* list, int index) {
+    return list->capacity == 1 ? list->item : list->cells[physical(list, index)];
+}
+
+void release_cells(QovT_Ll_Desc* list) {
+    if (list->capacity > 1) kpl_mem_free(list->cells);
+}
 
 // Makes room for one more element, keeping the order; false when out of memory.
 bool reserve_one(QovT_Ll_Desc* list) {
     if (list->count < list->capacity) return true;
+    if (list->capacity == 0) {
+        list->capacity = 1;
+        return true;
+    }
     if (list->capacity > INT_MAX / 2) return false;
-    const int capacity = list->capacity == 0 ? kInitialCapacity : list->capacity * 2;
-    auto** cells = static_cast<void**>(kpl_mem_alloc(sizeof(void*) * static_cast<size_t>(capacity)));
+    const int capacity = list->capacity * 2;
+    auto** cells = static_cast<void**>(allocate_cells(capacity));
     if (cells == nullptr) return false;
     for (int i = 0; i < list->count; ++i) cells[i] = cell(list, i);
-    kpl_mem_free(list->cells);
+    release_cells(list);
     list->cells = cells;
     list->head = 0;
     list->capacity = capacity;
@@ -99,7 +126,7 @@ int kpl_list_insert_sorted(QovT_Ll_Desc* list, void* item, KplT_List_Compare_Pro
 
 void* kpl_list_access(const QovT_Ll_Desc* list, int position) {
     const int index = element_index(list, position);
-    return index < 0 ? nullptr : list->cells[physical(list, index)];
+    return index < 0 ? nullptr : cell(list, index);
 }
 
 void* kpl_list_remove(QovT_Ll_Desc* list, int position) {
@@ -111,7 +138,7 @@ int kpl_list_size(const QovT_Ll_Desc* list) { return list == nullptr ? 0 : list-
 
 void kpl_list_free(QovT_Ll_Desc* list) {
     if (list == nullptr) return;
-    kpl_mem_free(list->cells);
+    release_cells(list);
     kpl_list_init(list);
 }
 

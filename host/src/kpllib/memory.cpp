@@ -94,6 +94,11 @@ struct KplS_Pmo {
     KplS_Pmo(const char* pool_name, size_t object, size_t slot, int count)
         : name(pool_name), object_size(object), slot_size(slot), block_count(count) {}
 
+    struct Chunk {
+        unsigned char* bytes;
+        size_t slots;
+    };
+
     std::string name;
     size_t object_size;
     size_t slot_size;  // word + object, a multiple of kSlotAlignment
@@ -103,13 +108,25 @@ struct KplS_Pmo {
     // million route records takes few, large chunks instead of a malloc per
     // object.
     size_t next_chunk = static_cast<size_t>(block_count);
-    void* free_list = nullptr;  // payloads, threaded through their words
+    void* free_list = nullptr;  // released payloads, threaded through their words
     int live = 0;
-    std::vector<void*> chunks;  // kept only so the memory stays reachable
+    std::vector<Chunk> chunks;  // kept for the life of the process
+    // Slots not handed out since the pool was last empty, taken in address
+    // order from fresh up to fresh_end, in chunks[fresh_chunk] and the chunks
+    // after it. A pool that empties (a tree deleted whole) starts again from
+    // its first chunk rather than from a free list in the order of deletion,
+    // so the next build lays its objects out in the order it makes them.
+    unsigned char* fresh = nullptr;
+    unsigned char* fresh_end = nullptr;
+    size_t fresh_chunk = 0;
 
     Word owner() const { return reinterpret_cast<Word>(this) | kLive; }
     void* alloc();
     void release(void* payload);
+
+private:
+    void use_chunk(size_t index);
+    bool take_next_chunk();
 };
 
 #ifdef KPL_POOLS_ALLOCATE_ONE_BY_ONE
@@ -127,37 +144,57 @@ void KplS_Pmo::release(void* payload) {
     free_block(payload);
 }
 #else
-void* KplS_Pmo::alloc() {
-    if (free_list == nullptr) {
-        const size_t count = next_chunk;
-        void* chunk = allocate_aligned(slot_size * count);
-        if (chunk == nullptr) return nullptr;
-        try {
-            chunks.push_back(chunk);
-        } catch (const std::bad_alloc&) {
-            std::free(chunk);
-            return nullptr;
-        }
-        next_chunk = std::max(next_chunk, std::min(count * 2, kChunkBytes / slot_size));
-        // Thread the new slots so that they are handed out in address order.
-        auto* bytes = static_cast<unsigned char*>(chunk);
-        for (size_t i = count; i-- > 0;) {
-            void* payload = bytes + slot_size * i + sizeof(Word);
-            word_of(payload) = reinterpret_cast<Word>(free_list);
-            free_list = payload;
-        }
+void KplS_Pmo::use_chunk(size_t index) {
+    fresh_chunk = index;
+    fresh = chunks[index].bytes;
+    fresh_end = fresh + slot_size * chunks[index].slots;
+}
+
+// Moves the fresh slots to the next chunk, allocating one when every chunk
+// has been used since the pool was last empty; false when memory is out.
+bool KplS_Pmo::take_next_chunk() {
+    const size_t next = fresh == nullptr ? 0 : fresh_chunk + 1;
+    if (next < chunks.size()) {
+        use_chunk(next);
+        return true;
     }
+    const size_t count = next_chunk;
+    auto* bytes = static_cast<unsigned char*>(allocate_aligned(slot_size * count));
+    if (bytes == nullptr) return false;
+    try {
+        chunks.push_back({bytes, count});
+    } catch (const std::bad_alloc&) {
+        std::free(bytes);
+        return false;
+    }
+    next_chunk = std::max(next_chunk, std::min(count * 2, kChunkBytes / slot_size));
+    use_chunk(chunks.size() - 1);
+    return true;
+}
+
+void* KplS_Pmo::alloc() {
     void* payload = free_list;
-    free_list = reinterpret_cast<void*>(word_of(payload));
+    if (payload != nullptr) {
+        free_list = reinterpret_cast<void*>(word_of(payload));
+    } else {
+        if (fresh == fresh_end && !take_next_chunk()) return nullptr;
+        payload = fresh + sizeof(Word);
+        fresh += slot_size;
+    }
     word_of(payload) = owner();
     ++live;
     return payload;
 }
 
 void KplS_Pmo::release(void* payload) {
-    --live;
     word_of(payload) = reinterpret_cast<Word>(free_list);
     free_list = payload;
+    if (--live == 0) {
+        // Every slot is free: the free list can go, the words of its slots
+        // stay clear of the live bit, so a second release is still refused.
+        free_list = nullptr;
+        use_chunk(0);
+    }
 }
 #endif
 
