@@ -162,6 +162,7 @@ BENCHMARK(BM_DisplayReachabilityWithNextHops)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    QovS_Mt_Multiple_Threads = 0; // as the host does: the plug-in runs on this thread alone
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

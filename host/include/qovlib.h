@@ -91,26 +91,30 @@ inline QovT_Thread_Local_Data* Qov_Thread_Data_Current() noexcept {
 }
 
 /* A frame opened on construction and closed on destruction, so every exit
- * path closes it. Costs one thread-data fetch, a store and two increments. */
+ * path closes it. Costs one thread-data fetch, a store and an increment. The
+ * close stores the depth the frame opened at rather than decrementing: frames
+ * nest, so it is the same value, and the store waits for no load of the depth,
+ * which a run of short traced calls would otherwise chain one after another. */
 class QovT_Fstack_Local_Info {
 public:
     QovT_Fstack_Local_Info(const QovT_Fstack_Static_Info* info, int line,
                            QovT_Thread_Local_Data* data) noexcept
-        : data_(data) {
-        const int d = data_->depth++;
-        if (d < QOVC_FSTACK_MAX_DEPTH) {
-            data_->frames[d] = info;
-            data_->lines[d] = line;
+        : data_(data), depth_(data->depth) {
+        data_->depth = depth_ + 1;
+        if (depth_ < QOVC_FSTACK_MAX_DEPTH) {
+            data_->frames[depth_] = info;
+            data_->lines[depth_] = line;
         }
         if (QovS_Fstack_Open_Hook != nullptr) [[unlikely]]
-            QovS_Fstack_Open_Hook(info, d);
+            QovS_Fstack_Open_Hook(info, depth_);
     }
-    ~QovT_Fstack_Local_Info() { --data_->depth; }
+    ~QovT_Fstack_Local_Info() { data_->depth = depth_; }
     QovT_Fstack_Local_Info(const QovT_Fstack_Local_Info&) = delete;
     QovT_Fstack_Local_Info& operator=(const QovT_Fstack_Local_Info&) = delete;
 
 private:
     QovT_Thread_Local_Data* data_;
+    int depth_;
 };
 
 #define QOV_FRAME_CAT2(a, b) a##b

@@ -1,5 +1,7 @@
 #include "ipspace/ip_tree.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -66,7 +68,16 @@ bool NbxIpTree::insert_ip_address(KplT_IP_Address address, void* data) {
     // The index slot is fetched while the walk runs: a new address lands at
     // a random place in a table larger than the cache.
     index.prefetch(value);
-    for (int depth = 0; depth < kAddressBits; ++depth) {
+    int depth = 0;
+    if (path_depth > 0) {
+        const int shared = value == path_value ? kAddressBits : std::countl_zero(value ^ path_value);
+        depth = std::min(shared, path_depth);
+        node = path[depth];
+    }
+    path[0] = get_root();
+    path_value = value;
+    path_depth = depth;
+    for (; depth < kAddressBits; ++depth) {
         const bool one = bit_set(value, depth);
         NbxBtNode* next = one ? node->get_right() : node->get_left();
         if (next == nullptr) {
@@ -75,6 +86,8 @@ bool NbxIpTree::insert_ip_address(KplT_IP_Address address, void* data) {
             inc_size();
         }
         node = next;
+        path[depth + 1] = node;
+        path_depth = depth + 1;
     }
     return insert_at(*node, value, data);
 }

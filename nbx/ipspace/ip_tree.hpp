@@ -90,6 +90,14 @@ private:
     bool insert_at(NbxBtNode& node, std::uint32_t value, void* data);
 
     NbxIpIndex index;
+    // The path of the latest insert: path[d] is its node at depth d (the
+    // root at 0), valid up to path_depth. The addresses of one node share
+    // most of their bits, so the next insert starts below the bits it shares
+    // with the latest. Nodes live as long as the tree, so the path stays
+    // valid.
+    std::uint32_t path_value = 0;
+    int path_depth = 0;
+    NbxBtNode* path[33] = {};
 };
 
 class NbxGipTree : public NbxIpTree {

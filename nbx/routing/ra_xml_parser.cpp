@@ -30,7 +30,7 @@ constexpr const char* kNames[RaXmlParser::kNameCount] = {
 RaXmlParser* ra_parser(NbxXmlState* state) { return static_cast<RaXmlParser*>(state->get_parser()); }
 
 bool named(NbxXmlState* state, const xmlChar* name_ptr, RaXmlParser::Name name) {
-    return ra_parser(state)->find_name(name_ptr) == name;
+    return ra_parser(state)->find_name(name_ptr, {name}) == name;
 }
 
 // Visits every (position of the name, name, value) of a SAX1 attribute array.
@@ -251,7 +251,8 @@ RaXmlStateIpNode::RaXmlStateIpNode(NbxXmlParser* parser_ptr, NbxXmlState* previo
     QOV_FRAME("RaXmlStateIpNode::RaXmlStateIpNode (parser_ptr, previous_state_ptr, attributes_ptr)");
     RaXmlParser* parser = ra_parser(this);
     for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
-        if (parser->find_name(name) != RaXmlParser::kHname) return unknown_attribute("IpNode", position, name);
+        if (parser->find_name(name, {RaXmlParser::kHname}) != RaXmlParser::kHname)
+            return unknown_attribute("IpNode", position, name);
         RaIpNode* node = parser->new_cur_node();
         if (node != nullptr && !node->set_name(value)) parser->set_out_of_memory();
     });
@@ -301,7 +302,8 @@ RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlS
     const char* prot = nullptr;
     const char* process = nullptr;
     for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
-        switch (parser->find_name(name)) {
+        switch (parser->find_name(name, {RaXmlParser::kAddr, RaXmlParser::kMask, RaXmlParser::kProt,
+                                         RaXmlParser::kProcess})) {
         case RaXmlParser::kAddr: addr_ok = copy_field(addr, value); break;
         case RaXmlParser::kMask: mask_ok = copy_field(mask, value) && *value != '\0'; break;
         case RaXmlParser::kProt: prot = value; break;
@@ -351,7 +353,7 @@ RaXmlStateIpNextHop::RaXmlStateIpNextHop(NbxXmlParser* parser_ptr, NbxXmlState* 
     double time = -1.0;
     RaXmlParser* parser = ra_parser(this);
     for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
-        switch (parser->find_name(name)) {
+        switch (parser->find_name(name, {RaXmlParser::kAddr, RaXmlParser::kMetric, RaXmlParser::kTime})) {
         case RaXmlParser::kAddr: addr_ok = parse_host_address(value, address); break;
         case RaXmlParser::kMetric: metric = ra_text_to_int(value); break;
         case RaXmlParser::kTime: time = text_to_double(value); break;

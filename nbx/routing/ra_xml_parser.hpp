@@ -43,8 +43,11 @@ public:
 
     // Also interns the file's names in the parse's dictionary.
     void start_document() override;
-    // Which of the file's names name_ptr is; -1 for any other.
-    int find_name(const xmlChar* name_ptr) const { return names.find(name_ptr); }
+    // Which of candidates (in the order the writer writes them) name_ptr
+    // is; -1 for any other name.
+    int find_name(const xmlChar* name_ptr, std::initializer_list<int> candidates) const {
+        return names.find(name_ptr, candidates);
+    }
 
     // A new node, made current and appended to the node list; null (the
     // current node then none) when memory runs out.

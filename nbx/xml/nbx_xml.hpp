@@ -13,13 +13,15 @@
 
 #include <libxml/parser.h>
 
+#include <initializer_list>
+
 class NbxXmlState;
 
 // The element and attribute names a reader tells apart, an index each.
 // libxml2 hands names out of its parser's dictionary, one address per
 // distinct text, so names interned in that dictionary are told apart by
-// address alone. A name at none of the interned addresses (an unknown name,
-// a name from elsewhere, or every name when interning could not be done) is
+// address alone. A name at none of the addresses tried (an unknown name, a
+// name from elsewhere, or every name when interning could not be done) is
 // compared as text, so the answer never depends on the interning.
 template <int N>
 class NbxXmlNames {
@@ -39,12 +41,13 @@ public:
                                : xmlDictLookup(context->dict, reinterpret_cast<const xmlChar*>(text_[i]), -1);
     }
 
-    // The index of name, or -1 when it is none of the names (null included).
-    int find(const xmlChar* name) const {
+    // The first of candidates (indices of names, in the order a reader
+    // expects them) that name is; -1 for none, a null name included.
+    int find(const xmlChar* name, std::initializer_list<int> candidates) const {
         if (name == nullptr) return -1;
-        for (int i = 0; i < N; ++i)
+        for (const int i : candidates)
             if (name == interned_[i]) return i;
-        for (int i = 0; i < N; ++i)
+        for (const int i : candidates)
             if (xmlStrEqual(name, reinterpret_cast<const xmlChar*>(text_[i]))) return i;
         return -1;
     }

@@ -7,28 +7,40 @@
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The value of a decimal digit, or a number above 9 for any other character.
+unsigned digit_value(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 // Reads one to max_digits decimal digits at *text, advancing it.
 bool read_number(const char*& text, int max_digits, unsigned& value) {
     value = 0;
     int digits = 0;
-    while (is_digit(*text)) {
+    for (unsigned digit; (digit = digit_value(*text)) <= 9; ++text) {
         if (++digits > max_digits) return false;
-        value = value * 10 + static_cast<unsigned>(*text++ - '0');
+        value = value * 10 + digit;
     }
     return digits > 0;
 }
 
-// Parses "a.b.c.d" at text, leaving text on the character after the last octet.
+// Parses "a.b.c.d" at text, leaving text on the character after the last
+// octet. Routing files hold millions of these, so each octet is read as at
+// most three digits unrolled rather than through read_number's loop.
 bool parse_dotted(const char*& text, uint32_t& out) {
+    const char* at = text;
     uint32_t value = 0;
     for (int octet = 0; octet < 4; ++octet) {
-        if (octet > 0 && *text++ != '.') return false;
-        unsigned number;
-        if (!read_number(text, 3, number) || number > 255) return false;
+        if (octet > 0 && *at++ != '.') return false;
+        unsigned number = digit_value(*at);
+        if (number > 9) return false;
+        ++at;
+        for (int more = 0; more < 2; ++more, ++at) {
+            const unsigned digit = digit_value(*at);
+            if (digit > 9) break;
+            number = number * 10 + digit;
+        }
+        if (digit_value(*at) <= 9 || number > 255) return false; // a fourth digit, or too large
         value = value << 8 | number;
     }
+    text = at;
     out = value;
     return true;
 }

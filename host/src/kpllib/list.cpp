@@ -92,8 +92,10 @@ void* remove_at(QovT_Ll_Desc* list, int index) {
 
 extern "C" {
 
+// Descriptors come from a pool too: the IP space makes one per address.
 QovT_Ll_Desc* kpl_list_create(void) {
-    auto* list = static_cast<QovT_Ll_Desc*>(kpl_mem_alloc(sizeof(QovT_Ll_Desc)));
+    static const KplT_Pmo_Handle descriptors = kpl_pmo_define("kpl_list_desc", sizeof(QovT_Ll_Desc), 128);
+    auto* list = static_cast<QovT_Ll_Desc*>(kpl_pmo_alloc(descriptors));
     if (list != nullptr) kpl_list_init(list);
     return list;
 }
