@@ -97,35 +97,57 @@ TEST(KplList, NullArgumentsAreRefused) {
 
 // Random inserts and removals at every kind of position, checked against a
 // deque, so that the ring buffer's wrap-around and growth are all exercised.
+// Lists held to a few items stay small for the whole run: the item kept in
+// the descriptor, its move into a block and the pooled small blocks.
 TEST(KplList, MatchesDequeUnderRandomEdits) {
-    std::mt19937 random(20261211);
-    QovT_Ll_Desc list;  // descriptor in caller storage
-    kpl_list_init(&list);
-    std::deque<intptr_t> oracle;
-    intptr_t next = 1;
-    for (int step = 0; step < 20000; ++step) {
-        const int size = static_cast<int>(oracle.size());
-        const bool insert = random() % 100 < (size < 50 ? 60 : 45);
-        const int choice = static_cast<int>(random() % 4);
-        if (insert) {
-            const int position = choice == 0 ? -1 : choice == 1 ? -2 : static_cast<int>(random() % (size + 1));
-            ASSERT_EQ(kpl_list_insert(&list, item(next), position), 1);
-            const auto at = position == -1 ? oracle.end() : position == -2 ? oracle.begin() : oracle.begin() + position;
-            oracle.insert(at, next++);
-        } else if (size > 0) {
-            const int position = choice == 0 ? -1 : choice == 1 ? -2 : static_cast<int>(random() % size);
-            const int index = position == -1 ? size - 1 : position == -2 ? 0 : position;
-            ASSERT_EQ(number(kpl_list_remove(&list, position)), oracle[static_cast<size_t>(index)]);
-            oracle.erase(oracle.begin() + index);
+    for (const int typical_size : {50, 2, 4}) {
+        SCOPED_TRACE(typical_size);
+        std::mt19937 random(20261211);
+        QovT_Ll_Desc list;  // descriptor in caller storage
+        kpl_list_init(&list);
+        std::deque<intptr_t> oracle;
+        intptr_t next = 1;
+        for (int step = 0; step < 20000; ++step) {
+            const int size = static_cast<int>(oracle.size());
+            const bool insert = random() % 100 < (size < typical_size ? 60 : 45);
+            const int choice = static_cast<int>(random() % 4);
+            if (insert) {
+                const int position =
+                    choice == 0 ? -1 : choice == 1 ? -2 : static_cast<int>(random() % (size + 1));
+                ASSERT_EQ(kpl_list_insert(&list, item(next), position), 1);
+                const auto at =
+                    position == -1 ? oracle.end() : position == -2 ? oracle.begin() : oracle.begin() + position;
+                oracle.insert(at, next++);
+            } else if (size > 0) {
+                const int position = choice == 0 ? -1 : choice == 1 ? -2 : static_cast<int>(random() % size);
+                const int index = position == -1 ? size - 1 : position == -2 ? 0 : position;
+                ASSERT_EQ(number(kpl_list_remove(&list, position)), oracle[static_cast<size_t>(index)]);
+                oracle.erase(oracle.begin() + index);
+            }
+            ASSERT_EQ(kpl_list_size(&list), static_cast<int>(oracle.size()));
+            ASSERT_EQ(numbers_of(&list), std::vector<intptr_t>(oracle.begin(), oracle.end()));
+            if (step % 1000 == 999) {  // a fresh list now and then, to start small again
+                kpl_list_free(&list);
+                oracle.clear();
+            }
         }
-        ASSERT_EQ(kpl_list_size(&list), static_cast<int>(oracle.size()));
+        kpl_list_free(&list);
+        EXPECT_EQ(kpl_list_size(&list), 0);
+        EXPECT_EQ(kpl_list_insert(&list, item(5), -1), 1);  // an emptied list is reusable
+        EXPECT_EQ(number(kpl_list_access(&list, 0)), 5);
+        kpl_list_free(&list);
     }
-    EXPECT_EQ(numbers_of(&list), std::vector<intptr_t>(oracle.begin(), oracle.end()));
-    kpl_list_free(&list);
-    EXPECT_EQ(kpl_list_size(&list), 0);
-    EXPECT_EQ(kpl_list_insert(&list, item(5), -1), 1);  // an emptied list is reusable
-    EXPECT_EQ(number(kpl_list_access(&list, 0)), 5);
-    kpl_list_free(&list);
+}
+
+// A list of one item, destroyed with its items, releases that item too.
+TEST(KplList, DestroyingAOneItemListReleasesItsItem) {
+    KplT_Pmo_Handle pool = kpl_pmo_define("KplListTestItem", 16, 4);
+    const int before = kpl_pmo_live_count(pool);
+    QovT_Ll_Desc* list = kpl_list_create();
+    ASSERT_EQ(kpl_list_insert(list, kpl_pmo_alloc(pool), KPLC_LISTPOS_TAIL), 1);
+    EXPECT_EQ(kpl_pmo_live_count(pool), before + 1);
+    kpl_list_destroy(list, 1);
+    EXPECT_EQ(kpl_pmo_live_count(pool), before);
 }
 
 struct Keyed {
@@ -198,6 +220,46 @@ TEST(KplPool, ObjectsComeInBlocksAndAreReleasedByMemFree) {
     EXPECT_EQ(kpl_pmo_live_count(pool), 2);
     kpl_list_destroy(list, 1);
     EXPECT_EQ(kpl_pmo_live_count(pool), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolsAllocateOneByOne = true;  // each object its own block, for the sanitizer
+#else
+constexpr bool kPoolsAllocateOneByOne = false;
+#endif
+
+// A pool that empties (a tree deleted whole) hands its slots out again from
+// its first one, in the order it first handed them out, whatever order they
+// came back in; a slot released twice is still refused afterwards.
+TEST(KplPool, AnEmptiedPoolStartsAgainFromItsFirstSlot) {
+    if (kPoolsAllocateOneByOne) GTEST_SKIP() << "pools allocate object by object under the sanitizer";
+    KplT_Pmo_Handle pool = kpl_pmo_define("KplPoolTestRestart", 24, 4);
+    auto take = [&](int count) {
+        std::vector<void*> objects;
+        for (int i = 0; i < count; ++i) objects.push_back(kpl_pmo_alloc(pool));
+        return objects;
+    };
+    const std::vector<void*> first = take(40);
+    std::vector<void*> shuffled = first;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (void* object : shuffled) kpl_mem_free(object);
+    EXPECT_EQ(kpl_pmo_live_count(pool), 0);
+    EXPECT_EQ(take(40), first);
+
+    // Emptied again by releasing part of it in between.
+    for (int i = 39; i >= 20; --i) kpl_mem_free(first[static_cast<size_t>(i)]);
+    EXPECT_EQ(take(5), std::vector<void*>(first.begin() + 20, first.begin() + 25)) << "the free list first";
+    for (int i = 0; i < 25; ++i) kpl_mem_free(first[static_cast<size_t>(i)]);
+    EXPECT_EQ(kpl_pmo_live_count(pool), 0);
+
+    testing::internal::CaptureStderr();
+    kpl_mem_free(first[3]);  // released twice
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a live block"), std::string::npos);
+    EXPECT_EQ(kpl_pmo_live_count(pool), 0);
+    EXPECT_EQ(take(2), std::vector<void*>(first.begin(), first.begin() + 2));
+    EXPECT_EQ(kpl_pmo_live_count(pool), 2);
+    kpl_mem_free(first[0]);
+    kpl_mem_free(first[1]);
 }
 
 TEST(KplPool, DefinitionRules) {

@@ -1,7 +1,12 @@
 // The IP space tree: walks by address and by network, record ownership.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +134,39 @@ TEST(IpTree, CountsNodesAndReleasesEverything) {
     }
     EXPECT_EQ(kpl_pmo_live_count(states), states_before);
     EXPECT_EQ(kpl_pmo_live_count(nodes), nodes_before);
+}
+
+// Runs of neighbouring addresses, jumps between them, repeats and strays,
+// in any order, build the same tree: one node per distinct prefix of the
+// addresses, each address found by the tree's own walk with every record
+// filed for it.
+TEST(IpTree, InsertsInAnyOrderBuildOneNodePerPrefix) {
+    std::mt19937 random(20261213);
+    std::vector<std::uint32_t> addresses;
+    for (int run = 0; run < 300; ++run) {
+        const std::uint32_t base = static_cast<std::uint32_t>(random()) & 0xFFFFFF00u;
+        for (int i = 0; i < 6; ++i) addresses.push_back(base | static_cast<std::uint32_t>(random() % 256));
+    }
+    for (int i = 0; i < 200; ++i) addresses.push_back(addresses[random() % addresses.size()]); // repeats
+    for (int i = 0; i < 200; ++i) addresses.push_back(static_cast<std::uint32_t>(random()));
+    std::shuffle(addresses.begin() + 1200, addresses.end(), random);
+
+    NbxIpTree tree;
+    std::map<std::uint32_t, int> filed;
+    std::set<std::pair<std::uint32_t, int>> nodes; // (bits, depth) of every node below the root
+    for (const std::uint32_t a : addresses) {
+        ASSERT_TRUE(tree.insert_ip_address(KplT_IP_Address{a, ~0u}, record(1, "r")));
+        ++filed[a];
+        for (int depth = 1; depth <= 32; ++depth) nodes.emplace(depth == 32 ? a : a >> (32 - depth), depth);
+    }
+    EXPECT_EQ(tree.get_size(), static_cast<std::int32_t>(nodes.size()));
+    for (const auto& [a, count] : filed) {
+        QovT_Ll_Desc* states = tree.get_state_by_network(KplT_IP_Address{a, ~0u});
+        ASSERT_NE(states, nullptr) << a;
+        ASSERT_EQ(kpl_list_size(states), 1);
+        EXPECT_EQ(labels(static_cast<NbxIpState*>(kpl_list_access(states, 0))).size(), static_cast<size_t>(count));
+        kpl_list_destroy(states, 0);
+    }
 }
 
 TEST(GipTree, EntriesCarryTheirArguments) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,48 @@ TEST(RaBtTree, FilesRoutesByPrefixAtTheirDepth) {
     EXPECT_EQ(t.tree.get_state_by_prefix(prefix("192.168.0.0/16"), false), nullptr);
     // 32 nodes for the /32, of which the /16 shares the first 16.
     EXPECT_EQ(t.tree.get_size(), 32);
+}
+
+// More distinct prefixes than the tree keeps recent states of, filed by one
+// router and then, host bits set, by another: every route lands in its own
+// prefix's state, in filing order, and the tree holds one node per distinct
+// prefix of the destinations.
+TEST(RaBtTree, ManyPrefixesEachFileUnderTheirOwnState) {
+    RouterTree t;
+    RaIpNode* first = t.router("top.a");
+    RaIpNode* second = t.router("top.b");
+    std::mt19937 random(20261213);
+    std::vector<std::pair<uint32_t, int>> prefixes;
+    std::set<std::pair<uint32_t, int>> distinct;
+    std::set<std::pair<uint32_t, int>> nodes; // (bits, length) of every tree node below the root
+    while (prefixes.size() < 10000) {
+        // First 10.0.0.0 at every length from 8 on: one address, nested prefixes.
+        const bool nested = prefixes.size() < 25;
+        const int length = nested ? 8 + static_cast<int>(prefixes.size()) : 8 + static_cast<int>(random() % 25);
+        const uint32_t value = nested ? 0x0A000000u : static_cast<uint32_t>(random()) & (~0u << (32 - length));
+        if (!distinct.emplace(value, length).second) continue;
+        prefixes.emplace_back(value, length);
+        for (int k = 1; k <= length; ++k) nodes.emplace(value >> (32 - k), k);
+    }
+    auto text = [](uint32_t value, int length) {
+        char dotted[KPLC_IP_ADDRESS_TEXT_SIZE];
+        kpl_ip_address_value_to_string(value, dotted);
+        return std::string(dotted) + "/" + std::to_string(length);
+    };
+    std::vector<std::pair<RaIpRouteEntry*, RaIpRouteEntry*>> entries;
+    for (const auto& [value, length] : prefixes) entries.push_back({t.route(first, text(value, length).c_str()), nullptr});
+    for (size_t i = 0; i < prefixes.size(); ++i) {
+        const auto [value, length] = prefixes[i];
+        const uint32_t host_bits = length == 32 ? 0 : static_cast<uint32_t>(random()) & (~0u >> length);
+        entries[i].second = t.route(second, text(value | host_bits, length).c_str());
+    }
+    EXPECT_EQ(t.tree.get_size(), static_cast<int32_t>(nodes.size()));
+    for (size_t i = 0; i < prefixes.size(); ++i) {
+        const auto [value, length] = prefixes[i];
+        ASSERT_EQ(exact(t, text(value, length).c_str()),
+                  (Pairs{{first, entries[i].first}, {second, entries[i].second}}))
+            << text(value, length);
+    }
 }
 
 TEST(RaBtTree, AggregateKeepsEachRoutersMostSpecificCoveringRoute) {

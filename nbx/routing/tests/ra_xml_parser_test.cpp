@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
+#include <cstring>
+#include <deque>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "comma_locale.hpp"
 #include "describe.hpp"
@@ -200,6 +205,67 @@ TEST(RaXmlParser, ReadsNumbersWhateverTheLocale) {
     ReadTree read(tree);
     ASSERT_NE(read.tree, nullptr);
     EXPECT_EQ(read.text(), expected);
+}
+
+// Times as strtod reads them in the C locale, bit for bit: the writer's
+// short decimals, which take a shortcut, and the forms around its limits.
+TEST(RaXmlParser, ReadsTimesExactlyAsStrtod) {
+    std::vector<std::string> times = {"0", "-0", "2.5", "155.75", "0.1", "-0.1", "5.", ".5", "-.5", ".",
+                                      "-", "1.2.3", "123456789012345", "1234567890123456",
+                                      "0.000000000000001", "0.0000000000000001", "999999999999999.9",
+                                      "3.14159265358979", "12345678901234567.5", "1e3", "7E-2", "00000000000000000001.5"};
+    std::mt19937 random(20261213);
+    for (int i = 0; i < 2000; ++i) {
+        std::string digits = std::to_string(random() % 1000000000) + std::to_string(random() % 1000000);
+        const size_t point = random() % (digits.size() + 1);
+        digits.insert(point, ".");
+        times.push_back((random() % 4 == 0 ? "-" : "") + digits);
+    }
+    std::string body = "<IpNode hname=\"r\"><IpRteTable><IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.0.0\">";
+    for (const std::string& time : times) body += "<IpNextHop addr=\"1.2.3.4\" time=\"" + time + "\"/>";
+    body += "</IpRteEntry></IpRteTable></IpNode>";
+    TempDir dir;
+    ReadTree read(ra_parse_xml_file(dir.write("t.atv.xml", document(body)).c_str()));
+    ASSERT_NE(read.tree, nullptr);
+    const auto* node = static_cast<const RaIpNode*>(kpl_list_access(read.tree->get_node_list(), 0));
+    const auto* entry = static_cast<const RaIpRouteEntry*>(kpl_list_access(node->get_route_table()->get_entries(), 0));
+    ASSERT_EQ(kpl_list_size(entry->get_next_hops()), static_cast<int>(times.size()));
+    const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const auto* hop = static_cast<const RaIpRouteNextHop*>(kpl_list_access(entry->get_next_hops(), static_cast<int>(i)));
+        const double expected = strtod_l(times[i].c_str(), nullptr, c_locale);
+        const double read_time = hop->get_insert_time();
+        EXPECT_EQ(std::memcmp(&expected, &read_time, sizeof expected), 0)
+            << times[i] << ": " << hop->get_insert_time() << " against " << expected;
+    }
+    freelocale(c_locale);
+}
+
+// The names of events a caller delivers itself, not out of libxml2's
+// dictionary, are told apart by their text.
+TEST(RaXmlParser, NamesFromOutsideTheDictionaryAreReadByTheirText) {
+    auto* parser = new RaXmlParser;
+    parser->start_document(); // no parse under way: nothing is interned
+    std::deque<std::string> texts; // names stay where they are as more are added
+    auto name = [&](const char* text) {
+        texts.emplace_back(text);
+        return reinterpret_cast<const xmlChar*>(texts.back().c_str());
+    };
+    const xmlChar* node_attributes[] = {name("hname"), name("r1"), nullptr};
+    const xmlChar* entry_attributes[] = {name("mask"), name("255.255.0.0"), name("addr"), name("10.1.0.0"),
+                                         name("prot"), name("bgp"), nullptr};
+    const xmlChar* hop_attributes[] = {name("time"), name("4.5"), name("addr"), name("10.0.0.9"), nullptr};
+    for (const char* element : {"NetData", "IpNetwork"}) parser->start_element(name(element), nullptr);
+    parser->start_element(name("IpNode"), node_attributes);
+    parser->start_element(name("IpRteTable"), nullptr);
+    parser->start_element(name("IpRteEntry"), entry_attributes);
+    parser->start_element(name("IpNextHop"), hop_attributes);
+    while (parser->get_state() != nullptr) delete parser->get_state();
+    RaBtTree* tree = parser->get_tree();
+    tree->set_node_list(parser->get_node_list());
+    delete parser;
+    ReadTree read(tree);
+    EXPECT_EQ(read.text(), "r1: 10.1.0.0/16 bgp -1 [10.0.0.9 0 4.5]\n");
 }
 
 TEST(RaParseXml, FindsTheCurrentModelsExportFileInTheModelDirectories) {
