@@ -8,6 +8,9 @@
 //   Reported: the read time, and the memory per route entry and per
 //   distinct prefix, retained after the read and at its peak (aim: at most
 //   200 bytes per route entry, tree included).
+// - how cost grows: campus-shaped files of 1,000 to 1,000,000 route entries
+//   (BM_ReadScale: the read and its floor back to back, time and memory per
+//   entry; BM_AggregateLookUpScale: time per look-up and per record found).
 //
 // The input files are generated on first use into $NBX_BENCH_DIR (default
 // /tmp/nbx_routing_bench) and kept there for later runs.
@@ -324,12 +327,19 @@ void look_ups(benchmark::State& state, const std::string& path, bool aggregate) 
     state.SetItemsProcessed(state.iterations() * static_cast<long>(loaded.networks.size()));
     state.counters["records_per_look_up"] =
         static_cast<double>(records) / static_cast<double>(state.iterations() * loaded.networks.size());
+    state.counters["per_record"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate |
+                                                                                         benchmark::Counter::kInvert);
 }
 
 void BM_CampusAggregateLookUp100k(benchmark::State& state) { look_ups(state, campus_file(), true); }
 void BM_CampusExactLookUp100k(benchmark::State& state) { look_ups(state, campus_file(), false); }
 void BM_InternetEdgeAggregateLookUp100k(benchmark::State& state) { look_ups(state, internet_file(), true); }
 void BM_InternetEdgeExactLookUp100k(benchmark::State& state) { look_ups(state, internet_file(), false); }
+
+void BM_AggregateLookUpScale(benchmark::State& state) {
+    const auto* shape = kScaleShapes[state.range(0)];
+    look_ups(state, campus_file(shape[0], shape[1]), true);
+}
 
 } // namespace
 
@@ -343,6 +353,7 @@ BENCHMARK(BM_InternetEdgeRead)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_InternetEdgeReadMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_InternetEdgeAggregateLookUp100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InternetEdgeExactLookUp100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AggregateLookUpScale)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QovS_Mt_Multiple_Threads = 0; // as the host does: the plug-in runs on this thread alone
