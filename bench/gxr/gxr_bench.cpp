@@ -78,21 +78,30 @@ BENCHMARK(BM_GeographicLibInverse)->Unit(benchmark::kMillisecond);
 
 // A 32 MiB file read start to end in chunks of state.range(0) bytes, opened
 // and closed each time; it stays in the page cache, so both loops measure
-// the read path rather than the disk.
+// the read path rather than the disk. The file is written in 1 MiB blocks,
+// which the kernel caches in large folios; the same file written in 4 KiB
+// blocks (state.range(1) set) stays cached in 4 KiB pages, and a fresh
+// mapping of it takes a fault per few pages.
 constexpr size_t kFileSize = 32u << 20;
 
-const std::string &dataFile() {
-  static const std::string name = [] {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("gxr-bench-" + std::to_string(getpid())))
-            .string();
+const std::string &dataFile(bool smallPages = false) {
+  static const auto make = [](size_t block_size) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("gxr-bench-" + std::to_string(getpid()) + "-" + std::to_string(block_size)))
+                                 .string();
     std::ofstream out(path, std::ios::binary);
-    const std::string block(1 << 20, 'g');
-    for (size_t i = 0; i < kFileSize / block.size(); ++i) out << block;
-    std::atexit([] { std::filesystem::remove(dataFile()); });
+    const std::string block(block_size, 'g');
+    for (size_t i = 0; i < kFileSize / block.size(); ++i) out << block << std::flush;
     return path;
-  }();
-  return name;
+  };
+  static const std::string large = make(1u << 20);
+  static const std::string small = make(4096);
+  static const bool removed = std::atexit([] {
+    std::filesystem::remove(large);
+    std::filesystem::remove(small);
+  }) == 0;
+  (void)removed;
+  return smallPages ? small : large;
 }
 
 // Reads the whole file through a reader opened and closed each time. With
@@ -100,7 +109,7 @@ const std::string &dataFile() {
 // shares a mapping whose pages were touched before; without it each open
 // maps the file afresh, as the last close unmapped it.
 void readMapped(benchmark::State &state, bool keepOpen) {
-  const std::string &name = dataFile();
+  const std::string &name = dataFile(state.range(1) != 0);
   GXR_ThreadInit();
   GxrMapReader holder{};
   if (keepOpen && GXR_FileOpen(GXR_IO_OPEN_BIN_READ, &holder, name.c_str()) != GXR_OK) {
@@ -128,7 +137,7 @@ void BM_MappedFileRead(benchmark::State &state) { readMapped(state, false); }
 void BM_MappedFileReadWhileShared(benchmark::State &state) { readMapped(state, true); }
 
 void BM_PlainRead(benchmark::State &state) {
-  const std::string &name = dataFile();
+  const std::string &name = dataFile(state.range(1) != 0);
   std::vector<char> buffer(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     const int fd = ::open(name.c_str(), O_RDONLY);
@@ -144,9 +153,10 @@ void BM_PlainRead(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
 }
 
-BENCHMARK(BM_MappedFileRead)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MappedFileReadWhileShared)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+// Arguments: chunk size, and 1 for the file cached in 4 KiB pages.
+BENCHMARK(BM_MappedFileRead)->ArgsProduct({{4096, 65536}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MappedFileReadWhileShared)->ArgsProduct({{4096, 65536}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->ArgsProduct({{4096, 65536}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -356,9 +356,13 @@ struct PoolCount {
     int live() const { return kpl_pmo_live_count(pool); }
 };
 
+PoolCount pool_count(const char* name, std::size_t object_bytes, int block_count) {
+    return {kpl_pmo_define(name, object_bytes, block_count), object_bytes + sizeof(void*)};
+}
+
 template <typename T>
 PoolCount pool_count(const char* name, int block_count) {
-    return {kpl_pmo_define(name, sizeof(T), block_count), sizeof(T) + sizeof(void*)};
+    return pool_count(name, sizeof(T), block_count);
 }
 
 struct HeldBytes {
@@ -369,8 +373,12 @@ struct HeldBytes {
 
 // Builds, measures and deletes one IP space.
 HeldBytes measure_held(const Generated& g) {
+    // The host's list pools too: a state's record list and its cells.
     const PoolCount pools[] = {pool_count<NbxBtNode>("NbxBtNode", 32), pool_count<NbxIpState>("NbxIpState", 16),
-                               pool_count<NbxGipTree>("NbxGipTree", 1)};
+                               pool_count<NbxGipTree>("NbxGipTree", 1),
+                               pool_count<QovT_Ll_Desc>("kpl_list_desc", 128),
+                               pool_count("kpl_list_cells_2", 2 * sizeof(void*), 256),
+                               pool_count("kpl_list_cells_4", 4 * sizeof(void*), 128)};
     std::vector<int> before;
     for (const PoolCount& p : pools) before.push_back(p.live());
     HeldBytes held;

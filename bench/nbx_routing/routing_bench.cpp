@@ -346,7 +346,11 @@ void BM_AggregateLookUpScale(benchmark::State& state) {
 BENCHMARK(BM_CampusFloor_Sax1EmptyCallbacks)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CampusRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CampusReadAgainstFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
-BENCHMARK(BM_ReadScale)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+// More pairs where they are cheap: the median of many short pairs is steadier.
+BENCHMARK(BM_ReadScale)->Arg(0)->Iterations(201)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ReadScale)->Arg(1)->Iterations(61)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ReadScale)->Arg(2)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ReadScale)->Arg(3)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_CampusAggregateLookUp100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CampusExactLookUp100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InternetEdgeRead)->Unit(benchmark::kMillisecond)->Iterations(2);
