@@ -16,8 +16,12 @@
 namespace nbx {
 
 // Storage for size bytes: an object of pool when size is the pool's object
-// size, else a plain host block. Null when memory is exhausted.
-void* pool_alloc(KplT_Pmo_Handle pool, std::size_t pool_object_size, std::size_t size) noexcept;
+// size, else a plain host block. Null when memory is exhausted. Inline: a
+// routing read makes millions of objects.
+inline void* pool_alloc(KplT_Pmo_Handle pool, std::size_t pool_object_size, std::size_t size) noexcept {
+    if (pool != nullptr && size == pool_object_size) return kpl_pmo_alloc(pool);
+    return kpl_mem_alloc(size);
+}
 
 } // namespace nbx
 

@@ -69,13 +69,21 @@ void print_all(const QovT_Ll_Desc* list, std::ostream* os) {
 
 int ra_text_to_int(const char* text) {
     if (text == nullptr) return 0;
-    // The writer's plain decimal takes the exact and much faster from_chars;
-    // anything else (blanks, a plus sign, trailing text, a value beyond int)
-    // is read as atoi reads it.
-    const char* end = text + std::strlen(text);
+    // The writer's plain decimal (a minus sign, then up to nine digits) is
+    // read here at once; anything else (blanks, a plus sign, trailing text,
+    // a value that may lie beyond int) as atoi reads it.
+    const bool negative = *text == '-';
     int plain = 0;
-    const auto [stop, error] = std::from_chars(text, end, plain);
-    if (error == std::errc() && stop == end) return plain;
+    int digits = 0;
+    for (const char* at = text + (negative ? 1 : 0);; ++at) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
+        if (digit > 9) {
+            if (*at == '\0' && digits > 0) return negative ? -plain : plain;
+            break;
+        }
+        if (++digits > 9) break;
+        plain = plain * 10 + static_cast<int>(digit);
+    }
     const long long value = std::strtoll(text, nullptr, 10); // saturates on overflow
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;

@@ -110,6 +110,11 @@ void kpl_list_init(QovT_Ll_Desc* list) {
 
 int kpl_list_insert(QovT_Ll_Desc* list, void* item, int position) {
     if (list == nullptr) return 0;
+    // Appending where there is room, by far the commonest insertion.
+    if (position == KPLC_LISTPOS_TAIL && list->count < list->capacity && list->capacity > 1) {
+        list->cells[physical(list, list->count++)] = item;
+        return 1;
+    }
     int index = position;
     if (position == KPLC_LISTPOS_TAIL) index = list->count;
     else if (position == KPLC_LISTPOS_HEAD) index = 0;
