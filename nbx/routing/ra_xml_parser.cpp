@@ -94,10 +94,10 @@ bool short_decimal(const char* value, double& result) {
 }
 
 // As atof reads it in the C locale, whatever locale the process has (the
-// file's decimal point is always a point). The writer's plain decimal and
-// exponent forms take the exact and much faster from_chars path; anything
-// else (blanks, a sign from_chars refuses, hexadecimal, trailing text) goes
-// through strtod in the C locale.
+// file's decimal point is always a point). The writer's short decimals are
+// read directly, its other plain and exponent forms through the exact and
+// much faster from_chars; anything else (blanks, a sign from_chars refuses,
+// hexadecimal, trailing text) goes through strtod in the C locale.
 double text_to_double(const char* value) {
     double result = 0.0;
     if (short_decimal(value, result)) return result;
