@@ -197,6 +197,10 @@ void read_against_floor(benchmark::State& state, const std::string& path) {
         const double floor = seconds_of([&] { parse_with_empty_callbacks(path.c_str()); });
         RaBtTree* tree = nullptr;
         const double read = seconds_of([&] { tree = ra_parse_xml_file(path.c_str()); });
+        if (tree == nullptr) {
+            state.SkipWithError("the file could not be read");
+            break;
+        }
         counts = count(*tree);
         delete tree;
         state.SetIterationTime(read);

@@ -68,13 +68,10 @@ bool NbxIpTree::insert_ip_address(KplT_IP_Address address, void* data) {
     // The index slot is fetched while the walk runs: a new address lands at
     // a random place in a table larger than the cache.
     index.prefetch(value);
-    int depth = 0;
-    if (path_depth > 0) {
-        const int shared = value == path_value ? kAddressBits : std::countl_zero(value ^ path_value);
-        depth = std::min(shared, path_depth);
-        node = path[depth];
-    }
-    path[0] = get_root();
+    path[0] = node;
+    // countl_zero of equal addresses is 32: the whole remembered path.
+    int depth = std::min(std::countl_zero(value ^ path_value), path_depth);
+    node = path[depth];
     path_value = value;
     path_depth = depth;
     for (; depth < kAddressBits; ++depth) {
