@@ -112,6 +112,14 @@ int kpl_env_attr_value_get(int scope, const char* name, QovT_Ll_Desc* values);
  * same from the file (an empty name, a name starting with '#' or holding ':',
  * surrounding blanks, line breaks) or a null string in values. */
 int kpl_env_attr_value_set(const char* name, const QovT_Ll_Desc* values);
+/* A value of name for this process only (a model's folder while the model
+ * is open, a routing file's folder for one command): kpl_env_attr_value_get
+ * gives it before the stored values (first non-zero) or after them; it is
+ * never saved, and kpl_env_attr_value_set stores it only when it was stored
+ * before. Returns 1; 0 for a name or value that could not be stored. */
+int kpl_env_session_value_add(const char* name, const char* value, int first);
+/* Takes back one value added by kpl_env_session_value_add. */
+void kpl_env_session_value_remove(const char* name, const char* value);
 /* Preferences file: one "name: value" line per value, '#' comments, blank
  * lines ignored. Loading replaces the values of each name the file holds and
  * keeps the others; a malformed line is reported on stderr with its line

@@ -11,9 +11,7 @@
 
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
-#include "analysis_window.hpp"
-#include "model_directories.hpp"
-#include "model_picture.hpp"
+#include "plugin_set.hpp"
 #include "session.hpp"
 #include "xeq_host.h"
 
@@ -98,41 +96,6 @@ XeqT_Obj_Type type_option(const Args& args) {
     if (type == "demand") return XEQC_OBJ_DEMAND;
     throw HostError("--type must be node, link or demand");
 }
-
-// The --address or --network option as an address; a network takes
-// "a.b.c.d/len" or a dotted --mask.
-KplT_IP_Address ip_option(const Args& args, const std::string& option) {
-    const std::string text = args.required(option);
-    const std::string mask = args.optional("mask");
-    KplT_IP_Address ip{};
-    if (!kpl_ip_address_parse(text.c_str(), mask.empty() ? nullptr : mask.c_str(), &ip))
-        throw HostError("'" + text + (mask.empty() ? "" : "' with mask '" + mask) +
-                        "' is not an IPv4 " + option);
-    return ip;
-}
-
-
-
-// The plug-in with the analysis window: --plugin, or the nbx plug-in found
-// by its name as every bare plug-in name is.
-std::string analysis_plugin(const Args& args) {
-    const std::string named = args.optional("plugin");
-    return named.empty() ? "nbx" : named;
-}
-
-std::string address_text(KplT_IP_Address address) {
-    char value[KPLC_IP_ADDRESS_TEXT_SIZE];
-    kpl_ip_address_value_to_string(kpl_ip_address_value_get(address), value);
-    return value;
-}
-
-std::string prefix_text(KplT_IP_Address address) {
-    char value[KPLC_IP_ADDRESS_TEXT_SIZE];
-    kpl_ip_address_value_to_string(kpl_ip_address_value_get(address), value);
-    return std::string(value) + "/" +
-           std::to_string(kpl_ip_address_mask_prefix_length_compute(kpl_ip_address_mask_get(address)));
-}
-
 
 } // namespace
 
@@ -257,102 +220,6 @@ int run_call(const Args& args) {
     return 0;
 }
 
-int run_ipspace(const Args& args) {
-    const bool by_address = !args.optional("address").empty();
-    if (by_address == !args.optional("network").empty())
-        throw HostError("ipspace takes one of --address or --network");
-    const KplT_IP_Address ip = ip_option(args, by_address ? "address" : "network");
-    const std::string subject = by_address ? "address " + address_text(ip) : "network " + prefix_text(ip);
-    // What a user types into Find Node: an address, or a network with its
-    // prefix length.
-    const std::string typed = by_address ? address_text(ip) : prefix_text(ip);
-    Session session({args.required("model"), {analysis_plugin(args)}});
-    AnalysisWindow window;
-    const auto report = window.find_node_report(typed);
-    const size_t count = report ? report->rows.size() : 0;
-    if (count > 0) std::printf("%-30s %-20s %s\n", "node", "interface", "address");
-    for (size_t r = 0; r < count; ++r) {
-        const auto& cells = report->rows[r];
-        std::printf("%-30s %-20s %s%s\n", cells.at(0).c_str(), cells.at(1).c_str(), cells.at(2).c_str(),
-                    report->backgrounds[r] ? " (secondary)" : "");
-    }
-    std::printf("%zu entr%s for %s\n", count, count == 1 ? "y" : "ies", subject.c_str());
-    return count > 0 ? 0 : 1;
-}
-
-// A routing export file named on the command line stands in for the
-// model's own: the plug-in looks for "<model name>.atv.xml" in the model
-// directories, so the file is linked under that name into a directory of
-// its own put first among them.
-class RoutesFile {
-public:
-    RoutesFile(const std::string& file, XeqT_Model_Handle model) {
-        char name[XEQC_MODEL_NAME_SIZE];
-        Xeq_Model_Name_Get(model, name);
-        char pattern[] = "/tmp/xeqhost-routes-XXXXXX";
-        if (!mkdtemp(pattern)) throw HostError("cannot make a directory for '" + file + "'");
-        dir_ = pattern;
-        link_ = dir_ + "/" + name + "." + kpl_tfile_suffix(KPLC_TFILE_ROUTING_EXPORT);
-        char* absolute = realpath(file.c_str(), nullptr);
-        const bool linked = absolute && symlink(absolute, link_.c_str()) == 0;
-        std::free(absolute);
-        if (!linked) {
-            rmdir(dir_.c_str());
-            throw HostError("cannot read '" + file + "'");
-        }
-        in_use_ = std::make_unique<ModelDirectoryInUse>(dir_, ModelDirectoryInUse::First);
-    }
-    ~RoutesFile() {
-        in_use_.reset();
-        unlink(link_.c_str());
-        rmdir(dir_.c_str());
-    }
-    RoutesFile(const RoutesFile&) = delete;
-    RoutesFile& operator=(const RoutesFile&) = delete;
-
-private:
-    std::string dir_, link_;
-    std::unique_ptr<ModelDirectoryInUse> in_use_;
-};
-
-// Display Reachability in the plug-in's analysis window, as a user runs it;
-// the lines printed are the window's reachability report.
-int run_reach(const Args& args) {
-    const std::string lookup = args.optional("lookup");
-    if (!lookup.empty() && lookup != "exact" && lookup != "aggregate")
-        throw HostError("--lookup must be exact or aggregate");
-    const bool aggregate = lookup != "exact";
-    // As the analysis window reads it: "a.b.c.d/len" is that network, a
-    // bare address the network of that one address.
-    const std::string text = args.required("network");
-    KplT_IP_Address network{};
-    const bool has_length = text.find('/') != std::string::npos;
-    if (!kpl_ip_address_parse(text.c_str(), has_length ? nullptr : "255.255.255.255", &network))
-        throw HostError("'" + text + "' is not an IPv4 network (a.b.c.d/len or a.b.c.d)");
-    const std::string routes = args.optional("routes");
-    if (!routes.empty() && access(routes.c_str(), R_OK) != 0) throw HostError("cannot read '" + routes + "'");
-
-    Session session({args.required("model"), {analysis_plugin(args)}});
-    const std::unique_ptr<RoutesFile> named = routes.empty() ? nullptr : std::make_unique<RoutesFile>(routes, session.model());
-    AnalysisWindow window;
-    if (!window.has_routing_data()) {
-        char name[XEQC_MODEL_NAME_SIZE];
-        Xeq_Model_Name_Get(session.model(), name);
-        throw HostError(std::string("no routing export file '") + name +
-                        ".atv.xml' in the model directories or beside the model");
-    }
-    const xeq::ui::TableView report = window.display_reachability(prefix_text(network), aggregate);
-    if (!report.rows.empty())
-        std::printf("%-24s %-18s %-8s %-28s %s\n", "router", "route", "protocol", "next hops", "icon");
-    for (const auto& cells : report.rows)
-        std::printf("%-24s %-18s %-8s %-28s %s\n", cells.at(0).c_str(), cells.at(1).c_str(), cells.at(2).c_str(),
-                    cells.at(3).c_str(), cells.at(4).c_str());
-    const size_t count = report.rows.size();
-    std::printf("%zu router%s reach%s %s (%s)\n", count, count == 1 ? "" : "s", count == 1 ? "es" : "",
-                prefix_text(network).c_str(), aggregate ? "longest match per router" : "exact prefix");
-    return count > 0 ? 0 : 1;
-}
-
 } // namespace xeqhost
 
 namespace xeqhost {
@@ -378,11 +245,9 @@ namespace xeqhost {
 
 int run_draw(const Args& args) {
     if (args.words.size() != 2) throw HostError("draw takes a model file and the picture's file");
-    OpenModel model(args.words[0]);
-    std::ofstream file(args.words[1], std::ios::binary | std::ios::trunc);
-    file << model_picture_svg(model.get());
-    file.close();
-    if (!file) throw HostError("cannot write the picture '" + args.words[1] + "'");
+    const auto named = args.all.find("plugin");
+    Session session(load_plugins(named != args.all.end() ? named->second : default_plugins()), args.words[0]);
+    if (const std::string error = session.draw(args.words[1]); !error.empty()) throw HostError(error);
     return 0;
 }
 

@@ -22,12 +22,9 @@ int run_convert(const Args& args);
 int run_diff(const Args& args);
 int run_check(const Args& args);
 int run_call(const Args& args);
-// Exit status 0 when entries were found, 1 when none.
-int run_ipspace(const Args& args);
-int run_reach(const Args& args);
 // The interactive or scripted session; 1 when a command of a script failed.
 int run_ui(const Args& args);
-// A picture (SVG) of a saved model.
+// A picture (SVG) of a saved model, paths in the plug-ins' styles.
 int run_draw(const Args& args);
 // The browser face over a model (web_server.cpp).
 int run_serve(const Args& args);

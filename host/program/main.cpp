@@ -8,7 +8,10 @@
 
 #include "commands.hpp"
 #include "kpllib.h"
+#include "plugin_command.hpp"
 #include "plugin_loader.hpp"
+#include "plugin_paths.hpp"
+#include "plugin_set.hpp"
 #include "probe_table.hpp"
 #include "qovlib.h"
 
@@ -27,34 +30,28 @@ const char* const kUsage =
     "  call --plugin SO --export NAME [--model MODEL.json]\n"
     "      call an export taking no arguments (an initialiser), with MODEL current\n"
     "      (--text TEXT: an export taking one text, such as a probe model's name)\n"
-    "  ipspace [--plugin NBX_SO] --model MODEL.json --address A.B.C.D\n"
-    "  ipspace [--plugin NBX_SO] --model MODEL.json --network A.B.C.D/LEN (or --mask M)\n"
-    "      which nodes and interfaces own an address, or every address in a network\n"
-    "      (Find Node with the IP report in the analysis window; exit status 1 when\n"
-    "      there is none)\n"
-    "  reach [--plugin NBX_SO] --model MODEL.json --network A.B.C.D[/LEN]\n"
-    "        [--lookup exact|aggregate] [--routes FILE]\n"
-    "      which routers hold a route to a network: each router's longest match\n"
-    "      (aggregate, the default) or the exact prefix; from MODEL's routing export\n"
-    "      file \"<name>.atv.xml\" in the model directories or beside MODEL, or FILE\n"
-    "      (Display Reachability in the analysis window; exit status 1 when no\n"
-    "      router does). NBX_SO defaults to the plug-in named nbx\n"
+    "  COMMAND [--plugin SO...] --model MODEL.json [options]\n"
+    "      a command that a plug-in declares (ipspace, reach, ...): the plug-ins'\n"
+    "      commands are listed below; exit status 1 when its table is empty\n"
     "  ui --model MODEL.json --plugin SO [--plugin SO...] [--script FILE]\n"
     "      a session with the model and the plug-ins: the host menu, dialogs,\n"
     "      prompts and choosers, driven by commands from FILE, from standard\n"
     "      input, or typed at a prompt on a terminal (help lists them)\n"
     "  serve MODEL.json [--plugin SO...] [--port N] [--address A.B.C.D]\n"
     "      the editor in a web browser: prints the address (with its session token)\n"
-    "      to open; plug-ins default to nbx, the port to any free one, the address\n"
-    "      to 127.0.0.1; SIGINT or SIGTERM stops it\n"
-    "  draw MODEL.json OUT.svg       a picture of the model as the editor shows it\n"
+    "      to open; the port defaults to any free one, the address to 127.0.0.1;\n"
+    "      SIGINT or SIGTERM stops it\n"
+    "  draw MODEL.json OUT.svg [--plugin SO...]\n"
+    "      a picture of the model as the editor shows it, paths in the plug-ins' styles\n"
     "  diff BEFORE.json AFTER.json   show what changed between two models\n"
     "  check MODEL.json              load a model and report it\n"
     "  probes PROBE_MODEL.prb        print a probe model's probes as a table\n"
     "--prefs FILE loads the host preferences (\"mod_dirs\", ...) and saves them on exit.\n"
-    "A plug-in (SO) is a path, or a bare name such as nbx that is looked up in the\n"
-    "folders of XEQHOST_PLUGIN_PATH (colon-separated), then in the build tree's\n"
-    "plugins/ beside bin/ and in the installed plug-in folder, both next to xeqhost.\n";
+    "A plug-in (SO) is a path, or a bare name that is looked up in the folders of\n"
+    "XEQHOST_PLUGIN_PATH (colon-separated), then in the build tree's plugins/ beside\n"
+    "bin/ and in the installed plug-in folder, both next to xeqhost. Without --plugin,\n"
+    "ui, serve, draw and the plug-ins' commands load every plug-in of those folders\n"
+    "that ships a definition.\n";
 
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
@@ -71,18 +68,43 @@ xeqhost::Args parse(int argc, char** argv, int first) {
     return args;
 }
 
+int run_probes(const xeqhost::Args& args) {
+    if (args.words.size() != 1) throw xeqhost::HostError("probes takes one probe model file");
+    return xeqhost::print_probe_table(args.words[0], std::cout);
+}
+
+// The host's own commands; any other is looked for among the plug-ins'.
+struct HostCommand {
+    const char* name;
+    int (*run)(const xeqhost::Args&);
+};
+const HostCommand kHostCommands[] = {
+    {"convert", xeqhost::run_convert}, {"diff", xeqhost::run_diff}, {"check", xeqhost::run_check},
+    {"call", xeqhost::run_call},       {"ui", xeqhost::run_ui},     {"draw", xeqhost::run_draw},
+    {"serve", xeqhost::run_serve},     {"probes", run_probes},
+};
+
 int dispatch(const std::string& command, const xeqhost::Args& args) {
-    if (command == "convert") return xeqhost::run_convert(args);
-    if (command == "diff") return xeqhost::run_diff(args);
-    if (command == "check") return xeqhost::run_check(args);
-    if (command == "call") return xeqhost::run_call(args);
-    if (command == "ipspace") return xeqhost::run_ipspace(args);
-    if (command == "reach") return xeqhost::run_reach(args);
-    if (command == "ui") return xeqhost::run_ui(args);
-    if (command == "draw") return xeqhost::run_draw(args);
-    if (command == "serve") return xeqhost::run_serve(args);
-    if (command == "probes" && args.words.size() == 1) return xeqhost::print_probe_table(args.words[0], std::cout);
-    throw xeqhost::HostError("unknown command '" + command + "'");
+    for (const HostCommand& c : kHostCommands)
+        if (command == c.name) return c.run(args);
+    return xeqhost::run_plugin_command(command, args);
+}
+
+// The usage, then the commands of the plug-ins a user gets without naming
+// any, read from their definitions.
+void print_usage(FILE* out) {
+    std::fputs(kUsage, out);
+    try {
+        bool first = true;
+        for (const std::string& plugin : xeqhost::default_plugins())
+            for (const auto& c : xeqhost::read_plugin_definition(plugin).commands) {
+                if (first) std::fputs("commands of the plug-ins:\n", out);
+                first = false;
+                std::fprintf(out, "  %-10s %s\n", c.name.c_str(), c.about.c_str());
+            }
+    } catch (const xeqhost::HostError& e) {
+        std::fprintf(out, "(the plug-ins' commands cannot be listed: %s)\n", e.what());
+    }
 }
 
 } // namespace
@@ -99,7 +121,7 @@ int main(int argc, char** argv) {
         first = 3;
     }
     if (first >= argc || std::strcmp(argv[first], "--help") == 0) {
-        std::fputs(kUsage, first >= argc ? stderr : stdout);
+        print_usage(first >= argc ? stderr : stdout);
         return first >= argc ? 2 : 0;
     }
     try {

@@ -1,19 +1,8 @@
 #include "model_directories.hpp"
 
-#include <algorithm>
-
 #include "kpllib.h"
 
 namespace xeqhost {
-namespace {
-void set_model_directories(const std::vector<std::string>& dirs) {
-    QovT_Ll_Desc values;
-    kpl_list_init(&values);
-    for (const std::string& dir : dirs) kpl_list_insert(&values, const_cast<char*>(dir.c_str()), KPLC_LISTPOS_TAIL);
-    kpl_env_attr_value_set("mod_dirs", &values); // no values: the name goes away
-    kpl_list_free(&values);
-}
-} // namespace
 
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -34,22 +23,11 @@ std::vector<std::string> model_directories() {
     return dirs;
 }
 
-ModelDirectoryInUse::ModelDirectoryInUse(std::string directory, Place place)
-    : directory_(std::move(directory)) {
-    std::vector<std::string> dirs = model_directories();
-    if (std::find(dirs.begin(), dirs.end(), directory_) != dirs.end()) return;
-    dirs.insert(place == First ? dirs.begin() : dirs.end(), directory_);
-    set_model_directories(dirs);
-    added_ = true;
+ModelDirectoryInUse::ModelDirectoryInUse(std::string directory, Place place) : directory_(std::move(directory)) {
+    if (!kpl_env_session_value_add("mod_dirs", directory_.c_str(), place == First))
+        throw HostError("'" + directory_ + "' cannot be a model directory");
 }
 
-ModelDirectoryInUse::~ModelDirectoryInUse() {
-    if (!added_) return;
-    std::vector<std::string> dirs = model_directories();
-    auto it = std::find(dirs.rbegin(), dirs.rend(), directory_);
-    if (it == dirs.rend()) return;
-    dirs.erase(std::next(it).base());
-    set_model_directories(dirs);
-}
+ModelDirectoryInUse::~ModelDirectoryInUse() { kpl_env_session_value_remove("mod_dirs", directory_.c_str()); }
 
 } // namespace xeqhost

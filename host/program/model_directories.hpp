@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin_loader.hpp"
+
 namespace xeqhost {
 
 // The directory part of a path ("." when it has none).
@@ -13,12 +15,14 @@ std::string directory_of(const std::string& path);
 std::vector<std::string> model_directories();
 
 // The directory of the open model is a model directory for as long as the
-// model is open, as in the editor, where models open from one: added at
-// the end (or the front) of "mod_dirs" unless it is there already, and
-// taken out again afterwards, leaving whatever else changed meanwhile.
+// model is open, as in the editor, where models open from one: searched
+// after (or before) the directories of "mod_dirs", for this process only, so
+// that the user's preferences neither change nor are saved with it.
 class ModelDirectoryInUse {
 public:
     enum Place { Last, First };
+    // Throws HostError for a directory that could not be a preference value
+    // (surrounding blanks, a line break).
     explicit ModelDirectoryInUse(std::string directory, Place place = Last);
     ~ModelDirectoryInUse();
     ModelDirectoryInUse(const ModelDirectoryInUse&) = delete;
@@ -26,7 +30,6 @@ public:
 
 private:
     std::string directory_;
-    bool added_ = false;
 };
 
 } // namespace xeqhost

@@ -124,7 +124,7 @@ std::vector<XeqT_Obj_Handle> path_nodes(XeqT_Obj_Handle path) {
 
 class Picture {
 public:
-    explicit Picture(XeqT_Model_Handle model) : model_(model), at_(layout(model)) {
+    Picture(XeqT_Model_Handle model, const PathStyles& styles) : model_(model), styles_(styles), at_(layout(model)) {
         double x1 = 0, y1 = 0;
         for (const auto& [node, p] : at_) {
             left_ = std::min(left_, p.x - kMargin);
@@ -199,9 +199,9 @@ private:
         for (XeqT_Obj_Handle path : objects_of(model_, XEQC_OBJ_PATH)) {
             const std::vector<XeqT_Obj_Handle> nodes = path_nodes(path);
             if (nodes.size() < 2) continue;
-            const bool shortcut = text_attr(path, "model") == "ra_shortcut_path";
+            const PathStyle& style = styles_(text_attr(path, "model"));
             const auto color_value = int_attr(path, "color");
-            const std::string color = color_value ? hex(static_cast<XeqT_Color>(*color_value)) : shortcut ? "#7048E8" : "#1C7ED6";
+            const std::string color = color_value ? hex(static_cast<XeqT_Color>(*color_value)) : style.color;
             const double width = std::clamp(static_cast<double>(int_attr(path, "thickness").value_or(3)) * 0.7, 1.0, 8.0);
             const auto key = std::minmax(nodes.front(), nodes.back());
             const int nth = drawn[key]++;
@@ -209,7 +209,7 @@ private:
             std::ostringstream points;
             for (size_t i = 0; i < nodes.size(); ++i) {
                 Point p = shifted(nodes, i, offset);
-                if (i + 1 == nodes.size()) p = pulled_back(shifted(nodes, i - 1, offset), p);
+                if (style.arrow && i + 1 == nodes.size()) p = pulled_back(shifted(nodes, i - 1, offset), p);
                 points << (i ? " " : "") << number(p.x) << "," << number(p.y);
             }
             // Labelled near its source: paths to one next hop share their
@@ -220,7 +220,8 @@ private:
             out << "<g class=\"path\"" << object_attr(path) << "><title>" << escaped(name) << "\n" << escaped(text_attr(path, "tooltip"))
                 << "</title><polyline points=\"" << points.str() << "\" fill=\"none\" stroke=\"" << color
                 << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
-                << (shortcut ? " stroke-dasharray=\"8 5\"" : "") << " marker-end=\"url(#" << marker_for(color) << ")\"/>"
+                << (style.dashed ? " stroke-dasharray=\"8 5\"" : "")
+                << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/>"
                 << "<text x=\"" << number(mid.x) << "\" y=\"" << number(mid.y - 5) << "\" text-anchor=\"middle\" "
                 << "font-size=\"9\" fill=\"" << color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
                 << escaped(name) << "</text></g>\n";
@@ -304,6 +305,7 @@ private:
     }
 
     XeqT_Model_Handle model_;
+    const PathStyles& styles_;
     std::map<XeqT_Obj_Handle, Point> at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
     double width_ = 400, height_ = 300;
@@ -314,6 +316,8 @@ private:
 
 } // namespace
 
-std::string model_picture_svg(XeqT_Model_Handle model) { return Picture(model).svg(); }
+std::string model_picture_svg(XeqT_Model_Handle model, const PathStyles& styles) {
+    return Picture(model, styles).svg();
+}
 
 } // namespace xeqhost

@@ -59,4 +59,26 @@ std::string plugin_path(const std::string& name_or_path) {
     return name_or_path;
 }
 
+std::vector<std::string> default_plugins() {
+    std::vector<std::string> plugins, names;
+    constexpr char kDefinitionSuffix[] = ".xeq.json";
+    for (const std::string& directory : plugin_directories()) {
+        std::error_code error;
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+            const std::string file = entry.path().filename().string();
+            if (!ends_with(file, kDefinitionSuffix)) continue;
+            const std::string name = file.substr(0, file.size() - (sizeof kDefinitionSuffix - 1));
+            const fs::path plugin = fs::path(directory) / (name + kPluginSuffix);
+            if (fs::is_regular_file(plugin, error) && std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+                found.push_back(plugin.string());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        plugins.insert(plugins.end(), found.begin(), found.end());
+    }
+    return plugins;
+}
+
 } // namespace xeqhost

@@ -18,4 +18,9 @@ std::vector<std::string> plugin_directories();
 // loader's message names what the user typed.
 std::string plugin_path(const std::string& name_or_path);
 
+// The plug-ins a user gets without naming any: each plug-in in
+// plugin_directories() that ships a definition ("<name>.xeq.json" beside
+// "<name>.i0.xeq.so"), the first of each name, by folder and then by name.
+std::vector<std::string> default_plugins();
+
 } // namespace xeqhost

@@ -204,19 +204,24 @@ private:
         return true;
     }
 
+public:
+    // Carries out one command; why it could not be done, or empty.
+    std::string perform(const Words& words) {
+        for (const Command& c : commands())
+            if (words[0] == c.name) {
+                if (words.size() - 1 < c.min_words) return std::string("usage: ") + c.usage;
+                return c.run(*this, words);
+            }
+        return "unknown command '" + words[0] + "' (help lists the commands)";
+    }
+
+private:
     void execute(const std::string& line) {
         const auto words = split_words(line);
         if (!words) return fail("unclosed quote in: " + line);
         if (words->empty() || (*words)[0][0] == '#') return;
         if (!interactive_) out_ << "> " << line << "\n";
-        for (const Command& c : commands())
-            if ((*words)[0] == c.name) {
-                if (words->size() - 1 < c.min_words) return fail(std::string("usage: ") + c.usage);
-                const std::string error = c.run(*this, *words);
-                if (!error.empty()) fail(error);
-                return;
-            }
-        fail("unknown command '" + (*words)[0] + "' (help lists the commands)");
+        if (const std::string error = perform(*words); !error.empty()) fail(error);
     }
 
     void fail(const std::string& message) {
@@ -395,10 +400,7 @@ private:
 
     std::string draw(const Words& w) {
         const std::string path = joined(w, 1);
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << model_picture_svg(session_.model());
-        file.close();
-        if (!file) return "cannot write the picture '" + path + "'";
+        if (const std::string error = session_.draw(path); !error.empty()) return error;
         out_ << "drew " << path << "\n";
         return {};
     }
@@ -527,8 +529,18 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
     return table;
 }
 
-Session::Session(const Options& options) : plugins_(std::make_unique<PluginSet>()) {
-    for (const std::string& path : options.plugins) plugins_->load(path);
+std::optional<std::vector<std::string>> split_command_line(const std::string& line) { return split_words(line); }
+
+std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins) {
+    auto set = std::make_unique<PluginSet>();
+    for (const std::string& path : plugins) set->load(path);
+    return set;
+}
+
+Session::Session(const Options& options) : Session(load_plugins(options.plugins), options.model) {}
+
+Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model) : plugins_(std::move(plugins)) {
+    const Options options{model, {}};
     char error[1024] = "";
     model_ = Xeq_Host_Model_Load(options.model.c_str(), error, sizeof error);
     if (!model_) throw HostError(error);
@@ -550,6 +562,33 @@ int Session::run(std::istream& in, std::ostream& out, bool interactive) {
     const int status = loop.run();
     Xeq_Host_Echo_Set(echo);
     return status;
+}
+
+std::string Session::act(const std::vector<std::string>& words) {
+    if (words.empty()) return {};
+    std::istringstream nothing;
+    std::ostringstream shown; // a command prints its table, not the screens on the way
+    Loop loop(*this, nothing, shown, false);
+    xeq::ui::set_event_loop([] {
+        const XeqT_Dbox prompt = xeq::ui::find_dialog("prompt");
+        return prompt && xeq::ui::answer(prompt, "OK").empty();
+    });
+    const std::string error = loop.perform(words);
+    xeq::ui::set_event_loop(nullptr);
+    return error;
+}
+
+std::string Session::picture() const {
+    return model_picture_svg(model_, [this](const std::string& object_model) -> const PathStyle& {
+        return plugins_->path_style(object_model);
+    });
+}
+
+std::string Session::draw(const std::string& path) const {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << picture();
+    file.close();
+    return file ? std::string() : "cannot write the picture '" + path + "'";
 }
 
 std::string run_session(const Session::Options& options, const std::string& script, int* status) {

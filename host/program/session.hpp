@@ -5,6 +5,7 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     // model, made current, its directory one of the model directories.
     // Throws HostError when either fails.
     explicit Session(const Options& options);
+    // The same with plug-ins already loaded (load_plugins).
+    Session(std::unique_ptr<PluginSet> plugins, const std::string& model);
     // Closes every dialog, then the model, then unloads the plug-ins.
     ~Session();
     Session(const Session&) = delete;
@@ -38,7 +41,18 @@ public:
     // failed or the input ended while a prompt or chooser still waited.
     int run(std::istream& in, std::ostream& out, bool interactive = false);
 
+    // One act of a user who reads and dismisses every prompt with OK, as a
+    // plug-in's command runs: the words of one of run()'s commands. Returns
+    // why it could not be done, or an empty text; what it shows is dropped.
+    std::string act(const std::vector<std::string>& words);
+
     XeqT_Model_Handle model() const { return model_; }
+    const PluginSet& plugins() const { return *plugins_; }
+    // The picture of the model as it is shown now, paths in the plug-ins'
+    // styles (model_picture.hpp); draw writes it to a file and returns why
+    // it could not, or an empty text.
+    std::string picture() const;
+    std::string draw(const std::string& path) const;
 
 private:
     class Loop;
@@ -46,6 +60,14 @@ private:
     std::unique_ptr<ModelDirectoryInUse> model_directory_;
     XeqT_Model_Handle model_ = nullptr;
 };
+
+// Loads plug-ins in order (a path or a bare name each), as Session does.
+std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins);
+
+// A command line of run() split into words, as run() splits it: blanks
+// separate, double quotes group, a backslash inside quotes takes the next
+// character as it is. Nullopt for an unclosed quote.
+std::optional<std::vector<std::string>> split_command_line(const std::string& line);
 
 // Runs script (command lines) in a fresh session and returns what it
 // printed; status receives the exit status. For tests.

@@ -22,8 +22,8 @@
 
 #include "commands.hpp"
 #include "model_directories.hpp"
-#include "model_picture.hpp"
 #include "plugin_loader.hpp"
+#include "plugin_paths.hpp"
 #include "web_assets.hpp"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -238,7 +238,7 @@ public:
         const int count = Xeq_Host_Event_Count();
         json events = json::array();
         for (int i = std::clamp(events_from, 0, count); i < count; ++i) events.push_back(Xeq_Host_Event_Get(i));
-        const std::string svg = model_picture_svg(session_.model());
+        const std::string svg = session_.picture();
         const std::string hash = std::to_string(std::hash<std::string>{}(svg));
         json out = {{"model", Xeq_Host_Model_Path_Get(session_.model())},
                     {"windows", windows},
@@ -500,7 +500,7 @@ int run_serve(const Args& args) {
     ServeOptions options;
     options.session.model = args.words[0];
     const auto plugins = args.all.find("plugin");
-    options.session.plugins = plugins != args.all.end() ? plugins->second : std::vector<std::string>{"nbx"};
+    options.session.plugins = plugins != args.all.end() ? plugins->second : default_plugins();
     if (const std::string address = args.optional("address"); !address.empty()) options.address = address;
     const std::string port = args.optional("port");
     options.port = port.empty() ? 0 : whole_number(port, -1);

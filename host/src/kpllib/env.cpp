@@ -1,6 +1,7 @@
 // Environment preferences: named lists of texts, kept in the process and
 // stored in a preferences file of "name: value" lines. A name with several
 // values has one line per value, in order.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,33 @@ using Preferences = std::map<std::string, Values, std::less<>>;
 Preferences& preferences() {
     static Preferences all;
     return all;
+}
+
+// Values that hold for this process only, never written to a file.
+struct SessionValues {
+    Values first, last;
+};
+
+std::map<std::string, SessionValues, std::less<>>& session_values() {
+    static std::map<std::string, SessionValues, std::less<>> all;
+    return all;
+}
+
+bool contains(const Values& values, std::string_view value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// What a reader sees of name: session values first, then the stored ones,
+// then session values that come last.
+Values visible_values(std::string_view name) {
+    Values visible;
+    const auto session = session_values().find(name);
+    if (session != session_values().end()) visible = session->second.first;
+    if (const auto stored = preferences().find(name); stored != preferences().end())
+        visible.insert(visible.end(), stored->second.begin(), stored->second.end());
+    if (session != session_values().end())
+        visible.insert(visible.end(), session->second.last.begin(), session->second.last.end());
+    return visible;
 }
 
 constexpr std::string_view kBlanks = " \t\r";
@@ -76,16 +104,18 @@ extern "C" {
 
 int kpl_env_attr_value_get(int scope, const char* name, QovT_Ll_Desc* values) {
     if (scope != 1 || name == nullptr || values == nullptr) return 0;
-    const auto found = preferences().find(std::string_view(name));
-    if (found == preferences().end()) return 0;
+    if (!preferences().contains(std::string_view(name)) && !session_values().contains(std::string_view(name)))
+        return 0;
     // Copy everything first so that a failure leaves the caller's list as it was.
+    Values found;
     std::vector<char*> copies;
     try {
-        copies.reserve(found->second.size());
+        found = visible_values(name);
+        copies.reserve(found.size());
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    for (const std::string& value : found->second) {
+    for (const std::string& value : found) {
         char* copy = copy_text(value);
         if (copy == nullptr) {
             for (char* made : copies) kpl_mem_free(made);
@@ -108,16 +138,48 @@ int kpl_env_attr_value_set(const char* name, const QovT_Ll_Desc* values) {
     if (name == nullptr || values == nullptr || !storable_name(name)) return 0;
     try {
         Values copies;
+        const auto session = session_values().find(std::string_view(name));
+        const auto found = preferences().find(std::string_view(name));
+        const Values stored = found == preferences().end() ? Values() : found->second;
         for (int i = 0; i < kpl_list_size(values); ++i) {
             const auto* value = static_cast<const char*>(kpl_list_access(values, i));
             if (value == nullptr || !storable_value(value)) return 0;
-            copies.emplace_back(value);
+            // A caller that read, changed and wrote back the list would
+            // otherwise store the session's own values.
+            const bool session_only = session != session_values().end() && !contains(stored, value) &&
+                                      (contains(session->second.first, value) || contains(session->second.last, value));
+            if (!session_only) copies.emplace_back(value);
         }
         preferences()[name] = std::move(copies);
     } catch (const std::bad_alloc&) {
         return 0;
     }
     return 1;
+}
+
+int kpl_env_session_value_add(const char* name, const char* value, int first) {
+    if (name == nullptr || value == nullptr || !storable_name(name) || !storable_value(value)) return 0;
+    try {
+        SessionValues& session = session_values()[name];
+        (first ? session.first : session.last).emplace_back(value);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    return 1;
+}
+
+void kpl_env_session_value_remove(const char* name, const char* value) {
+    if (name == nullptr || value == nullptr) return;
+    const auto session = session_values().find(std::string_view(name));
+    if (session == session_values().end()) return;
+    for (Values* values : {&session->second.first, &session->second.last}) {
+        const auto it = std::find(values->rbegin(), values->rend(), std::string_view(value));
+        if (it != values->rend()) {
+            values->erase(std::next(it).base());
+            break;
+        }
+    }
+    if (session->second.first.empty() && session->second.last.empty()) session_values().erase(session);
 }
 
 int kpl_env_load(const char* path) {

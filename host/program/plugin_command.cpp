@@ -1,0 +1,238 @@
+#include "plugin_command.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "model_directories.hpp"
+#include "plugin_paths.hpp"
+#include "plugin_set.hpp"
+#include "session.hpp"
+#include "xeq_host.h"
+
+namespace xeqhost {
+namespace {
+
+using Form = CommandParameter::Form;
+using Texts = std::map<std::string, std::string>;
+
+// Replaces each "${name}" of text with its value; a name without one is a
+// fault of the definition.
+std::string substituted(const std::string& text, const Texts& values, const std::string& command) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t open = text.find("${", at);
+        if (open == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        const size_t close = text.find('}', open);
+        if (close == std::string::npos) throw HostError("command '" + command + "': unclosed ${ in: " + text);
+        const std::string name = text.substr(open + 2, close - open - 2);
+        const auto value = values.find(name);
+        if (value == values.end()) throw HostError("command '" + command + "': nothing is named ${" + name + "}");
+        out += text.substr(at, open - at) + value->second;
+        at = close + 1;
+    }
+    return out;
+}
+
+std::string address_text(KplT_IP_Address address) {
+    char value[KPLC_IP_ADDRESS_TEXT_SIZE];
+    kpl_ip_address_value_to_string(kpl_ip_address_value_get(address), value);
+    return value;
+}
+
+std::string prefix_text(KplT_IP_Address address) {
+    return address_text(address) + "/" +
+           std::to_string(kpl_ip_address_mask_prefix_length_compute(kpl_ip_address_mask_get(address)));
+}
+
+// A network as a user types it: "a.b.c.d/len", "a.b.c.d" with --mask, or a
+// bare address, the network of that one address.
+std::string network_value(const std::string& option, const std::string& text, const std::string& mask) {
+    KplT_IP_Address ip{};
+    const bool has_length = text.find('/') != std::string::npos;
+    const char* mask_text = !mask.empty() ? mask.c_str() : has_length ? nullptr : "255.255.255.255";
+    if (!kpl_ip_address_parse(text.c_str(), mask_text, &ip))
+        throw HostError("'" + text + (mask.empty() ? "" : "' with mask '" + mask) + "' is not an IPv4 " + option +
+                        (mask.empty() ? " (a.b.c.d/len or a.b.c.d)" : ""));
+    return prefix_text(ip);
+}
+
+std::string address_value(const std::string& text) {
+    KplT_IP_Address ip{};
+    if (!kpl_ip_address_parse(text.c_str(), nullptr, &ip)) throw HostError("'" + text + "' is not an IPv4 address");
+    return address_text(ip);
+}
+
+const CommandParameter::Choice* choice_named(const CommandParameter& p, const std::string& value) {
+    for (const auto& c : p.choices)
+        if (c.value == value) return &c;
+    return nullptr;
+}
+
+std::string choices_text(const CommandParameter& p) {
+    std::string text;
+    for (size_t i = 0; i < p.choices.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == p.choices.size() ? " or " : ", ") + p.choices[i].value;
+    return text;
+}
+
+// The options a command takes: --model, --plugin, its parameters, and
+// --mask beside a network.
+void refuse_unknown_options(const CommandDefinition& command, const Args& args) {
+    std::vector<std::string> known = {"model", "plugin"};
+    for (const CommandParameter& p : command.parameters) {
+        known.push_back(p.name);
+        if (p.form == Form::Network) known.push_back("mask");
+    }
+    for (const auto& [option, unused] : args.options)
+        if (std::find(known.begin(), known.end(), option) == known.end()) {
+            std::string list;
+            for (const std::string& k : known) list += (list.empty() ? "--" : ", --") + k;
+            throw HostError(command.name + " has no option --" + option + " (it takes " + list + ")");
+        }
+    if (!args.words.empty()) throw HostError(command.name + " takes options only, not '" + args.words[0] + "'");
+}
+
+// ${name} and ${name.key} of every parameter, given or not (then empty).
+Texts parameter_values(const CommandDefinition& command, const Args& args) {
+    size_t given_of_one = 0;
+    for (const std::string& name : command.one_of) given_of_one += args.options.count(name);
+    if (!command.one_of.empty() && given_of_one != 1) {
+        std::string list;
+        for (size_t i = 0; i < command.one_of.size(); ++i)
+            list += (i == 0 ? "--" : " or --") + command.one_of[i];
+        throw HostError(command.name + " takes one of " + list);
+    }
+    Texts values;
+    for (const CommandParameter& p : command.parameters) {
+        const bool given = args.options.count(p.name) > 0;
+        if (p.required && !given) throw HostError("missing option --" + p.name);
+        const std::string text = args.optional(p.name);
+        std::string value = text;
+        Texts texts = p.texts;
+        switch (p.form) {
+        case Form::Text: break;
+        case Form::Address: value = given ? address_value(text) : ""; break;
+        case Form::Network: value = given ? network_value(p.name, text, args.optional("mask")) : ""; break;
+        case Form::ModelFile:
+            if (given && access(text.c_str(), R_OK) != 0) throw HostError("cannot read '" + text + "'");
+            break;
+        case Form::Choice: {
+            value = given ? text : p.fallback;
+            for (const auto& c : p.choices)
+                for (const auto& [key, unused] : c.texts) texts.emplace(key, "");
+            const auto* chosen = choice_named(p, value);
+            if (given && !chosen) throw HostError("--" + p.name + " must be " + choices_text(p));
+            if (chosen)
+                for (const auto& [key, t] : chosen->texts) texts[key] = t;
+            break;
+        }
+        }
+        const bool has_value = given || (p.form == Form::Choice && !value.empty());
+        values[p.name] = value;
+        for (const auto& [key, t] : texts)
+            values[p.name + "." + key] = has_value ? substituted(t, {{"value", value}}, command.name) : "";
+    }
+    return values;
+}
+
+// A file given for the model (its routing export, say) is found where the
+// plug-in looks for the model's own: under the model's name in a model
+// directory. Its folder is searched first, for this command only.
+std::vector<std::unique_ptr<ModelDirectoryInUse>> model_files_in_use(const CommandDefinition& command,
+                                                                     const Args& args, const std::string& model) {
+    std::vector<std::unique_ptr<ModelDirectoryInUse>> in_use;
+    for (const CommandParameter& p : command.parameters) {
+        if (p.form != Form::ModelFile || !args.options.count(p.name)) continue;
+        const std::string& file = args.options.at(p.name);
+        const std::string expected = model + "." + p.suffix;
+        const size_t slash = file.rfind('/');
+        if (file.substr(slash == std::string::npos ? 0 : slash + 1) != expected)
+            throw HostError("--" + p.name + " '" + file + "': the file for model '" + model + "' is named '" +
+                            expected + "'");
+        in_use.push_back(std::make_unique<ModelDirectoryInUse>(directory_of(file), ModelDirectoryInUse::First));
+    }
+    return in_use;
+}
+
+std::string padded(const std::string& text, int width) {
+    return text.size() >= static_cast<size_t>(width) ? text : text + std::string(width - text.size(), ' ');
+}
+
+void print_line(const std::vector<CommandColumn>& columns, const std::vector<std::string>& cells,
+                const std::string& note) {
+    std::string line;
+    for (size_t c = 0; c < columns.size(); ++c)
+        line += (c ? " " : "") + padded(c < cells.size() ? cells[c] : "", columns[c].width);
+    std::printf("%s%s\n", line.c_str(), note.c_str());
+}
+
+std::vector<std::string> titles_of(const std::vector<CommandColumn>& columns) {
+    std::vector<std::string> titles;
+    for (const CommandColumn& c : columns) titles.push_back(c.title);
+    return titles;
+}
+
+// The table the script left on the screen; none open is a table without rows.
+xeq::ui::TableView table_shown(const CommandDefinition& command) {
+    const XeqT_Dbox dialog = xeq::ui::find_dialog(command.table_dialog);
+    const auto view = dialog ? xeq::ui::view(dialog) : std::nullopt;
+    if (!view) return {};
+    for (const auto& c : view->controls)
+        if (c.name == command.table_control && c.table) return *c.table;
+    throw HostError("command '" + command.name + "': '" + command.table_dialog + "' has no table '" +
+                    command.table_control + "'");
+}
+
+std::string offered_commands(const PluginSet& plugins) {
+    std::vector<std::string> names;
+    for (const CommandDefinition& c : plugins.commands())
+        if (std::find(names.begin(), names.end(), c.name) == names.end()) names.push_back(c.name);
+    if (names.empty()) return "no loaded plug-in offers commands";
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return "the loaded plug-ins offer " + list;
+}
+
+} // namespace
+
+int run_plugin_command(const std::string& name, const Args& args) {
+    const auto named = args.all.find("plugin");
+    std::unique_ptr<PluginSet> plugins = load_plugins(named != args.all.end() ? named->second : default_plugins());
+    const CommandDefinition* found = plugins->command(name);
+    if (!found) throw HostError("unknown command '" + name + "': neither xeqhost nor a loaded plug-in offers it (" +
+                                offered_commands(*plugins) + ")");
+    const CommandDefinition command = *found;
+    refuse_unknown_options(command, args);
+    Texts values = parameter_values(command, args);
+    Session session(std::move(plugins), args.required("model"));
+    char model[XEQC_MODEL_NAME_SIZE];
+    Xeq_Model_Name_Get(session.model(), model);
+    values["model"] = model;
+    const auto in_use = model_files_in_use(command, args, model);
+
+    for (const CommandAct& act : command.script) {
+        auto words = split_command_line(act.line);
+        if (!words) throw HostError("command '" + command.name + "': unclosed quote in: " + act.line);
+        for (std::string& word : *words) word = substituted(word, values, command.name);
+        if (const std::string error = session.act(*words); !error.empty() && !act.optional)
+            throw HostError(act.fails.empty() ? error : substituted(act.fails, values, command.name));
+    }
+    const xeq::ui::TableView table = table_shown(command);
+    if (!table.rows.empty()) print_line(command.columns, titles_of(command.columns), "");
+    for (size_t r = 0; r < table.rows.size(); ++r)
+        print_line(command.columns, table.rows[r],
+                   r < table.backgrounds.size() && table.backgrounds[r] ? command.highlighted : "");
+    values["count"] = std::to_string(table.rows.size());
+    const std::string summary = table.rows.size() == 1 ? command.summary_one : command.summary_other;
+    std::printf("%s\n", substituted(summary, values, command.name).c_str());
+    return table.rows.empty() ? 1 : 0;
+}
+
+} // namespace xeqhost
