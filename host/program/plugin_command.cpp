@@ -53,12 +53,12 @@ std::string prefix_text(KplT_IP_Address address) {
 
 // A network as a user types it: "a.b.c.d/len", "a.b.c.d" with --mask, or a
 // bare address, the network of that one address.
-std::string network_value(const std::string& option, const std::string& text, const std::string& mask) {
+std::string network_value(const std::string& text, const std::string& mask) {
     KplT_IP_Address ip{};
     const bool has_length = text.find('/') != std::string::npos;
     const char* mask_text = !mask.empty() ? mask.c_str() : has_length ? nullptr : "255.255.255.255";
     if (!kpl_ip_address_parse(text.c_str(), mask_text, &ip))
-        throw HostError("'" + text + (mask.empty() ? "" : "' with mask '" + mask) + "' is not an IPv4 " + option +
+        throw HostError("'" + text + (mask.empty() ? "" : "' with mask '" + mask) + "' is not an IPv4 network" +
                         (mask.empty() ? " (a.b.c.d/len or a.b.c.d)" : ""));
     return prefix_text(ip);
 }
@@ -119,7 +119,7 @@ Texts parameter_values(const CommandDefinition& command, const Args& args) {
         switch (p.form) {
         case Form::Text: break;
         case Form::Address: value = given ? address_value(text) : ""; break;
-        case Form::Network: value = given ? network_value(p.name, text, args.optional("mask")) : ""; break;
+        case Form::Network: value = given ? network_value(text, args.optional("mask")) : ""; break;
         case Form::ModelFile:
             if (given && access(text.c_str(), R_OK) != 0) throw HostError("cannot read '" + text + "'");
             break;
