@@ -271,7 +271,7 @@ private:
 
     // ---- the commands ------------------------------------------------------
     std::string help(const Words&) {
-        out_ << "commands (DIALOG: a dialog's name such as ra/find_node; quote texts with blanks):\n";
+        out_ << "commands (DIALOG: the name of an open dialog, as show lists it; quote texts with blanks):\n";
         for (const Command& c : commands()) out_ << "  " << std::left << std::setw(34) << c.usage << c.help << "\n";
         return {};
     }

@@ -518,6 +518,36 @@ TEST_F(KplEnv, LoadReadsHandWrittenFiles) {
     EXPECT_EQ(get("kpl_hand_kept"), Texts{"untouched"});
 }
 
+// A model's folder is a model directory while the model is open, without
+// becoming one of the user's: a caller that reads the list, adds to it and
+// writes it back (the route file import does) must not store it either.
+TEST_F(KplEnv, SessionValuesAreReadButNeverStoredOrSaved) {
+    ASSERT_EQ(set("kpl_session_dirs", {"/stored"}), 1);
+    ASSERT_EQ(kpl_env_session_value_add("kpl_session_dirs", "/first", 1), 1);
+    ASSERT_EQ(kpl_env_session_value_add("kpl_session_dirs", "/last", 0), 1);
+    ASSERT_EQ(kpl_env_session_value_add("kpl_session_only", "/alone", 0), 1);
+    EXPECT_EQ(get("kpl_session_dirs"), (Texts{"/first", "/stored", "/last"}));
+    EXPECT_EQ(get("kpl_session_only"), Texts{"/alone"});
+
+    ASSERT_EQ(set("kpl_session_dirs", {"/first", "/stored", "/last", "/added"}), 1);
+    EXPECT_EQ(get("kpl_session_dirs"), (Texts{"/first", "/stored", "/added", "/last"}));
+    ASSERT_EQ(kpl_env_save(path("prefs").c_str()), 1);
+    const std::string saved = read("prefs");
+    EXPECT_NE(saved.find("kpl_session_dirs: /stored\nkpl_session_dirs: /added\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("/first"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("/alone"), std::string::npos) << saved;
+
+    kpl_env_session_value_remove("kpl_session_dirs", "/first");
+    kpl_env_session_value_remove("kpl_session_dirs", "/last");
+    kpl_env_session_value_remove("kpl_session_dirs", "/never_added"); // nothing to take back
+    kpl_env_session_value_remove("kpl_session_only", "/alone");
+    EXPECT_EQ(get("kpl_session_dirs"), (Texts{"/stored", "/added"}));
+    EXPECT_EQ(get("kpl_session_only"), Texts{"<unknown>"});
+    EXPECT_EQ(kpl_env_session_value_add("kpl_session_dirs", " /padded", 1), 0);
+    EXPECT_EQ(kpl_env_session_value_add("kpl:session", "/x", 1), 0);
+    EXPECT_EQ(kpl_env_session_value_add("kpl_session_dirs", nullptr, 1), 0);
+}
+
 TEST_F(KplEnv, FailedLoadOrSaveChangesNothing) {
     ASSERT_EQ(set("kpl_bad_dirs", {"before"}), 1);
     write("malformed", "kpl_bad_dirs: after\nno colon here\n");

@@ -10,6 +10,7 @@
 
 #include "plugin_loader.hpp"
 #include "session.hpp"
+#include "xeqed.h"
 
 namespace {
 
@@ -201,6 +202,51 @@ TEST(HostUi, SelectionAndAttributesOfTheModel) {
                           "top.campus.r1: Count = 7", "selected: nothing",
                           "error: the model has no object 'top.nowhere'"});
     EXPECT_EQ(status, 1);
+}
+
+// The part of the picture that draws the named path.
+std::string path_drawing(const std::string& svg, const std::string& name) {
+    const size_t at = svg.find("<g class=\"path\" data-object=\"" + name + "\"");
+    if (at == std::string::npos) return {};
+    return svg.substr(at, svg.find("</g>", at) - at);
+}
+
+XeqT_Obj_Handle path_between(XeqT_Obj_Handle a, XeqT_Obj_Handle b, const char* name, const char* model) {
+    const XeqT_Obj_Handle path = Xeq_Obj_Create(XEQC_OBJ_PATH);
+    Xeq_Obj_Attr_Set(path, "name", name);
+    Xeq_Obj_Attr_Set(path, "model", model);
+    XeqT_Obj_List route = Xeq_Obj_List_Create();
+    Xeq_Obj_List_Insert(route, a, -1);
+    Xeq_Obj_List_Insert(route, b, -1);
+    EXPECT_EQ(Xeq_Obj_Path_Install_Connect(path, route), 1);
+    Xeq_Obj_List_Destroy(route);
+    return path;
+}
+
+// Paths are drawn in the style their plug-in declares for their model (the
+// probe: dashed, without an arrow, in its colour unless the path has one),
+// others plain: solid, with an arrow.
+TEST(HostPicture, PathsTakeTheStyleDeclaredForTheirModel) {
+    xeqhost::Session session({FIXTURE_DIR "/every_kind.json", {PROBE_PLUGIN}});
+    const XeqT_Obj_Handle a = Xeq_Obj_Create(XEQC_OBJ_NODE), b = Xeq_Obj_Create(XEQC_OBJ_NODE);
+    Xeq_Obj_Attr_Set(a, "name", "pa");
+    Xeq_Obj_Attr_Set(b, "name", "pb");
+    path_between(a, b, "styled", "probe_path");
+    Xeq_Obj_Attr_Set(path_between(b, a, "coloured", "probe_path"), "color", Xeq_Gui_Color_From_String("#AA0000"));
+    path_between(a, b, "plain", "other_path");
+    const std::string svg = session.picture();
+
+    const std::string styled = path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 0), 0));
+    EXPECT_NE(styled.find("stroke=\"#112233\""), std::string::npos) << styled;
+    EXPECT_NE(styled.find("stroke-dasharray"), std::string::npos) << styled;
+    EXPECT_EQ(styled.find("marker-end"), std::string::npos) << styled;
+    const std::string coloured = path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 1), 0));
+    EXPECT_NE(coloured.find("stroke=\"#AA0000\""), std::string::npos) << coloured;
+    EXPECT_NE(coloured.find("stroke-dasharray"), std::string::npos) << coloured;
+    const std::string plain = path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 2), 0));
+    EXPECT_NE(plain.find("stroke=\"#1C7ED6\""), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("stroke-dasharray"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("marker-end"), std::string::npos) << plain;
 }
 
 } // namespace
