@@ -227,7 +227,8 @@ namespace xeqhost {
 int run_ui(const Args& args) {
     Session::Options options;
     options.model = args.required("model");
-    if (auto it = args.all.find("plugin"); it != args.all.end()) options.plugins = it->second;
+    const auto named = args.all.find("plugin");
+    options.plugins = named != args.all.end() ? named->second : default_plugins();
     const std::string script = args.optional("script");
     std::ifstream file;
     if (!script.empty()) {

@@ -33,7 +33,7 @@ const char* const kUsage =
     "  COMMAND [--plugin SO...] --model MODEL.json [options]\n"
     "      a command that a plug-in declares (ipspace, reach, ...): the plug-ins'\n"
     "      commands are listed below; exit status 1 when its table is empty\n"
-    "  ui --model MODEL.json --plugin SO [--plugin SO...] [--script FILE]\n"
+    "  ui --model MODEL.json [--plugin SO...] [--script FILE]\n"
     "      a session with the model and the plug-ins: the host menu, dialogs,\n"
     "      prompts and choosers, driven by commands from FILE, from standard\n"
     "      input, or typed at a prompt on a terminal (help lists them)\n"
