@@ -11,7 +11,6 @@
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
 #include "session.hpp"
-#include "xeq_host.h"
 
 namespace xeqhost {
 namespace {

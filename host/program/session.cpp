@@ -540,11 +540,10 @@ std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins)
 Session::Session(const Options& options) : Session(load_plugins(options.plugins), options.model) {}
 
 Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model) : plugins_(std::move(plugins)) {
-    const Options options{model, {}};
     char error[1024] = "";
-    model_ = Xeq_Host_Model_Load(options.model.c_str(), error, sizeof error);
+    model_ = Xeq_Host_Model_Load(model.c_str(), error, sizeof error);
     if (!model_) throw HostError(error);
-    model_directory_ = std::make_unique<ModelDirectoryInUse>(directory_of(options.model));
+    model_directory_ = std::make_unique<ModelDirectoryInUse>(directory_of(model));
     Xeq_Host_Model_Current_Set(model_);
 }
 
@@ -569,13 +568,16 @@ std::string Session::act(const std::vector<std::string>& words) {
     std::istringstream nothing;
     std::ostringstream shown; // a command prints its table, not the screens on the way
     Loop loop(*this, nothing, shown, false);
-    xeq::ui::set_event_loop([] {
-        const XeqT_Dbox prompt = xeq::ui::find_dialog("prompt");
-        return prompt && xeq::ui::answer(prompt, "OK").empty();
-    });
-    const std::string error = loop.perform(words);
-    xeq::ui::set_event_loop(nullptr);
-    return error;
+    struct DismissingPrompts {
+        DismissingPrompts() {
+            xeq::ui::set_event_loop([] {
+                const XeqT_Dbox prompt = xeq::ui::find_dialog("prompt");
+                return prompt && xeq::ui::answer(prompt, "OK").empty();
+            });
+        }
+        ~DismissingPrompts() { xeq::ui::set_event_loop(nullptr); }
+    } dismissing;
+    return loop.perform(words);
 }
 
 std::string Session::picture() const {
