@@ -8,6 +8,7 @@
 #include "plugin_loader.hpp"
 #include "tool_test_support.hpp"
 #include "xeq_host.h"
+#include "xeq_owners.hpp"
 #include "ygalib.h"
 
 namespace {
@@ -26,11 +27,6 @@ std::vector<std::string> events() {
     for (int i = 0; i < Xeq_Host_Event_Count(); ++i) lines.emplace_back(Xeq_Host_Event_Get(i));
     return lines;
 }
-
-struct ModelDestroyer {
-    void operator()(YgaS_Model* model) const { Yga_Model_Destroy(model); }
-};
-using Model = std::unique_ptr<YgaS_Model, ModelDestroyer>;
 
 std::string text(YgaT_Model m, YgaT_Object o, const char* name) {
     char buffer[256];
@@ -55,7 +51,7 @@ TEST_F(ProbeRun, ANewModelGetsTheTwentyProbesEachFollowedByItsPosition) {
     EXPECT_EQ(select_probes("scenario"), 1);
     EXPECT_EQ(events().front(), "progress start: Choosing Statistics... (40)");
     EXPECT_EQ(events().back(), "command: rehash_dirs");
-    const Model m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
+    const xeq::ModelFile m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
     ASSERT_TRUE(m);
     EXPECT_EQ(text(m.get(), nullptr, "network name"), "KYB_TEST-scenario1");
     ASSERT_EQ(Yga_Model_Object_Count(m.get()), 40);
@@ -100,7 +96,7 @@ TEST_F(ProbeRun, RunningAgainAddsASecondSetToTheExistingModel) {
     Xeq_Host_Events_Clear();
     select_probes("scenario");
     EXPECT_EQ(events().front(), "progress start: Updating Statistics... (40)");
-    const Model m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
+    const xeq::ModelFile m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
     ASSERT_TRUE(m);
     ASSERT_EQ(Yga_Model_Object_Count(m.get()), 80);
     EXPECT_EQ(text(m.get(), Yga_Model_Object_Get(m.get(), 40), "name"), "pb5");
@@ -118,8 +114,8 @@ TEST_F(ProbeRun, AMalformedProbeModelIsNamedAndLeftAsItWas) {
 }
 
 TEST(ProbeLibrary, EntriesItCannotTakeEndTheListWithAFailure) {
-    const Model m(Yga_Model_Create(YGAC_MODEL_PROBE));
-    const Model other(Yga_Model_Create(YGAC_MODEL_PROBE));
+    const xeq::ModelFile m(Yga_Model_Create(YGAC_MODEL_PROBE));
+    const xeq::ModelFile other(Yga_Model_Create(YGAC_MODEL_PROBE));
     const YgaT_Object o = Yga_Object_Create(m.get(), YGAC_OBJ_NODE_PROBE);
     const YgaT_Object foreign = Yga_Object_Create(other.get(), YGAC_OBJ_POSITION);
     EXPECT_EQ(Yga_Object_Attr_Set(m.get(), o, "name", 6, 0, "pb1", "colour", 6, 0, "red", YGAC_EOL), 0);
