@@ -2,18 +2,22 @@
 // (a new model) and twice (the same probes added again).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host_events.hpp"
+#include "mod_dirs.hpp"
 #include "plugin_loader.hpp"
-#include "tool_test_support.hpp"
+#include "temp_dir.hpp"
 #include "xeq_host.h"
 #include "xeq_owners.hpp"
 #include "ygalib.h"
 
 namespace {
 
-using namespace tools_test;
+namespace fs = std::filesystem;
 
 const xeqhost::Plugin& ploz() {
     static const xeqhost::Plugin plugin(PLOZ_PLUGIN);
@@ -21,12 +25,6 @@ const xeqhost::Plugin& ploz() {
 }
 
 int select_probes(const char* name) { return ploz().function<int (*)(const char*)>("atg_select_probes")(name); }
-
-std::vector<std::string> events() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Xeq_Host_Event_Count(); ++i) lines.emplace_back(Xeq_Host_Event_Get(i));
-    return lines;
-}
 
 std::string text(YgaT_Model m, YgaT_Object o, const char* name) {
     char buffer[256];
@@ -39,12 +37,12 @@ int code(YgaT_Model m, YgaT_Object o, const char* name, int c) {
 
 struct ProbeRun : ::testing::Test {
     void SetUp() override {
-        set_model_directories({scratch.path().string()});
+        set_model_directories({scratch.path()});
         Xeq_Host_Echo_Set(0);
         Xeq_Host_Events_Clear();
     }
     void TearDown() override { Xeq_Host_Echo_Set(1); }
-    ScratchDirectory scratch;
+    TempDir scratch;
 };
 
 TEST_F(ProbeRun, ANewModelGetsTheTwentyProbesEachFollowedByItsPosition) {
@@ -104,10 +102,10 @@ TEST_F(ProbeRun, RunningAgainAddsASecondSetToTheExistingModel) {
 }
 
 TEST_F(ProbeRun, AMalformedProbeModelIsNamedAndLeftAsItWas) {
-    const fs::path file = scratch.path() / "scenario.prb";
+    const fs::path file = fs::path(scratch.path()) / "scenario.prb";
     std::ofstream(file) << "{\"format\": \"xeq-probe-model\"";
     EXPECT_EQ(select_probes("scenario"), 1);
-    EXPECT_EQ(file_text(file), "{\"format\": \"xeq-probe-model\"");
+    EXPECT_EQ(read_file(file), "{\"format\": \"xeq-probe-model\"");
     bool named = false;
     for (const std::string& e : events()) named = named || (e.rfind("warning: " + file.string(), 0) == 0);
     EXPECT_TRUE(named);
