@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mod_dirs.hpp"
+#include "route_files.hpp"
 #include "session.hpp"
 #include "temp_dir.hpp"
 #include "tool_test_support.hpp"
@@ -198,6 +199,22 @@ TEST(TovraImport, AnInvalidSourceIsRefusedAndTheDialogStaysOpen) {
                                     "show\n");
     expect_in_order(out, {"warning: Please specify a valid directory to read in the / BGP route config file.",
                           "dialog bgp/bgp_route_file_import", "no window is open"});
+}
+
+// Once cut to its field and so taken as another directory.
+TEST(TovraImport, AChosenDirectoryTooLongForItsFieldIsRefusedNotCut) {
+    Import run;
+    std::string too_long = run.scratch.path();
+    while (too_long.size() < tovra::kDirectorySize) too_long += "/" + std::string(200, 'd');
+    fs::create_directories(too_long);
+    const std::string out = run.run("menu Import BGP Route Files\n"
+                                    "press bgp/bgp_route_file_import src_btn\n"
+                                    "choose " + too_long + "\n"
+                                    "show\n");
+    const std::string dialog = "dialog bgp/bgp_route_file_import";
+    expect_in_order(out, {"warning: The directory path is too long: / " + too_long, dialog});
+    // The source edit is left empty, neither the whole path nor a cut one.
+    EXPECT_EQ(out.find(too_long.substr(0, tovra::kDirectorySize - 1), out.find(dialog)), std::string::npos);
 }
 
 TEST(TovraImport, AModelWithoutExternalAsNodesNeverOpensTheDialog) {
