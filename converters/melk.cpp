@@ -5,6 +5,7 @@
 #include "converter.hpp"
 #include "hespr.h"
 #include "kpllib.h"
+#include "xeq_owners.hpp"
 
 XEQ_IMPORT_RELEASE_MARKER(This_File_Was_Compiled_With_XEQ_Release_90A);
 XEQ_IMPORT_RELEASE_MARKER(This_File_Was_Compiled_With_VALDRIC_Release_90A);
@@ -18,28 +19,17 @@ namespace {
 // is released with the list.
 class AttrNames {
 public:
-    explicit AttrNames(XeqT_Obj_Handle obj) {
-        kpl_list_init(&list_);
-        Xeq_Obj_Attr_Names_Get(obj, &list_);
-    }
-    ~AttrNames() {
-        while (kpl_list_size(&list_) > 0) kpl_mem_free(kpl_list_remove(&list_, KPLC_LISTPOS_HEAD));
-        kpl_list_free(&list_);
-    }
-    AttrNames(const AttrNames&) = delete;
-    AttrNames& operator=(const AttrNames&) = delete;
+    explicit AttrNames(XeqT_Obj_Handle obj) { Xeq_Obj_Attr_Names_Get(obj, list_.get()); }
 
-    int size() { return kpl_list_size(&list_); }
+    int size() { return kpl_list_size(list_.get()); }
 
-    // The next name, owned by the caller until it is given back.
-    struct Name {
-        char* text;
-        ~Name() { kpl_mem_free(text); }
-    };
-    Name take() { return {static_cast<char*>(kpl_list_remove(&list_, KPLC_LISTPOS_HEAD))}; }
+    // The next name, the caller's.
+    xeq::HostText take() {
+        return xeq::HostText(static_cast<char*>(kpl_list_remove(list_.get(), KPLC_LISTPOS_HEAD)));
+    }
 
 private:
-    QovT_Ll_Desc list_;
+    xeq::OwnedListValue list_;
 };
 
 void copy_row(XeqT_Obj_Handle from, XeqT_Obj_Handle to);
@@ -60,28 +50,28 @@ void copy_compound_field(XeqT_Obj_Handle from, XeqT_Obj_Handle to, const char* n
 void copy_row(XeqT_Obj_Handle from, XeqT_Obj_Handle to) {
     AttrNames names(from);
     for (int n = names.size(); n > 0; --n) {
-        const AttrNames::Name name = names.take();
-        const int type = Xeq_Obj_Attr_Type_Get(from, name.text);
+        const xeq::HostText name = names.take();
+        const int type = Xeq_Obj_Attr_Type_Get(from, name.get());
         if (type != XEQC_ATTR_TYPE_INTEGER && type != XEQC_ATTR_TYPE_DOUBLE &&
             type != XEQC_ATTR_TYPE_TEXT && type != XEQC_ATTR_TYPE_COMPOUND &&
             type != XEQC_ATTR_TYPE_CODE32)
             continue;
-        const conv::SymbolBuffer<256> symbol(from, name.text);
+        const conv::SymbolBuffer<256> symbol(from, name.get());
         if (symbol.held()) {
-            Xeq_Obj_Attr_Symbol_Set(to, name.text, symbol.c_str());
+            Xeq_Obj_Attr_Symbol_Set(to, name.get(), symbol.c_str());
             continue;
         }
         if (type == XEQC_ATTR_TYPE_DOUBLE) {
             double value = 0;
-            if (Xeq_Obj_Attr_Get(from, name.text, &value)) Xeq_Obj_Attr_Set(to, name.text, value);
+            if (Xeq_Obj_Attr_Get(from, name.get(), &value)) Xeq_Obj_Attr_Set(to, name.get(), value);
         } else if (type == XEQC_ATTR_TYPE_TEXT) {
-            const conv::TextBuffer<256> value(from, name.text);
-            if (value.read()) Xeq_Obj_Attr_Set(to, name.text, value.c_str());
+            const conv::TextBuffer<256> value(from, name.get());
+            if (value.read()) Xeq_Obj_Attr_Set(to, name.get(), value.c_str());
         } else if (type == XEQC_ATTR_TYPE_COMPOUND) {
-            copy_compound_field(from, to, name.text);
+            copy_compound_field(from, to, name.get());
         } else {
             int value = 0;
-            if (Xeq_Obj_Attr_Get(from, name.text, &value)) Xeq_Obj_Attr_Set(to, name.text, value);
+            if (Xeq_Obj_Attr_Get(from, name.get(), &value)) Xeq_Obj_Attr_Set(to, name.get(), value);
         }
     }
 }

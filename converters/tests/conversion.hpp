@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host_events.hpp"
 #include "model_fixture.hpp"
 #include "plugin_loader.hpp"
 #include "xeqed.h"
@@ -31,12 +32,6 @@ inline std::string text_of(XeqT_Obj_Handle obj, const std::string& path) {
 inline std::string symbol_of(XeqT_Obj_Handle obj, const std::string& path) {
     char buffer[256];
     return Xeq_Obj_Attr_Symbol_Get(obj, path.c_str(), buffer) ? buffer : "<no symbol>";
-}
-
-inline std::vector<std::string> events() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Xeq_Host_Event_Count(); ++i) lines.emplace_back(Xeq_Host_Event_Get(i));
-    return lines;
 }
 
 // The old and the converted model of one node each; the converted one is

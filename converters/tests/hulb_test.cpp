@@ -6,8 +6,6 @@
 
 namespace {
 
-using conv_test::events;
-
 const xeqhost::Plugin& hulb() {
     static const xeqhost::Plugin plugin(HULB_PLUGIN);
     return plugin;

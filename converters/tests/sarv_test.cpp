@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host_events.hpp"
 #include "model_fixture.hpp"
 #include "plugin_loader.hpp"
 #include "xeqed.h"
@@ -53,12 +54,6 @@ struct Conversion {
     ModelFixture old_model;
     ModelFixture new_model;
 };
-
-std::vector<std::string> events() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Xeq_Host_Event_Count(); ++i) lines.emplace_back(Xeq_Host_Event_Get(i));
-    return lines;
-}
 
 // ---- bgp_params_convert_70_to_80 ---------------------------------------------
 

@@ -2,11 +2,13 @@
 #ifndef HESPR_H
 #define HESPR_H
 
+#include "xeq_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-extern const int This_File_Was_Compiled_With_VALDRIC_Release_90A;
+XEQ_API extern const int This_File_Was_Compiled_With_VALDRIC_Release_90A;
 
 #ifdef __cplusplus
 }

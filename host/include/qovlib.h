@@ -8,6 +8,8 @@
 
 #include <stdio.h>
 
+#include "xeq_api.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -31,14 +33,14 @@ typedef struct QovT_Ll_Desc {
 /* ---- text lists ---------------------------------------------------------- */
 typedef struct QovS_Textlist QovT_Textlist;
 
-QovT_Textlist* Qov_Textlist_Create(void);
+XEQ_API QovT_Textlist* Qov_Textlist_Create(void);
 /* Appends a copy of line at position (-1 = tail, -2 = head, else index
  * 0..count). Returns 1, or 0 for a null list or line or a bad position. */
-int Qov_Textlist_Append(QovT_Textlist* list, const char* line, int position);
-int Qov_Textlist_Count(const QovT_Textlist* list);
+XEQ_API int Qov_Textlist_Append(QovT_Textlist* list, const char* line, int position);
+XEQ_API int Qov_Textlist_Count(const QovT_Textlist* list);
 /* The line at index, owned by the list; null when out of range. */
-const char* Qov_Textlist_Line_Get(const QovT_Textlist* list, int index);
-void Qov_Textlist_Destroy(QovT_Textlist* list);
+XEQ_API const char* Qov_Textlist_Line_Get(const QovT_Textlist* list, int index);
+XEQ_API void Qov_Textlist_Destroy(QovT_Textlist* list);
 
 /* ---- trace frames -------------------------------------------------------- */
 /* Fixed depth of the recorded frame stack; deeper frames are counted but not
@@ -60,21 +62,21 @@ typedef struct QovT_Thread_Local_Data {
  * that runs every plug-in call on one thread clears QovS_Mt_Multiple_Threads
  * before it loads any plug-in: frames then use the single-thread pointer and
  * cost no thread-local look-up. */
-extern int QovS_Mt_Multiple_Threads;
-extern unsigned int QovS_Thread_Data_Key; /* a pthread_key_t */
-extern QovT_Thread_Local_Data* QovS_Single_Thread_Local_Data_Ptr;
+XEQ_API extern int QovS_Mt_Multiple_Threads;
+XEQ_API extern unsigned int QovS_Thread_Data_Key; /* a pthread_key_t */
+XEQ_API extern QovT_Thread_Local_Data* QovS_Single_Thread_Local_Data_Ptr;
 
 /* Called, when set, with every frame opened and the depth it opens at: the
  * stand-in host's frame recorder (xeq_host.h) sets it for tests. */
 typedef void (*QovT_Fstack_Open_Hook)(const QovT_Fstack_Static_Info* info, int depth);
-extern QovT_Fstack_Open_Hook QovS_Fstack_Open_Hook;
+XEQ_API extern QovT_Fstack_Open_Hook QovS_Fstack_Open_Hook;
 
 /* The calling thread's data, created on first use. Never null. */
-QovT_Thread_Local_Data* Qov_Thread_Data_Get(void);
+XEQ_API QovT_Thread_Local_Data* Qov_Thread_Data_Get(void);
 /* Frames currently open on the calling thread. */
-int Qov_Fstack_Depth(void);
+XEQ_API int Qov_Fstack_Depth(void);
 /* Prints the calling thread's open frames, innermost first. */
-void Qov_Fstack_Print(FILE* out);
+XEQ_API void Qov_Fstack_Print(FILE* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -5,6 +5,7 @@
 #ifndef VYQLIB_H
 #define VYQLIB_H
 
+#include "xeq_api.h"
 #include "xeqed.h"
 
 #ifdef __cplusplus
@@ -21,17 +22,17 @@ extern "C" {
  * as its state, then its default handler receives XEQC_DBOX_MSG_CREATE.
  * Returns the dialog; null, with a warning naming the dialog or the file
  * and control at fault, when no definition is found or it is malformed. */
-XeqT_Dbox Xeq_Dbox_Load(const char* name, void* state_ptr);
+XEQ_API XeqT_Dbox Xeq_Dbox_Load(const char* name, void* state_ptr);
 
 /* Each shows up to three lines; null lines are left out. flags: 0. */
-void Xeq_Msg_Warning(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
+XEQ_API void Xeq_Msg_Warning(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
                      const char* line3 VYQ_OPTIONAL);
-void Xeq_Msg_Info(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
+XEQ_API void Xeq_Msg_Info(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
                   const char* line3 VYQ_OPTIONAL);
 /* Asks the user to confirm, with up to four lines (the first is often a
  * title); returns 1 for yes, 0 for no. The stand-in host answers from its
  * scripted answer (xeq_host.h), yes by default. */
-int Xeq_Msg_Confirm(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
+XEQ_API int Xeq_Msg_Confirm(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
                     const char* line3 VYQ_OPTIONAL, const char* line4 VYQ_OPTIONAL);
 
 #ifdef __cplusplus

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xeq_api.h"
 #include "xeqed.h"
 
 namespace xeq::ui {
@@ -46,7 +47,7 @@ struct DialogDefinition {
 
 // Makes a dialog from a definition, visible, with state as its state, and
 // sends XEQC_DBOX_MSG_CREATE to its default handler.
-XeqT_Dbox create_dialog(const DialogDefinition& definition, void* state);
+XEQ_API XeqT_Dbox create_dialog(const DialogDefinition& definition, void* state);
 
 // ---- what is on the screen -------------------------------------------------------
 enum class DialogKind { Dialog, Prompt, Chooser };
@@ -88,46 +89,46 @@ struct DialogView {
 };
 
 // Open dialogs, prompts and choosers in the order they were opened.
-std::vector<XeqT_Dbox> dialogs();
+XEQ_API std::vector<XeqT_Dbox> dialogs();
 // The last opened dialog of that definition name ("ra/find_node"), or, for
 // "prompt" and "chooser", the last opened of those; null when none.
-XeqT_Dbox find_dialog(std::string_view name);
+XEQ_API XeqT_Dbox find_dialog(std::string_view name);
 // The view of a live dialog; nullopt for one that is gone.
-std::optional<DialogView> view(XeqT_Dbox dbox);
+XEQ_API std::optional<DialogView> view(XeqT_Dbox dbox);
 
 // The open popup menu's entries, or nullopt when none is open.
-std::optional<std::vector<std::string>> popup_menu();
+XEQ_API std::optional<std::vector<std::string>> popup_menu();
 
 // ---- acts of the user ----------------------------------------------------------
 // Each returns an empty text when done, else why it could not be done (no
 // such control, a control of another kind, an export that no loaded
 // plug-in has). Handlers run before the act returns.
-std::string type_text(XeqT_Dbox dbox, std::string_view control, std::string_view text);
-std::string set_toggle(XeqT_Dbox dbox, std::string_view control, bool on);
-std::string pick_entry(XeqT_Dbox dbox, std::string_view control, std::string_view entry);
-std::string press(XeqT_Dbox dbox, std::string_view control);
+XEQ_API std::string type_text(XeqT_Dbox dbox, std::string_view control, std::string_view text);
+XEQ_API std::string set_toggle(XeqT_Dbox dbox, std::string_view control, bool on);
+XEQ_API std::string pick_entry(XeqT_Dbox dbox, std::string_view control, std::string_view entry);
+XEQ_API std::string press(XeqT_Dbox dbox, std::string_view control);
 // Drags the window to x, y on the screen.
-std::string move(XeqT_Dbox dbox, int x, int y);
+XEQ_API std::string move(XeqT_Dbox dbox, int x, int y);
 // The window's close box: Xeq_Dbox_Destroy. A prompt closed this way is
 // answered with its last button; a chooser is cancelled.
-std::string close(XeqT_Dbox dbox);
+XEQ_API std::string close(XeqT_Dbox dbox);
 // Presses a prompt's button by its text ("OK", "Cancel", case ignored).
-std::string answer(XeqT_Dbox prompt, std::string_view button);
-std::string choose(XeqT_Dbox chooser, std::string_view path);
-std::string cancel(XeqT_Dbox chooser);
+XEQ_API std::string answer(XeqT_Dbox prompt, std::string_view button);
+XEQ_API std::string choose(XeqT_Dbox chooser, std::string_view path);
+XEQ_API std::string cancel(XeqT_Dbox chooser);
 // Picks an entry of the open popup menu by its text or 1-based number;
 // dismiss closes the menu without a pick.
-std::string pick_popup(std::string_view entry);
-std::string dismiss_popup();
+XEQ_API std::string pick_popup(std::string_view entry);
+XEQ_API std::string dismiss_popup();
 
 // ---- the host's menu ------------------------------------------------------------
 struct MenuItem {
     std::string text;   // "Reachability Analysis"
     std::string action; // export taking no arguments
 };
-void add_menu_item(MenuItem item);
-const std::vector<MenuItem>& menu();
-std::string run_menu_item(std::string_view text);
+XEQ_API void add_menu_item(MenuItem item);
+XEQ_API const std::vector<MenuItem>& menu();
+XEQ_API std::string run_menu_item(std::string_view text);
 
 // ---- clicks on objects ------------------------------------------------------------
 // A plug-in's handler for the objects of one model ("model" attribute):
@@ -138,28 +139,28 @@ struct ClickHandler {
 };
 constexpr int kClickSelect = 0; // the left button: the object becomes the selection
 constexpr int kClickMenu = 1;   // the right button: the object's popup menu
-void add_click_handler(ClickHandler handler);
+XEQ_API void add_click_handler(ClickHandler handler);
 // The user clicks obj. A left click selects it (alone); then the handler of
 // the object's model, when one is bound, runs with the click type.
-std::string click(XeqT_Obj_Handle obj, int click_type);
+XEQ_API std::string click(XeqT_Obj_Handle obj, int click_type);
 
 // ---- binding to the plug-ins and the event loop ------------------------------------
 // How exports named in definitions are found: by name across every loaded
 // plug-in; null when none has it.
-void set_export_resolver(std::function<void*(const std::string&)> resolve);
-void* resolve_export(const std::string& name);
+XEQ_API void set_export_resolver(std::function<void*(const std::string&)> resolve);
+XEQ_API void* resolve_export(const std::string& name);
 // Folders of the loaded plug-ins, in loading order: dialog definitions are
 // looked up in their "dialogs" subfolders.
-void add_plugin_folder(const std::string& folder);
-const std::vector<std::string>& plugin_folders();
+XEQ_API void add_plugin_folder(const std::string& folder);
+XEQ_API const std::vector<std::string>& plugin_folders();
 // Forgets the resolver, the plug-in folders, the menu and the event loop
 // (the plug-ins are being unloaded).
-void reset_bindings();
+XEQ_API void reset_bindings();
 // One turn of the host's event loop: waits for and carries out the user's
 // next act. False when the user's input has ended. Xeq_Dbox_Block runs it.
-void set_event_loop(std::function<bool()> next_act);
+XEQ_API void set_event_loop(std::function<bool()> next_act);
 // Closes every dialog, prompt and chooser and the popup menu (end of a
 // session), as the user would, newest first.
-void close_all();
+XEQ_API void close_all();
 
 } // namespace xeq::ui

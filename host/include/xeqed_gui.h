@@ -18,6 +18,7 @@
 
 #include "kpllib.h"
 #include "qovlib.h"
+#include "xeq_api.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -55,52 +56,52 @@ typedef struct XeqT_Dbox_Bounds {
 } XeqT_Dbox_Bounds;
 
 /* The state object given at load (or to a prompt or chooser: its state). */
-void* Xeq_Dbox_State_Get(XeqT_Dbox dbox);
+XEQ_API void* Xeq_Dbox_State_Get(XeqT_Dbox dbox);
 /* The dialog's control of that name, or null. */
-VyqT_Control Xeq_Dbox_Ctl_Get(XeqT_Dbox dbox, const char* name);
+XEQ_API VyqT_Control Xeq_Dbox_Ctl_Get(XeqT_Dbox dbox, const char* name);
 /* Both return 1, or 0 for a dialog that is gone. */
-int Xeq_Dbox_Show(XeqT_Dbox dbox);
-int Xeq_Dbox_Hide(XeqT_Dbox dbox);
-int Xeq_Dbox_Bounds_Get(XeqT_Dbox dbox, XeqT_Dbox_Bounds* bounds);
+XEQ_API int Xeq_Dbox_Show(XeqT_Dbox dbox);
+XEQ_API int Xeq_Dbox_Hide(XeqT_Dbox dbox);
+XEQ_API int Xeq_Dbox_Bounds_Get(XeqT_Dbox dbox, XeqT_Dbox_Bounds* bounds);
 /* A width or height below 1 keeps the dialog's own. */
-int Xeq_Dbox_Bounds_Set(XeqT_Dbox dbox, const XeqT_Dbox_Bounds* bounds);
-int Xeq_Dbox_Title_Set(XeqT_Dbox dbox, const char* title);
+XEQ_API int Xeq_Dbox_Bounds_Set(XeqT_Dbox dbox, const XeqT_Dbox_Bounds* bounds);
+XEQ_API int Xeq_Dbox_Title_Set(XeqT_Dbox dbox, const char* title);
 /* Sends XEQC_DBOX_MSG_CLOSE to the default handler, then destroys the
  * dialog. A dialog already being destroyed is left alone, so handlers that
  * close each other close each dialog once. */
-void Xeq_Dbox_Destroy(XeqT_Dbox dbox);
+XEQ_API void Xeq_Dbox_Destroy(XeqT_Dbox dbox);
 /* Runs the host's event loop until Xeq_Dbox_Unblock(dbox) or until the
  * dialog is gone. Returns 1 when unblocked (or gone), 0 when the user's
  * input ended while the dialog still waited. */
-int Xeq_Dbox_Block(XeqT_Dbox dbox);
+XEQ_API int Xeq_Dbox_Block(XeqT_Dbox dbox);
 /* Ends the innermost Xeq_Dbox_Block of dbox. Returns 1, or 0 when dbox is
  * not blocked. */
-int Xeq_Dbox_Unblock(XeqT_Dbox dbox);
+XEQ_API int Xeq_Dbox_Unblock(XeqT_Dbox dbox);
 
 /* ---- controls -----------------------------------------------------------------
  * Kinds: text edit, toggle, popup (entries and one selected entry), button,
  * table, label. Texts handed out are bounded by the caller's size. */
 /* The control's text (edit: its text; popup: the selected entry; toggle:
  * "1"/"0"; label, button: its label) into buffer. Returns 1, or 0. */
-int Xeq_Ctl_Value_Str_Get_N(VyqT_Control ctl, char* buffer, size_t size);
+XEQ_API int Xeq_Ctl_Value_Str_Get_N(VyqT_Control ctl, char* buffer, size_t size);
 /* Sets an edit's text, a label's text, a popup's selection (an entry of
  * that text), a toggle (a number). Returns 1, or 0. */
-int Xeq_Ctl_Value_Str_Set(VyqT_Control ctl, const char* text);
+XEQ_API int Xeq_Ctl_Value_Str_Set(VyqT_Control ctl, const char* text);
 /* The control's text as a new string (released with kpl_mem_free), or null. */
-char* Xeq_Ctl_Value_Dyn_Str_Get(VyqT_Control ctl);
+XEQ_API char* Xeq_Ctl_Value_Dyn_Str_Get(VyqT_Control ctl);
 /* A toggle's value (0 or 1), a popup's selected index (-1 for none), an
  * edit's text read as a whole number (0 when it is not one); 0 for others. */
-int Xeq_Ctl_Value_Int_Get(VyqT_Control ctl);
+XEQ_API int Xeq_Ctl_Value_Int_Get(VyqT_Control ctl);
 /* Sets a toggle (non-zero is 1), a popup's selected index, an edit's text
  * to the number. Returns 1, or 0. */
-int Xeq_Ctl_Value_Int_Set(VyqT_Control ctl, int value);
+XEQ_API int Xeq_Ctl_Value_Int_Set(VyqT_Control ctl, int value);
 /* Replaces a popup's entries with copies of the texts (char*) of entries;
  * the selection is cleared. Returns 1, or 0 for a control that is no popup. */
-int Xeq_Ctl_Entries_Set(VyqT_Control ctl, const QovT_Ll_Desc* entries);
+XEQ_API int Xeq_Ctl_Entries_Set(VyqT_Control ctl, const QovT_Ll_Desc* entries);
 /* The selected entry's text into buffer. Returns 1, or 0 when none is. */
-int Xeq_Ctl_Selected_String_Get_N(VyqT_Control ctl, char* buffer, size_t size);
+XEQ_API int Xeq_Ctl_Selected_String_Get_N(VyqT_Control ctl, char* buffer, size_t size);
 /* Selects the first entry of that text. Returns 1, or 0 when there is none. */
-int Xeq_Ctl_Selected_String_Set(VyqT_Control ctl, const char* text);
+XEQ_API int Xeq_Ctl_Selected_String_Set(VyqT_Control ctl, const char* text);
 
 /* ---- tables ---------------------------------------------------------------------
  * A table asks its dialog's display handler (named in the definition) for
@@ -118,19 +119,19 @@ typedef struct XeqT_Table_Decoration {
 typedef void (*XeqT_Table_Decoration_Handler)(XeqT_Dbox dbox, const char* control, int row,
                                               int column, XeqT_Table_Decoration* decoration);
 
-int Xeq_Ctl_Table_Row_Count_Set(VyqT_Control ctl, int rows);
+XEQ_API int Xeq_Ctl_Table_Row_Count_Set(VyqT_Control ctl, int rows);
 /* The width, in characters, of the widest text of column over every row;
  * flags 1 counts the header too. 0 for a bad control or column. */
-int Xeq_Ctl_Table_Column_Max_Width_Compute(VyqT_Control ctl, int column, int flags);
+XEQ_API int Xeq_Ctl_Table_Column_Max_Width_Compute(VyqT_Control ctl, int column, int flags);
 /* Sets the widths of the first count columns. Returns 1, or 0. */
-int Xeq_Ctl_Table_Column_Widths_Set(VyqT_Control ctl, int count, const int* widths);
+XEQ_API int Xeq_Ctl_Table_Column_Widths_Set(VyqT_Control ctl, int count, const int* widths);
 
 /* ---- colours ---------------------------------------------------------------------- */
 /* Each component from 0 to 1 (clamped). */
-XeqT_Color Xeq_Gui_Color_From_RGB(double red, double green, double blue);
+XEQ_API XeqT_Color Xeq_Gui_Color_From_RGB(double red, double green, double blue);
 /* "#RRGGBB" or a name the host knows ("red", "green", "blue", "black",
  * "white", "yellow"); black for anything else. */
-XeqT_Color Xeq_Gui_Color_From_String(const char* text);
+XEQ_API XeqT_Color Xeq_Gui_Color_From_String(const char* text);
 
 /* ---- prompts --------------------------------------------------------------------------
  * A prompt shows a title and lines with buttons: flags 0 gives "OK", flags 1
@@ -140,7 +141,7 @@ XeqT_Color Xeq_Gui_Color_From_String(const char* text);
  * must wait for the answer calls Xeq_Dbox_Block on the prompt. */
 typedef int (*XeqT_Prompt_Callback)(XeqT_Dbox prompt, int status);
 /* Copies the lines; null on a null title. */
-XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist* lines,
+XEQ_API XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist* lines,
                                          XeqT_Prompt_Callback callback, int flags);
 
 /* ---- file and directory choosers -------------------------------------------------------
@@ -153,7 +154,7 @@ XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist*
  * user cancelled. */
 typedef int (*XeqT_File_Chooser_Open_Proc)(void* state_ptr, const char* path, const char* file_type);
 typedef void (*XeqT_File_Chooser_Close_Proc)(void* state_ptr, int cancel_flag);
-XeqT_Dbox Xeq_File_Chooser_Save_Create(const char* title, int mode, const char* start_dir,
+XEQ_API XeqT_Dbox Xeq_File_Chooser_Save_Create(const char* title, int mode, const char* start_dir,
                                        const QovT_Ll_Desc* file_types,
                                        XeqT_File_Chooser_Open_Proc open_proc,
                                        XeqT_File_Chooser_Close_Proc close_proc, void* state_ptr);
@@ -161,7 +162,7 @@ XeqT_Dbox Xeq_File_Chooser_Save_Create(const char* title, int mode, const char* 
  * the user cancels. */
 typedef int (*XeqT_File_Chooser_Select_Proc)(void* state_ptr, const char* path);
 typedef void (*XeqT_File_Chooser_Cancel_Proc)(void* state_ptr);
-XeqT_Dbox Xeq_File_Chooser_Open_Create(const char* title, int mode, const char* start_dir,
+XEQ_API XeqT_Dbox Xeq_File_Chooser_Open_Create(const char* title, int mode, const char* start_dir,
                                        const QovT_Ll_Desc* file_types,
                                        XeqT_File_Chooser_Select_Proc select_proc,
                                        XeqT_File_Chooser_Cancel_Proc cancel_proc, void* state_ptr);
@@ -173,7 +174,7 @@ XeqT_Dbox Xeq_File_Chooser_Open_Create(const char* title, int mode, const char* 
  * or 0 (proc never runs) for an empty list or a null proc. */
 typedef void (*XeqT_Popup_Menu_Proc)(void* state_ptr, int selected_item,
                                      const char* selected_item_text);
-int Xeq_Nt_Popup_Menu_Open(const QovT_Ll_Desc* items, XeqT_Popup_Menu_Proc proc, void* state_ptr);
+XEQ_API int Xeq_Nt_Popup_Menu_Open(const QovT_Ll_Desc* items, XeqT_Popup_Menu_Proc proc, void* state_ptr);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <iomanip>
-#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "xeq_owners.hpp"
 #include "ygalib.h"
 
 namespace xeqhost {
 namespace {
-
-struct ModelDestroyer {
-    void operator()(YgaS_Model* model) const { Yga_Model_Destroy(model); }
-};
 
 std::string text_of(YgaT_Model model, YgaT_Object object, const char* name) {
     char buffer[512];
@@ -41,7 +37,7 @@ std::string position_of(YgaT_Model model, YgaT_Object probe) {
 } // namespace
 
 int print_probe_table(const std::string& path, std::ostream& out) {
-    const std::unique_ptr<YgaS_Model, ModelDestroyer> model(Yga_Model_File_Read(path.c_str()));
+    const xeq::ModelFile model(Yga_Model_File_Read(path.c_str()));
     if (!model) return 1;
     out << "network name: " << text_of(model.get(), nullptr, "network name") << "\n";
     const char* const columns[] = {"statistic", "capture mode", "draw style", "group", "high bound"};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host_events.hpp"
 #include "model_fixture.hpp"
 #include "vyqlib.h"
 #include "xeqed.h"
@@ -19,12 +20,6 @@ const char* const kTopoModel = R"({
     {"name": "top.campus.inner.r3", "type": "node"},
     {"name": "top.campus.p1", "type": "path"}
   ]})";
-
-std::vector<std::string> events() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Xeq_Host_Event_Count(); ++i) lines.emplace_back(Xeq_Host_Event_Get(i));
-    return lines;
-}
 
 TEST(Topology, CountsAndListsObjectsByType) {
     ModelFixture m(kTopoModel);

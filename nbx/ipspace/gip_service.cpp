@@ -5,6 +5,7 @@
 
 #include "ipspace/gip.hpp"
 #include "ipspace/xeq_util.hpp"
+#include "xeq_owners.hpp"
 
 namespace {
 
@@ -33,11 +34,11 @@ constexpr int kProgressStep = 10;
 bool insert_hosts(NbxGipTree& tree) {
     QOV_FRAME("insert_hosts(tree)");
     bool whole = true;
-    XeqT_Obj_List hosts = Xeq_Obj_List_Create();
-    nbx_xeq_node_list_by_model_attr(kHostAttr, hosts);
-    const int count = Xeq_Obj_List_Size(hosts);
+    const xeq::ObjList hosts(Xeq_Obj_List_Create());
+    nbx_xeq_node_list_by_model_attr(kHostAttr, hosts.get());
+    const int count = Xeq_Obj_List_Size(hosts.get());
     for (int i = 0; i < count; ++i) {
-        const XeqT_Obj_Handle host = Xeq_Obj_List_Object_Get(hosts, i);
+        const XeqT_Obj_Handle host = Xeq_Obj_List_Object_Get(hosts.get(), i);
         char address_text[kHostAddressSize];
         char name[kNameSize] = "";
         KplT_IP_Address address;
@@ -48,7 +49,6 @@ bool insert_hosts(NbxGipTree& tree) {
         Xeq_Obj_Attr_Get(host, "IP Host Parameters [0].Interface Information [0].Name", name);
         if (!(whole = tree.insert_ip_address(address, host, name, false))) break;
     }
-    Xeq_Obj_List_Destroy(hosts);
     return whole;
 }
 
@@ -60,29 +60,28 @@ bool insert_secondaries(NbxGipTree& tree, XeqT_Obj_Handle router, const RuleT_Nt
                                     &table))
         return true;
     bool whole = true;
-    XeqT_Obj_List rows = Xeq_Obj_List_Create();
-    Xeq_Topo_Child_List_Get(table, XEQC_OBJ_ATTR_ROW, rows);
-    const int count = Xeq_Obj_List_Size(rows);
+    const xeq::ObjList rows(Xeq_Obj_List_Create());
+    Xeq_Topo_Child_List_Get(table, XEQC_OBJ_ATTR_ROW, rows.get());
+    const int count = Xeq_Obj_List_Size(rows.get());
     for (int i = 0; i < count; ++i) {
         char text[kSecondaryAddressSize];
         KplT_IP_Address address;
-        if (Xeq_Obj_Attr_Get_As_String(Xeq_Obj_List_Object_Get(rows, i), "Address", text) &&
+        if (Xeq_Obj_Attr_Get_As_String(Xeq_Obj_List_Object_Get(rows.get(), i), "Address", text) &&
             kpl_ip_address_parse(text, kHostMask, &address) &&
             !(whole = tree.insert_ip_address(address, router, name, true)))
             break;
     }
-    Xeq_Obj_List_Destroy(rows);
     return whole;
 }
 
 bool insert_router(NbxGipTree& tree, XeqT_Obj_Handle router) {
     QOV_FRAME("insert_router(tree, router)");
-    QovT_Ll_Desc* interfaces = kpl_list_create();
+    const xeq::OwnedList interfaces(kpl_list_create());
     if (interfaces == nullptr) return false;
-    bool whole = Rule_Nt_Device_Interface_List_Generate(router, kInterfaceFlags, interfaces) >= 0;
-    const int count = kpl_list_size(interfaces);
+    bool whole = Rule_Nt_Device_Interface_List_Generate(router, kInterfaceFlags, interfaces.get()) >= 0;
+    const int count = kpl_list_size(interfaces.get());
     for (int i = 0; i < count && whole; ++i) {
-        const auto* intf = static_cast<const RuleT_Nt_Interface*>(kpl_list_access(interfaces, i));
+        const auto* intf = static_cast<const RuleT_Nt_Interface*>(kpl_list_access(interfaces.get(), i));
         const KplT_IP_Address address =
             kpl_ip_address_mask_set(Rule_Nt_Interface_IP_Address_Get(intf), kAllOnes);
         char name[kNameSize] = "";
@@ -90,18 +89,17 @@ bool insert_router(NbxGipTree& tree, XeqT_Obj_Handle router) {
         whole = tree.insert_ip_address(address, router, name, false) &&
                 insert_secondaries(tree, router, intf, name);
     }
-    kpl_list_destroy(interfaces, 1);
     return whole;
 }
 
 bool insert_routers(NbxGipTree& tree) {
     QOV_FRAME("insert_routers(tree)");
-    XeqT_Obj_List routers = Xeq_Obj_List_Create();
-    nbx_xeq_node_list_by_model_attr(kRouterAttr, routers);
-    const int count = Xeq_Obj_List_Size(routers);
+    const xeq::ObjList routers(Xeq_Obj_List_Create());
+    nbx_xeq_node_list_by_model_attr(kRouterAttr, routers.get());
+    const int count = Xeq_Obj_List_Size(routers.get());
     bool whole = true;
-    for (int i = 0; i < count && whole; ++i) whole = insert_router(tree, Xeq_Obj_List_Object_Get(routers, i));
-    Xeq_Obj_List_Destroy(routers);
+    for (int i = 0; i < count && whole; ++i)
+        whole = insert_router(tree, Xeq_Obj_List_Object_Get(routers.get(), i));
     return whole;
 }
 
@@ -175,27 +173,23 @@ XEQ_EXPORT int nbx_gip_get_data_by_network(KplT_IP_Address network, QovT_Ll_Desc
     *ret_data_lptr = nullptr;
     const IpSpace space = ip_space(true);
     if (space.out_of_memory) return 1;
-    QovT_Ll_Desc* entries = kpl_list_create();
+    xeq::PtrList entries(kpl_list_create());
     if (entries == nullptr) return 1;
     bool whole = true;
     if (space.tree != nullptr) {
         bool out_of_memory = false;
-        QovT_Ll_Desc* states = space.tree->get_state_by_network(network, out_of_memory);
+        const xeq::PtrList states(space.tree->get_state_by_network(network, out_of_memory));
         whole = !out_of_memory;
-        const int state_count = states == nullptr ? 0 : kpl_list_size(states);
+        const int state_count = states == nullptr ? 0 : kpl_list_size(states.get());
         for (int s = 0; s < state_count && whole; ++s) {
-            const QovT_Ll_Desc* data = static_cast<NbxIpState*>(kpl_list_access(states, s))->get_data();
+            const QovT_Ll_Desc* data = static_cast<NbxIpState*>(kpl_list_access(states.get(), s))->get_data();
             const int entry_count = kpl_list_size(data);
             for (int e = 0; e < entry_count && whole; ++e)
-                whole = kpl_list_insert(entries, kpl_list_access(data, e), KPLC_LISTPOS_TAIL) == 1;
+                whole = kpl_list_insert(entries.get(), kpl_list_access(data, e), KPLC_LISTPOS_TAIL) == 1;
         }
-        if (states != nullptr) kpl_list_destroy(states, 0);
     }
-    if (!whole) {
-        kpl_list_destroy(entries, 0);
-        return 1;
-    }
-    *ret_data_lptr = entries;
+    if (!whole) return 1;
+    *ret_data_lptr = entries.release();
     return 0;
 }
 

@@ -38,7 +38,7 @@ public:
     // of the route's protocol ("" for "none" removes it).
     void display_icon() const;
     // Draws one path per owner of each next hop of the route, from the
-    // router's object to the owner's (reach/ra_path.cpp): through their link
+    // router's object to the owner's: through their link
     // when one joins them; a BGP next hop that is no linked neighbour as a
     // shortcut path, any other in colour. flag changes nothing drawn.
     // Returns the route's own next-hop list (RaIpRouteNextHop*), which the
@@ -55,6 +55,15 @@ private:
 // The overlay icon name for a protocol code; null for a code outside the
 // protocol table (no icon is set then).
 const char* ra_protocol_icon_name(int protocol);
+
+// The path models the analysis draws (a next hop; a BGP next hop that is
+// no direct neighbour; the IGP trace's, reach/ra_path.hpp) and removes
+// again.
+constexpr char RAC_NEXT_HOP_PATH_MODEL[] = "ra_next_hop_path";
+constexpr char RAC_SHORTCUT_PATH_MODEL[] = "ra_shortcut_path";
+constexpr char RAC_IGP_PATH_MODEL[] = "ra_igp_path";
+constexpr const char* RAC_ANALYSIS_PATH_MODELS[] = {RAC_NEXT_HOP_PATH_MODEL, RAC_IGP_PATH_MODEL,
+                                                    RAC_SHORTCUT_PATH_MODEL};
 
 class RaBtState : public NbxBtState {
 public:

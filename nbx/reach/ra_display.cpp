@@ -1,14 +1,14 @@
 #include "reach/ra_display.hpp"
 
 #include "reach/ra_gui.hpp"
-#include "reach/ra_host_ptr.hpp"
 #include "reach/ra_reach.hpp"
 #include "reach/ra_reach_report.hpp"
+#include "xeq_owners.hpp"
 
 XEQ_EXPORT void ra_find_display_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/, int /*submessage*/,
                                             const char* /*control*/, void* /*data*/) {
     QOV_FRAME("ra_find_display_btn_handler(dbox_ptr, message, submessage, control, data)");
-    const ra::HostText text(
+    const xeq::HostText text(
         Xeq_Ctl_Value_Dyn_Str_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NetworkEditIpNetwork)));
     const int next_hop = Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NetworkChkDrawPath));
     const bool aggregate =

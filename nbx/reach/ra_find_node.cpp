@@ -7,8 +7,8 @@
 #include "ipspace/gip.hpp"
 #include "ipspace/gip_entry.hpp"
 #include "reach/ra_gui.hpp"
-#include "reach/ra_host_ptr.hpp"
 #include "reach/ra_ip_report.hpp"
+#include "xeq_owners.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr char kHostMask[] = "255.255.255.255";
 
 void deselect_all(XeqT_Model_Handle model) {
     QOV_FRAME("deselect_all(model)");
-    ra::ObjList selected(Xeq_Obj_List_Create());
+    xeq::ObjList selected(Xeq_Obj_List_Create());
     Xeq_Model_Selected_List_Get(model, selected.get());
     const int count = Xeq_Obj_List_Size(selected.get());
     for (int i = 0; i < count; ++i)
@@ -26,7 +26,7 @@ void deselect_all(XeqT_Model_Handle model) {
 // The records for text, or null when it does not parse or no node owns the
 // address. A network's list is new and goes to network_list as well; an
 // address's list is the IP space's and must not be released.
-QovT_Ll_Desc* look_up(const char* text, ra::PtrList& network_list) {
+QovT_Ll_Desc* look_up(const char* text, xeq::PtrList& network_list) {
     QOV_FRAME("look_up(text, network_list)");
     KplT_IP_Address address;
     QovT_Ll_Desc* entries = nullptr;
@@ -55,14 +55,14 @@ void select_nodes(const QovT_Ll_Desc* entries) {
 XEQ_EXPORT void ra_address_display_handler(XeqT_Dbox dbox_ptr, int /*message*/, int /*submessage*/,
                                            const char* /*control*/, void* /*data*/) {
     QOV_FRAME("ra_address_display_handler(dbox_ptr, message, submessage, control, data)");
-    const ra::HostText text(
+    const xeq::HostText text(
         Xeq_Ctl_Value_Dyn_Str_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NodeEditIpAddress)));
     const bool report =
         Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NodeChkReport)) != 0;
     deselect_all(Xeq_Model_Current_Get(0));
     if (text == nullptr) return;
 
-    ra::PtrList network_list;
+    xeq::PtrList network_list;
     QovT_Ll_Desc* entries = look_up(text.get(), network_list);
     if (entries == nullptr) return;
     const int count = kpl_list_size(entries);

@@ -204,7 +204,7 @@ void RaGui::CloseDboxes(XeqT_Dbox dbox) {
 void RaGui::SetTree(RaBtTree* tree_ptr) {
     QOV_FRAME("RaGui::SetTree(tree_ptr)");
     tree = tree_ptr;
-    if (tree != nullptr) file_path = ra::copy_text(tree->get_file_path());
+    if (tree != nullptr) file_path = xeq::copy_text(tree->get_file_path());
 }
 
 void RaGui::UpdateTree() {
@@ -239,7 +239,7 @@ bool RaGui::ForgetDbox(XeqT_Dbox dbox) {
 
 void ra_prompt_and_wait(const char* title, std::initializer_list<const char*> lines) {
     QOV_FRAME("ra_prompt_and_wait(title, lines)");
-    ra::Textlist text(Qov_Textlist_Create());
+    xeq::Textlist text(Qov_Textlist_Create());
     for (const char* line : lines) Qov_Textlist_Append(text.get(), line, -1);
     XeqT_Dbox prompt = Xeq_Prompt_Dbox_Generic_Create(title, text.get(), ra_dummy_ok_callback, 0);
     if (prompt != nullptr) Xeq_Dbox_Block(prompt);

@@ -9,8 +9,8 @@
 #include <initializer_list>
 
 #include "ipspace/pool.hpp"
-#include "reach/ra_host_ptr.hpp"
 #include "vyqlib.h"
+#include "xeq_owners.hpp"
 #include "xeq_plugin.h"
 #include "xeqed.h"
 
@@ -146,7 +146,7 @@ private:
     XeqT_Dbox ospf_dbox;
     XeqT_Dbox report_dbox;
     long file_time;
-    ra::HostText file_path;
+    xeq::HostText file_path;
     bool closing;
     int export_info;
     int aggregates;

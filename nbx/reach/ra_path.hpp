@@ -1,7 +1,7 @@
-// Routes drawn over the model: one path object per next hop of a route,
-// from the router to the node owning the next-hop address, and, on a BGP
-// shortcut path, "Show IGP Route", which draws in red how the interior
-// routing reaches the BGP next hop.
+// "Show IGP Route" on a BGP shortcut path: draws in red how the interior
+// routing reaches the BGP next hop, router by router, with the next-hop
+// paths of the records (RaBtStateData::display_next_hop_path,
+// reach/ra_bt_tree.hpp) it passes.
 #pragma once
 
 #include "kpllib.h"
@@ -10,14 +10,6 @@
 
 class RaBtState;
 class RaIpNode;
-
-// The path models the analysis draws (a next hop; a BGP next hop that is
-// no direct neighbour; the IGP trace's) and removes again.
-constexpr char RAC_NEXT_HOP_PATH_MODEL[] = "ra_next_hop_path";
-constexpr char RAC_SHORTCUT_PATH_MODEL[] = "ra_shortcut_path";
-constexpr char RAC_IGP_PATH_MODEL[] = "ra_igp_path";
-constexpr const char* RAC_ANALYSIS_PATH_MODELS[] = {RAC_NEXT_HOP_PATH_MODEL, RAC_IGP_PATH_MODEL,
-                                                    RAC_SHORTCUT_PATH_MODEL};
 
 // The IGP trace's budget, shared by the whole trace: at most calls_left
 // further routers are traced, each router once, so that a routing loop

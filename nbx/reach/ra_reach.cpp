@@ -5,7 +5,6 @@
 #include "ipspace/xeq_util.hpp"
 #include "reach/ra_bt_tree.hpp"
 #include "reach/ra_client_state.hpp"
-#include "reach/ra_path.hpp"
 #include "routing/ra_xml_parser.hpp"
 
 namespace {
@@ -58,7 +57,7 @@ RaReachAnswer::~RaReachAnswer() {
 void RaReachAnswer::filter_by_selection() {
     QOV_FRAME("RaReachAnswer::filter_by_selection()");
     if (state_ == nullptr) return;
-    ra::ObjList selected(Xeq_Obj_List_Create());
+    xeq::ObjList selected(Xeq_Obj_List_Create());
     Xeq_Model_Selected_List_Get(Xeq_Model_Current_Get(0), selected.get());
     if (Xeq_Obj_List_Size(selected.get()) == 0 ||
         !NbxXeqUtil::obj_list_contains(selected.get(), XEQC_OBJ_NODE))
@@ -110,7 +109,7 @@ void ra_network_clear(XeqT_Model_Handle network_hndl) {
         for (int i = 0; i < count; ++i)
             Xeq_Nt_Object_Overlay_Icon_Name_Set(Xeq_Topo_Object_Get(network_hndl, marked, i), "");
     }
-    ra::ObjList paths(Xeq_Obj_List_Create());
+    xeq::ObjList paths(Xeq_Obj_List_Create());
     const int path_count = Xeq_Topo_Object_Count_Get(network_hndl, XEQC_OBJ_PATH);
     for (int i = 0; i < path_count; ++i) {
         const XeqT_Obj_Handle path = Xeq_Topo_Object_Get(network_hndl, XEQC_OBJ_PATH, i);

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kpllib.h"
-#include "reach/ra_host_ptr.hpp"
+#include "xeq_owners.hpp"
 #include "xeqed.h"
 
 class RaBtTree;
@@ -50,7 +50,7 @@ public:
 private:
     RaBtState* state_;
     bool owned_; // an aggregate result is the caller's; an exact one the tree's
-    ra::PtrList filtered_;
+    xeq::PtrList filtered_;
 };
 
 // Marks every router of records with its route's overlay icon and, when
@@ -59,6 +59,6 @@ private:
 void ra_mark_records(const QovT_Ll_Desc* records, bool draw_paths);
 
 // Removes the overlay icon of every node and subnet of network_hndl and
-// destroys every analysis path (reach/ra_path.hpp), as one change of the
-// drawing.
+// destroys every analysis path (RAC_ANALYSIS_PATH_MODELS), as one change
+// of the drawing.
 void ra_network_clear(XeqT_Model_Handle network_hndl);

@@ -1,5 +1,7 @@
-// Copies into the tools' fixed-size text fields: always terminated, cut to
-// the field, never written past it.
+// Copies into the tools' fixed-size text fields. A text that does not fit
+// is refused, never cut: a cut router ID, network or directory would name
+// another one. Nothing is written then, and the caller says what became of
+// the input.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +11,11 @@
 namespace tools {
 
 template <size_t N>
-void copy_text(char (&field)[N], std::string_view text) {
-    const size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(field, text.data(), length);
-    field[length] = '\0';
+[[nodiscard]] bool copy_text(char (&field)[N], std::string_view text) {
+    if (text.size() >= N) return false;
+    std::memcpy(field, text.data(), text.size());
+    field[text.size()] = '\0';
+    return true;
 }
 
 // The text without leading and trailing blanks (spaces, tabs, line ends).

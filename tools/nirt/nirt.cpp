@@ -7,6 +7,7 @@
 #include "qovlib.h"
 #include "text_order.hpp"
 #include "xeq_attr_procs.h"
+#include "xeq_owners.hpp"
 #include "xeq_plugin.h"
 
 XEQ_IMPORT_RELEASE_MARKER(This_File_Was_Compiled_With_XEQ_Release_90A);
@@ -26,13 +27,6 @@ bool proxy_address(XeqT_Obj_Handle node, char (&address)[XEQC_ATTR_TEXT_SIZE]) {
            std::strcmp(address, "Auto Assigned") != 0;
 }
 
-char* copy_of(const char* text) {
-    const size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(kpl_mem_alloc(size));
-    if (copy) std::memcpy(copy, text, size);
-    return copy;
-}
-
 } // namespace
 
 XEQ_EXPORT int sip_proxy_servers_list_create(XeqT_Obj_Handle, const char*, XeqT_Model_Handle, void*, void*,
@@ -41,22 +35,18 @@ XEQ_EXPORT int sip_proxy_servers_list_create(XeqT_Obj_Handle, const char*, XeqT_
     const int nodes = Xeq_Topo_Object_Count_Get(model, XEQC_OBJ_NODE);
     const bool bar = nodes > 20;
     if (bar) Xeq_Progress_Bar_Start("Locating SIP Proxy Servers...", nodes);
-    QovT_Ll_Desc addresses;
-    kpl_list_init(&addresses);
+    xeq::OwnedListValue addresses;
     for (int i = nodes - 1; i >= 0; --i) {
         const XeqT_Obj_Handle node = Xeq_Topo_Object_Get(model, XEQC_OBJ_NODE, i);
         char address[XEQC_ATTR_TEXT_SIZE];
         if (is_proxy(node) && proxy_address(node, address))
-            if (char* copy = copy_of(address); copy && !kpl_list_insert_sorted(&addresses, copy, tools::text_order))
-                kpl_mem_free(copy);
+            if (xeq::HostText copy = xeq::copy_text(address);
+                copy && kpl_list_insert_sorted(addresses.get(), copy.get(), tools::text_order))
+                copy.release();
         if (bar) Xeq_Progress_Bar_Advance(1);
     }
     if (bar) Xeq_Progress_Bar_End();
-    while (kpl_list_size(&addresses) > 0) {
-        auto* address = static_cast<char*>(kpl_list_remove(&addresses, KPLC_LISTPOS_HEAD));
-        Qov_Textlist_Append(choices, address, -1);
-        kpl_mem_free(address);
-    }
-    kpl_list_free(&addresses);
+    for (int i = 0; i < kpl_list_size(addresses.get()); ++i)
+        Qov_Textlist_Append(choices, static_cast<const char*>(kpl_list_access(addresses.get(), i)), -1);
     return 2;
 }

@@ -1,11 +1,11 @@
 // ploz: the statistics probes a generated test scenario collects, written
 // into a probe model through the host's model-file library.
 #include <cstring>
-#include <memory>
 
 #include "hespr.h"
 #include "kpllib.h"
 #include "text_order.hpp"
+#include "xeq_owners.hpp"
 #include "xeq_plugin.h"
 #include "ygalib.h"
 
@@ -67,10 +67,6 @@ struct Placed {
     YgaT_Object position;
 };
 
-struct ModelDestroyer {
-    void operator()(YgaS_Model* model) const { Yga_Model_Destroy(model); }
-};
-
 void set_text(YgaT_Model model, YgaT_Object object, const char* name, const char* text) {
     Yga_Object_Attr_Set(model, object, name, kValue, 0, text, name, kFlags, 0, 0, YGAC_EOL);
 }
@@ -103,11 +99,10 @@ void fill_probes_of_kind(YgaT_Model model, int kind, const Placed (&placed)[kPro
 }
 
 bool probe_model_exists(const char* name) {
-    QovT_Ll_Desc* names = kpl_tfile_name_list_get(KPLC_TFILE_PROBE_MODEL);
+    const xeq::OwnedList names(kpl_tfile_name_list_get(KPLC_TFILE_PROBE_MODEL));
     bool found = false;
-    for (int i = 0; names && i < kpl_list_size(names); ++i)
-        found = found || std::strcmp(static_cast<const char*>(kpl_list_access(names, i)), name) == 0;
-    kpl_list_destroy(names, 1);
+    for (int i = 0; names && i < kpl_list_size(names.get()); ++i)
+        found = found || std::strcmp(static_cast<const char*>(kpl_list_access(names.get(), i)), name) == 0;
     return found;
 }
 
@@ -118,8 +113,7 @@ XEQ_EXPORT int gna_string_compare_proc(const void* a, const void* b) { return to
 XEQ_EXPORT int atg_select_probes(const char* name) {
     Yga_Init(2, 0, 0);
     const bool exists = name && probe_model_exists(name);
-    const std::unique_ptr<YgaS_Model, ModelDestroyer> model(exists ? Yga_Model_Read(YGAC_MODEL_PROBE, name)
-                                                                   : Yga_Model_Create(YGAC_MODEL_PROBE));
+    const xeq::ModelFile model(exists ? Yga_Model_Read(YGAC_MODEL_PROBE, name) : Yga_Model_Create(YGAC_MODEL_PROBE));
     // Every probe is made, in creation order, with its position after it.
     Placed placed[kProbeCount];
     for (int rank = 0; rank < kProbeCount; ++rank)

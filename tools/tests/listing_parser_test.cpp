@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bgp_listing.hpp"
+#include "bounded_text.hpp"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST(ListingParser, EachRouteLineEndsInOneOutcome) {
         {"a network wrapped before a blank line", {"*> 203.0.113.240/28", ""}, Outcome::kNoAsPath},
         {"a status that is not valid (RIB failure)", {"r> 10.0.0.0/8       192.0.2.2                0             0 300 i"},
          Outcome::kNotRouteLine},
+        // Refused rather than cut: a cut field would name another network,
+        // next hop or number.
+        {"a network past its 255 characters", {"*> " + std::string(256, '1') + " 192.0.2.2 0 0 300 i"},
+         Outcome::kFieldTooLong},
+        {"a next hop past its 63 characters", {"*> 10.0.0.0/8       " + std::string(64, '2') + " 0 0 300 i"},
+         Outcome::kFieldTooLong},
+        {"a local preference past its 31 characters", {"*> 10.0.0.0/8       1 " + std::string(33, '3') + " 300 i"},
+         Outcome::kFieldTooLong},
+        {"a continuation below a refused network is not filed under the one before",
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 300 i",
+          "*> " + std::string(256, '1') + " 192.0.2.2 0 0 300 i",
+          "*>                  192.0.2.3                0             0 300 i"},
+         Outcome::kNoNetwork},
     };
     for (const Case& c : cases) {
         const auto fed = feed(c.lines);
@@ -71,12 +85,21 @@ TEST(ListingParser, APathOf127CharactersStillFits) {
     EXPECT_EQ(std::string(fed->last.path), path + ";i");
 }
 
-TEST(ListingParser, TheRouterIdIsCutToItsFieldAndAnEmptyOneStopsTheListing) {
-    ListingParser parser;
+TEST(ListingParser, ARouterIdPastItsFieldOrAnEmptyOneStopsTheListing) {
     Route route{};
-    const std::string long_id = "BGP table version is 1, local router ID is " + std::string(300, '7');
-    parser.feed(long_id.c_str(), &route);
-    EXPECT_EQ(std::string(parser.router_id()), std::string(255, '7'));
+    for (const size_t length : {size_t{255}, size_t{256}}) {
+        ListingParser parser;
+        const std::string id_line = "BGP table version is 1, local router ID is " + std::string(length, '7');
+        const Outcome outcome = parser.feed(id_line.c_str(), &route);
+        if (length == 255) {
+            EXPECT_EQ(outcome, Outcome::kNotRouteLine);
+            EXPECT_EQ(std::string(parser.router_id()), std::string(255, '7'));
+        } else {
+            // Never cut: two long IDs cut alike would share route files.
+            EXPECT_EQ(outcome, Outcome::kStop);
+            EXPECT_STREQ(parser.router_id(), "");
+        }
+    }
 
     ListingParser empty;
     EXPECT_EQ(empty.feed("BGP table version is 1, local router ID is   \n", &route), Outcome::kStop);
@@ -96,6 +119,16 @@ TEST(ListingParser, AnOverlongLineIsCutAndItsRestNeverReadAsALine) {
     ASSERT_TRUE(tovra::read_listing_line(file.get(), line));
     EXPECT_EQ(std::string(line), "next\n");
     EXPECT_FALSE(tovra::read_listing_line(file.get(), line));
+}
+
+TEST(BoundedText, ATextThatDoesNotFitIsRefusedAndTheFieldKept) {
+    char field[4] = "old";
+    EXPECT_FALSE(tools::copy_text(field, "four"));
+    EXPECT_STREQ(field, "old");
+    EXPECT_TRUE(tools::copy_text(field, "new"));
+    EXPECT_STREQ(field, "new");
+    EXPECT_TRUE(tools::copy_text(field, ""));
+    EXPECT_STREQ(field, "");
 }
 
 } // namespace

@@ -2,17 +2,22 @@
 // (a new model) and twice (the same probes added again).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host_events.hpp"
+#include "mod_dirs.hpp"
 #include "plugin_loader.hpp"
-#include "tool_test_support.hpp"
+#include "temp_dir.hpp"
 #include "xeq_host.h"
+#include "xeq_owners.hpp"
 #include "ygalib.h"
 
 namespace {
 
-using namespace tools_test;
+namespace fs = std::filesystem;
 
 const xeqhost::Plugin& ploz() {
     static const xeqhost::Plugin plugin(PLOZ_PLUGIN);
@@ -20,17 +25,6 @@ const xeqhost::Plugin& ploz() {
 }
 
 int select_probes(const char* name) { return ploz().function<int (*)(const char*)>("atg_select_probes")(name); }
-
-std::vector<std::string> events() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Xeq_Host_Event_Count(); ++i) lines.emplace_back(Xeq_Host_Event_Get(i));
-    return lines;
-}
-
-struct ModelDestroyer {
-    void operator()(YgaS_Model* model) const { Yga_Model_Destroy(model); }
-};
-using Model = std::unique_ptr<YgaS_Model, ModelDestroyer>;
 
 std::string text(YgaT_Model m, YgaT_Object o, const char* name) {
     char buffer[256];
@@ -43,19 +37,19 @@ int code(YgaT_Model m, YgaT_Object o, const char* name, int c) {
 
 struct ProbeRun : ::testing::Test {
     void SetUp() override {
-        set_model_directories({scratch.path().string()});
+        set_model_directories({scratch.path()});
         Xeq_Host_Echo_Set(0);
         Xeq_Host_Events_Clear();
     }
     void TearDown() override { Xeq_Host_Echo_Set(1); }
-    ScratchDirectory scratch;
+    TempDir scratch;
 };
 
 TEST_F(ProbeRun, ANewModelGetsTheTwentyProbesEachFollowedByItsPosition) {
     EXPECT_EQ(select_probes("scenario"), 1);
     EXPECT_EQ(events().front(), "progress start: Choosing Statistics... (40)");
     EXPECT_EQ(events().back(), "command: rehash_dirs");
-    const Model m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
+    const xeq::ModelFile m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
     ASSERT_TRUE(m);
     EXPECT_EQ(text(m.get(), nullptr, "network name"), "KYB_TEST-scenario1");
     ASSERT_EQ(Yga_Model_Object_Count(m.get()), 40);
@@ -100,7 +94,7 @@ TEST_F(ProbeRun, RunningAgainAddsASecondSetToTheExistingModel) {
     Xeq_Host_Events_Clear();
     select_probes("scenario");
     EXPECT_EQ(events().front(), "progress start: Updating Statistics... (40)");
-    const Model m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
+    const xeq::ModelFile m(Yga_Model_Read(YGAC_MODEL_PROBE, "scenario"));
     ASSERT_TRUE(m);
     ASSERT_EQ(Yga_Model_Object_Count(m.get()), 80);
     EXPECT_EQ(text(m.get(), Yga_Model_Object_Get(m.get(), 40), "name"), "pb5");
@@ -108,18 +102,18 @@ TEST_F(ProbeRun, RunningAgainAddsASecondSetToTheExistingModel) {
 }
 
 TEST_F(ProbeRun, AMalformedProbeModelIsNamedAndLeftAsItWas) {
-    const fs::path file = scratch.path() / "scenario.prb";
+    const fs::path file = fs::path(scratch.path()) / "scenario.prb";
     std::ofstream(file) << "{\"format\": \"xeq-probe-model\"";
     EXPECT_EQ(select_probes("scenario"), 1);
-    EXPECT_EQ(file_text(file), "{\"format\": \"xeq-probe-model\"");
+    EXPECT_EQ(read_file(file), "{\"format\": \"xeq-probe-model\"");
     bool named = false;
     for (const std::string& e : events()) named = named || (e.rfind("warning: " + file.string(), 0) == 0);
     EXPECT_TRUE(named);
 }
 
 TEST(ProbeLibrary, EntriesItCannotTakeEndTheListWithAFailure) {
-    const Model m(Yga_Model_Create(YGAC_MODEL_PROBE));
-    const Model other(Yga_Model_Create(YGAC_MODEL_PROBE));
+    const xeq::ModelFile m(Yga_Model_Create(YGAC_MODEL_PROBE));
+    const xeq::ModelFile other(Yga_Model_Create(YGAC_MODEL_PROBE));
     const YgaT_Object o = Yga_Object_Create(m.get(), YGAC_OBJ_NODE_PROBE);
     const YgaT_Object foreign = Yga_Object_Create(other.get(), YGAC_OBJ_POSITION);
     EXPECT_EQ(Yga_Object_Attr_Set(m.get(), o, "name", 6, 0, "pb1", "colour", 6, 0, "red", YGAC_EOL), 0);

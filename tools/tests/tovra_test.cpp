@@ -3,14 +3,20 @@
 // then the route files on disk and the assignments in the model.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "mod_dirs.hpp"
+#include "route_files.hpp"
 #include "session.hpp"
+#include "temp_dir.hpp"
 #include "tool_test_support.hpp"
 
 namespace {
 
-using namespace tools_test;
+namespace fs = std::filesystem;
+using tools_test::expect_in_order;
 
 const std::string kListings = FIXTURE_DIR "/listings";
 const std::string kHeader =
@@ -21,9 +27,9 @@ const std::string kHeader =
 // then a model directory as the open model's always is.
 struct Import {
     explicit Import(const char* model = "bgp_peers.json") {
-        fs::create_directories(scratch.path() / "model");
-        fs::copy_file(fs::path(FIXTURE_DIR) / model, scratch.path() / "model" / model);
-        model_path = (scratch.path() / "model" / model).string();
+        fs::create_directories(fs::path(scratch.path()) / "model");
+        fs::copy_file(fs::path(FIXTURE_DIR) / model, fs::path(scratch.path()) / "model" / model);
+        model_path = (fs::path(scratch.path()) / "model" / model).string();
         set_model_directories({});
     }
 
@@ -39,9 +45,9 @@ struct Import {
         if (!target.empty()) script += "press bgp/bgp_route_file_import tar_btn\nchoose " + target + "\n";
         return run(script + "press bgp/bgp_route_file_import ok_btn\n" + then);
     }
-    std::string model_dir() const { return (scratch.path() / "model").string(); }
+    std::string model_dir() const { return (fs::path(scratch.path()) / "model").string(); }
 
-    ScratchDirectory scratch;
+    TempDir scratch;
     std::string model_path;
     int status = -1;
 };
@@ -73,27 +79,27 @@ TEST(TovraImport, ListingsOfEveryLayoutBecomeRouteFilesAssignedToThePeers) {
     const fs::path dir = run.model_dir();
     // Classic layout: metrics at their right edge ("0" kept, blank empty),
     // continuation lines, a wrapped network, internal and local routes left out.
-    EXPECT_EQ(file_text(dir / "AS300_10_0_0_1-bgp_rib.gdf"),
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_1-bgp_rib.gdf"),
               kHeader + "10.1.0.0/16;192.0.2.2;0;;300,400;i;\n"
                         "10.1.0.0/16;192.0.2.6;;;300,500,400;i;\n"
                         "10.2.0.0/16;192.0.2.2;3072;;300;?;\n"
                         "198.51.100.128/25;192.0.2.2;20;;300;e;\n");
     // Leading blank and three status characters; the same first AS from
     // another router makes another file.
-    EXPECT_EQ(file_text(dir / "AS300_10_0_0_2-bgp_rib.gdf"),
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_2-bgp_rib.gdf"),
               kHeader + "10.3.0.0/16;192.0.2.10;0;;300;i;\n"
                         "10.4.0.0/16;192.0.2.10;;200;300,600;i;\n");
     // Four status characters: a metric wider than its column, a wrapped
     // network whose rest is one column off, numbers and path drifted.
-    EXPECT_EQ(file_text(dir / "AS700_10_0_0_3-bgp_rib.gdf"),
+    EXPECT_EQ(read_file(dir / "AS700_10_0_0_3-bgp_rib.gdf"),
               kHeader + "10.5.0.0/16;192.0.2.14;4000000000;350;700;?;\n"
                         "203.0.113.240/28;192.0.2.14;28416;350;700,800;i;\n"
                         "10.7.0.0/16;192.0.2.14;7;350;700,900;i;\n");
     // Five status characters; written though no router of the model has it.
-    EXPECT_EQ(file_text(dir / "AS300_10_0_0_4-bgp_rib.gdf"), kHeader + "10.8.0.0/16;192.0.2.18;0;;300;i;\n");
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_4-bgp_rib.gdf"), kHeader + "10.8.0.0/16;192.0.2.18;0;;300;i;\n");
     // The fixed columns a listing may also use, byte for byte (two blanks
     // in a path give two commas).
-    EXPECT_EQ(file_text(dir / "AS300_10_0_0_5-bgp_rib.gdf"),
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_5-bgp_rib.gdf"),
               kHeader + "10.11.0.0/16;192.0.2.22;5;100;300;i;\n"
                         "10.11.0.0/16;192.0.2.26;12345;;300,310;i;\n"
                         "10.12.0.0;192.0.2.22;;;300,,320;?;\n");
@@ -103,15 +109,15 @@ TEST(TovraImport, ListingsOfEveryLayoutBecomeRouteFilesAssignedToThePeers) {
 
 TEST(TovraImport, ARouteFileLeftByAnEarlierRunIsOverwritten) {
     Import run;
-    const fs::path old = run.scratch.path() / "model" / "AS300_10_0_0_4-bgp_rib.gdf";
+    const fs::path old = fs::path(run.scratch.path()) / "model" / "AS300_10_0_0_4-bgp_rib.gdf";
     std::ofstream(old) << "stale\n";
     run.import(kListings, run.model_dir());
-    EXPECT_EQ(file_text(old), kHeader + "10.8.0.0/16;192.0.2.18;0;;300;i;\n");
+    EXPECT_EQ(read_file(old), kHeader + "10.8.0.0/16;192.0.2.18;0;;300;i;\n");
 }
 
 TEST(TovraImport, ATargetOutsideTheModelDirectoriesIsProposedForThem) {
     Import run;
-    const std::string target = run.scratch / "routes";
+    const std::string target = run.scratch.file("routes");
     fs::create_directories(target);
     const std::string out = run.import(kListings, target, "show prompt\n");
     EXPECT_EQ(run.status, 1) << out; // the input ends while the prompt waits
@@ -130,8 +136,8 @@ TEST(TovraImport, ATargetOutsideTheModelDirectoriesIsProposedForThem) {
 
 TEST(TovraImport, OkAddsTheTargetAfterTheFirstModelDirectory) {
     Import run;
-    const std::string first = run.scratch / "first";
-    const std::string target = run.scratch / "routes";
+    const std::string first = run.scratch.file("first");
+    const std::string target = run.scratch.file("routes");
     fs::create_directories(first);
     fs::create_directories(target);
     set_model_directories({first});
@@ -142,8 +148,8 @@ TEST(TovraImport, OkAddsTheTargetAfterTheFirstModelDirectory) {
 
 TEST(TovraImport, CancelLeavesTheModelDirectoriesAlone) {
     Import run;
-    const std::string first = run.scratch / "first";
-    const std::string target = run.scratch / "routes";
+    const std::string first = run.scratch.file("first");
+    const std::string target = run.scratch.file("routes");
     fs::create_directories(first);
     fs::create_directories(target);
     set_model_directories({first});
@@ -153,7 +159,7 @@ TEST(TovraImport, CancelLeavesTheModelDirectoriesAlone) {
 
 TEST(TovraImport, AnEmptyTargetWritesToTheFirstModelDirectoryWithoutAPrompt) {
     Import run;
-    const std::string first = run.scratch / "first";
+    const std::string first = run.scratch.file("first");
     fs::create_directories(first);
     set_model_directories({first});
     const std::string out = run.import(kListings, "", "show\n");
@@ -164,7 +170,7 @@ TEST(TovraImport, AnEmptyTargetWritesToTheFirstModelDirectoryWithoutAPrompt) {
 
 TEST(TovraImport, NoRouteInTheListingsAssignsNothing) {
     Import run;
-    const std::string source = run.scratch / "listings";
+    const std::string source = run.scratch.file("listings");
     fs::create_directories(source + "/subdirectory");
     fs::copy_file(kListings + "/r5_no_router_id.txt", source + "/r5_no_router_id.txt");
     const std::string out = run.import(source, run.model_dir());
@@ -176,7 +182,7 @@ TEST(TovraImport, NoRouteInTheListingsAssignsNothing) {
 
 TEST(TovraImport, RouteFilesNoPeerListsAreReportedAsNotAssigned) {
     Import run;
-    const std::string source = run.scratch / "listings";
+    const std::string source = run.scratch.file("listings");
     fs::create_directories(source);
     fs::copy_file(kListings + "/r4_blank5.txt", source + "/r4_blank5.txt");
     const std::string out = run.import(source, run.model_dir());
@@ -195,6 +201,22 @@ TEST(TovraImport, AnInvalidSourceIsRefusedAndTheDialogStaysOpen) {
                           "dialog bgp/bgp_route_file_import", "no window is open"});
 }
 
+// Once cut to its field and so taken as another directory.
+TEST(TovraImport, AChosenDirectoryTooLongForItsFieldIsRefusedNotCut) {
+    Import run;
+    std::string too_long = run.scratch.path();
+    while (too_long.size() < tovra::kDirectorySize) too_long += "/" + std::string(200, 'd');
+    fs::create_directories(too_long);
+    const std::string out = run.run("menu Import BGP Route Files\n"
+                                    "press bgp/bgp_route_file_import src_btn\n"
+                                    "choose " + too_long + "\n"
+                                    "show\n");
+    const std::string dialog = "dialog bgp/bgp_route_file_import";
+    expect_in_order(out, {"warning: The directory path is too long: / " + too_long, dialog});
+    // The source edit is left empty, neither the whole path nor a cut one.
+    EXPECT_EQ(out.find(too_long.substr(0, tovra::kDirectorySize - 1), out.find(dialog)), std::string::npos);
+}
+
 TEST(TovraImport, AModelWithoutExternalAsNodesNeverOpensTheDialog) {
     Import run("no_external_as.json");
     const std::string out = run.run("menu Import BGP Route Files\nshow\n");
@@ -208,7 +230,7 @@ TEST(TovraImport, AModelWithoutExternalAsNodesNeverOpensTheDialog) {
 TEST(TovraImport, RoutesThatCannotBeWrittenAreReportedAndTheirFileIsNotAssigned) {
     Import run;
     // A directory where the route file would go: it cannot be created.
-    fs::create_directories(run.scratch.path() / "model" / "AS300_10_0_0_1-bgp_rib.gdf");
+    fs::create_directories(fs::path(run.scratch.path()) / "model" / "AS300_10_0_0_1-bgp_rib.gdf");
     const std::string out = run.import(kListings, run.model_dir(), route_file_attr("top.as300", 0));
     expect_in_order(out, {"warning: Some BGP routes could not be written to the route files in / " + run.model_dir() +
                               " / 4 route(s) could not be written; they are in no route file.",

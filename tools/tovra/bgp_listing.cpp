@@ -67,12 +67,12 @@ Outcome take_path(std::string_view path, Route* route) {
     const char origin = path.back();
     if ((origin != 'i' && origin != 'e' && origin != '?') || path[path.size() - 2] != ' ')
         return Outcome::kNoOrigin;
-    copy_text(route->path, path);
+    if (!copy_text(route->path, path)) return Outcome::kPathTooLong;
     for (size_t i = 0; i < path.size(); ++i)
         if (route->path[i] == ' ') route->path[i] = ',';
     route->path[path.size() - 2] = ';';
     const std::string_view first = path.substr(0, first_end);
-    copy_text(route->first_as, tools::trimmed(first));
+    if (!copy_text(route->first_as, tools::trimmed(first))) return Outcome::kPathTooLong;
     return Outcome::kRoute;
 }
 
@@ -114,11 +114,12 @@ Outcome ListingParser::read_router_id(const char* line, size_t length) {
     const size_t mark = text.find(kRouterIdMark);
     if (mark == std::string_view::npos) return Outcome::kBeforeRouterId;
     const std::string_view id = tools::trimmed(text.substr(mark + kRouterIdMark.size()));
-    if (id.empty()) {
+    // No ID, or one too long to name the router's route files: the listing
+    // names no router its routes could be filed under.
+    if (id.empty() || !copy_text(router_id_, id)) {
         stopped_ = true;
         return Outcome::kStop;
     }
-    copy_text(router_id_, id);
     have_router_id_ = true;
     return Outcome::kNotRouteLine;
 }
@@ -136,7 +137,11 @@ Outcome ListingParser::read_route_line(const char* line, size_t length, size_t s
         // Taken even from an internal route: the continuations below it
         // belong to this network.
         rest = word_end(line, first_digit, length);
-        copy_text(network_, std::string_view(line + first_digit, rest - first_digit));
+        if (!copy_text(network_, std::string_view(line + first_digit, rest - first_digit))) {
+            // Its continuations must not be filed under the network before.
+            network_[0] = '\0';
+            return Outcome::kFieldTooLong;
+        }
         if (skip_blanks(line, rest, length) == length) {
             wrapped_ = true;
             wrapped_internal_ = internal;
@@ -152,8 +157,9 @@ Outcome ListingParser::read_rest(const char* line, size_t length, size_t from, b
     if (network_[0] == '\0') return Outcome::kNoNetwork;
     const size_t next_hop = skip_blanks(line, from, length);
     size_t at = word_end(line, next_hop, length);
-    copy_text(route->network, network_);
-    copy_text(route->next_hop, std::string_view(line + next_hop, at - next_hop));
+    if (!copy_text(route->network, network_) ||
+        !copy_text(route->next_hop, std::string_view(line + next_hop, at - next_hop)))
+        return Outcome::kFieldTooLong;
     route->med[0] = route->local_pref[0] = '\0';
     // Numbers up to the weight, each in the field nearest its right edge and
     // in field order; the path starts with the first word that is no such
@@ -168,8 +174,9 @@ Outcome ListingParser::read_rest(const char* line, size_t length, size_t from, b
         const int field = nearest_number_field(next_hop, end - 1);
         if (field <= last_field) break;
         const std::string_view number(line + start, end - start);
-        if (field == 0) copy_text(route->med, number);
-        if (field == 1) copy_text(route->local_pref, number);
+        if ((field == 0 && !copy_text(route->med, number)) ||
+            (field == 1 && !copy_text(route->local_pref, number)))
+            return Outcome::kFieldTooLong;
         last_field = field;
         at = end;
     }

@@ -24,7 +24,7 @@ inline constexpr size_t kNumberSize = 32;    // metric, local preference
 inline constexpr size_t kNextHopSize = 64;
 
 // What became of a line. Every route line of a listing ends in exactly one
-// of the route outcomes (kWritten ... kPathTooLong); the others are lines
+// of the route outcomes (kRoute ... kFieldTooLong); the others are lines
 // that hold no route.
 enum class Outcome {
     kRoute,          // a route to write (filled in)
@@ -33,11 +33,12 @@ enum class Outcome {
     kNoAsPath,       // the path holds only the origin: a locally originated route
     kNoOrigin,       // the path does not end in "i", "e" or "?"
     kPathTooLong,    // the path does not fit its 127 characters
+    kFieldTooLong,   // the network, next hop, metric or local preference does not fit its field
     kIncomplete,     // a wrapped network whose rest never came
     kWrapped,        // a network that wraps: the rest of the route follows
     kBeforeRouterId, // any line before "local router ID is "
     kNotRouteLine,   // headers, blank lines, totals
-    kStop,           // "local router ID is " with nothing after it
+    kStop,           // "local router ID is " with nothing after it, or too long for its field
 };
 
 struct Route {

@@ -6,14 +6,12 @@
 #include <string>
 
 #include "kpllib.h"
+#include "xeq_owners.hpp"
 #include "xeqed.h"
 
 namespace tovra {
 namespace {
 
-struct ListDestroyer {
-    void operator()(QovT_Ll_Desc* list) const { kpl_list_destroy(list, 1); }
-};
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -52,7 +50,7 @@ void import_listing(const std::string& path, RouteFiles& files, const NewRouteFi
 
 ImportResult import_listings(const char* source, const char* target, const NewRouteFile& on_new_file) {
     ImportResult result;
-    const std::unique_ptr<QovT_Ll_Desc, ListDestroyer> entries(kpl_dir_contents(source));
+    const xeq::OwnedList entries(kpl_dir_contents(source));
     if (!entries) return result;
     result.listed = true;
     RouteFiles files(target);

@@ -16,11 +16,11 @@ constexpr const char* kHeader =
 
 bool route_file_name(const char* first_as, const char* router_id, char (&name)[kFileNameSize]) {
     char id[kRouterIdSize];
-    tools::copy_text(id, router_id);
+    if (!tools::copy_text(id, router_id)) return false;
     for (char* c = id; *c; ++c)
         if (*c == '.') *c = '_';
-    std::snprintf(name, sizeof name, "AS%s_%s-bgp_rib", first_as, id);
-    return std::strchr(name, '/') == nullptr;
+    const int length = std::snprintf(name, sizeof name, "AS%s_%s-bgp_rib", first_as, id);
+    return length > 0 && static_cast<size_t>(length) < sizeof name && std::strchr(name, '/') == nullptr;
 }
 
 RouteFiles::RouteFiles(const char* target_directory) : directory_(target_directory) {}

@@ -17,7 +17,7 @@ inline constexpr size_t kFileNameSize = 512;   // a route file's base name: 511
 
 // The base name of the route file for a route with that first AS from the
 // router of that ID ("." of the ID become "_"). False when it would name
-// something outside the target directory (a "/" in it).
+// something outside the target directory (a "/" in it) or does not fit.
 bool route_file_name(const char* first_as, const char* router_id, char (&name)[kFileNameSize]);
 
 class RouteFiles {

@@ -12,6 +12,7 @@
 #include "kpllib.h"
 #include "qovlib.h"
 #include "vyqlib.h"
+#include "xeq_owners.hpp"
 #include "xeq_plugin.h"
 
 XEQ_IMPORT_RELEASE_MARKER(This_File_Was_Compiled_With_XEQ_Release_90A);
@@ -57,15 +58,6 @@ struct ImportRecord {
 // The target directory between the "mod_dirs" prompt and its answer.
 std::unique_ptr<std::string> pending_directory;
 
-struct ListDestroyer {
-    void operator()(QovT_Ll_Desc* list) const { kpl_list_destroy(list, 1); }
-};
-using OwnedList = std::unique_ptr<QovT_Ll_Desc, ListDestroyer>;
-
-struct TextlistDestroyer {
-    void operator()(QovT_Textlist* list) const { Qov_Textlist_Destroy(list); }
-};
-
 ImportRecord* record_of(XeqT_Dbox dbox) { return static_cast<ImportRecord*>(Xeq_Dbox_State_Get(dbox)); }
 
 // An attribute path with one row number filled in.
@@ -94,8 +86,8 @@ void collect_routers(ImportRecord& record) {
 }
 
 // ---- model directories ---------------------------------------------------------
-OwnedList model_directories() {
-    OwnedList directories(kpl_list_create());
+xeq::OwnedList model_directories() {
+    xeq::OwnedList directories(kpl_list_create());
     if (!kpl_env_attr_value_get(1, "mod_dirs", directories.get())) return nullptr;
     return directories;
 }
@@ -110,19 +102,19 @@ bool is_model_directory(const QovT_Ll_Desc* directories, const char* directory) 
 // An existing target counts as a model directory only when "mod_dirs" holds
 // it as typed; any other target becomes the first model directory.
 void settle_target(ImportRecord& record) {
-    const OwnedList directories = model_directories();
+    const xeq::OwnedList directories = model_directories();
     if (kpl_path_name_is_dir(record.target)) {
         record.target_in_model_directories =
             directories && is_model_directory(directories.get(), record.target);
-    } else if (directories && kpl_list_size(directories.get()) > 0) {
-        copy_text(record.target, static_cast<const char*>(kpl_list_access(directories.get(), 0)));
+    } else if (directories && kpl_list_size(directories.get()) > 0 &&
+               copy_text(record.target, static_cast<const char*>(kpl_list_access(directories.get(), 0)))) {
         record.target_in_model_directories = true;
     }
 }
 
 void propose_model_directory(const char* target) {
     pending_directory = std::make_unique<std::string>(target);
-    const std::unique_ptr<QovT_Textlist, TextlistDestroyer> lines(Qov_Textlist_Create());
+    const xeq::Textlist lines(Qov_Textlist_Create());
     char first[kDirectorySize + 16];
     std::snprintf(first, sizeof first, "The directory %s", target);
     const char* const text[] = {
@@ -174,8 +166,7 @@ int assign_neighbor(ImportRecord& record, XeqT_Obj_Handle external, int k) {
                 !Xeq_Obj_Attr_Get(router, "IP Routing Parameters [0].Router ID", router_id) ||
                 !Xeq_Obj_Attr_Get(external, "IP Routing Parameters [0].Autonomous System Number", &external_as))
                 continue;
-            const std::unique_ptr<RouteFileRecord, void (*)(void*)> file(
-                take_record(record.route_files, router_id, external_as), kpl_mem_free);
+            const xeq::HostBlock<RouteFileRecord> file(take_record(record.route_files, router_id, external_as));
             if (!file) continue;
             Xeq_Obj_Attr_Set(external, RowPath("BGP Parameters [0].Neighbor Information [%d].Route File", k),
                              static_cast<const char*>(file->file_name));
@@ -205,12 +196,11 @@ void assign_route_files(ImportRecord& record) {
 
 // ---- the import -----------------------------------------------------------------------
 void add_record(ImportRecord& record, const char* router_id, const char* first_as, const char* name) {
-    auto* file = static_cast<RouteFileRecord*>(kpl_mem_alloc(sizeof(RouteFileRecord)));
-    if (!file) return;
-    copy_text(file->router_id, router_id);
+    xeq::HostBlock<RouteFileRecord> file(static_cast<RouteFileRecord*>(kpl_mem_alloc(sizeof(RouteFileRecord))));
+    // The parser's router IDs and the route file names fit their fields.
+    if (!file || !copy_text(file->router_id, router_id) || !copy_text(file->file_name, name)) return;
     file->as_number = std::atoi(first_as);
-    copy_text(file->file_name, name);
-    if (!kpl_list_insert(record.route_files, file, -1)) kpl_mem_free(file);
+    if (kpl_list_insert(record.route_files, file.get(), -1)) file.release();
 }
 
 void warn_lost_routes(long lost, const char* target) {
@@ -242,7 +232,10 @@ int directory_chosen(void* state, const char* path) {
     ImportRecord* record = record_of(dbox);
     if (!record) return 0;
     const bool source = record->chooser_target == 0;
-    copy_text(source ? record->source : record->target, path);
+    if (!copy_text(source ? record->source : record->target, path)) {
+        Xeq_Msg_Warning(0, "The directory path is too long:", path, nullptr);
+        return 0;
+    }
     Xeq_Ctl_Value_Str_Set(Xeq_Dbox_Ctl_Get(dbox, source ? "src_edit" : "tar_edit"), path);
     return 1;
 }
@@ -300,17 +293,14 @@ XEQ_EXPORT void bgp_route_file_cancel_handler(XeqT_Dbox dbox, int, int, const ch
 XEQ_EXPORT int bgp_generic_dbox_select_status_get(XeqT_Dbox, int status) {
     const std::unique_ptr<std::string> directory = std::move(pending_directory);
     if (status == 0 && directory) {
-        QovT_Ll_Desc directories;
-        kpl_list_init(&directories);
-        if (kpl_env_attr_value_get(1, "mod_dirs", &directories)) {
-            const int at = kpl_list_size(&directories) > 0 ? 1 : 0;
-            if (kpl_list_insert(&directories, const_cast<char*>(directory->c_str()), at)) {
-                kpl_env_attr_value_set("mod_dirs", &directories);
-                kpl_list_remove(&directories, at); // the pending copy is not the list's
+        xeq::OwnedListValue directories;
+        if (kpl_env_attr_value_get(1, "mod_dirs", directories.get())) {
+            const int at = kpl_list_size(directories.get()) > 0 ? 1 : 0;
+            if (kpl_list_insert(directories.get(), const_cast<char*>(directory->c_str()), at)) {
+                kpl_env_attr_value_set("mod_dirs", directories.get());
+                kpl_list_remove(directories.get(), at); // the pending copy is not the list's
             }
         }
-        while (kpl_list_size(&directories) > 0) kpl_mem_free(kpl_list_remove(&directories, KPLC_LISTPOS_HEAD));
-        kpl_list_free(&directories);
     }
     return 1;
 }

@@ -58,7 +58,8 @@ int Xeq_Obj_Attr_Desc_Nth_Get_N(XeqT_Obj_Handle handle, int index, char* buffer,
     return 1;
 }
 
-int Xeq_Obj_Attr_Desc_Nth_Get(XeqT_Obj_Handle obj, int index, char* buffer) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Xeq_Obj_Attr_Desc_Nth_Get(XeqT_Obj_Handle obj, int index, char* buffer) {
     return Xeq_Obj_Attr_Desc_Nth_Get_N(obj, index, buffer, XEQC_ATTR_NAME_SIZE);
 }
 

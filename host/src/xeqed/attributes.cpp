@@ -242,11 +242,13 @@ int Xeq_Obj_Attr_Value_Get(XeqT_Obj_Handle obj, const char* path, XeqT_Value_Kin
     return get(obj, path, kind, out, out_size);
 }
 
-int Xeq_Obj_Attr_Get(XeqT_Obj_Handle obj, const char* path, void* out) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Xeq_Obj_Attr_Get(XeqT_Obj_Handle obj, const char* path, void* out) {
     return get(obj, path, XEQC_VALUE_ANY, out, XEQC_ATTR_TEXT_SIZE);
 }
 
-int Xeq_Obj_Attr_Get_As_String(XeqT_Obj_Handle obj, const char* path, char* buffer) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Xeq_Obj_Attr_Get_As_String(XeqT_Obj_Handle obj, const char* path, char* buffer) {
     return get(obj, path, XEQC_VALUE_TEXT, buffer, XEQC_ATTR_TEXT_SIZE);
 }
 
@@ -301,7 +303,8 @@ int Xeq_Obj_Attr_Symbol_Get_N(XeqT_Obj_Handle obj, const char* path, char* buffe
     return 1;
 }
 
-int Xeq_Obj_Attr_Symbol_Get(XeqT_Obj_Handle obj, const char* path, char* buffer) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Xeq_Obj_Attr_Symbol_Get(XeqT_Obj_Handle obj, const char* path, char* buffer) {
     return Xeq_Obj_Attr_Symbol_Get_N(obj, path, buffer, XEQC_SYMBOL_SIZE);
 }
 

@@ -107,13 +107,15 @@ int Rule_Nt_Interface_Attr_Value_Get(const RuleT_Nt_Interface* intf, const char*
     return Xeq_Obj_Attr_Value_Get(intf->row, rest, kind, out, out_size);
 }
 
-int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const char* path, void* out) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const char* path, void* out) {
     const char* rest = row_path(path);
     if (!intf || !rest) return 0;
     return Xeq_Obj_Attr_Get(intf->row, rest, out);
 }
 
-int Rule_Nt_Interface_Attr_Get_As_String(const RuleT_Nt_Interface* intf, const char* path,
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Rule_Nt_Interface_Attr_Get_As_String(const RuleT_Nt_Interface* intf, const char* path,
                                          char* buffer) {
     return Rule_Nt_Interface_Attr_Value_Get(intf, path, XEQC_VALUE_TEXT, buffer,
                                             XEQC_ATTR_TEXT_SIZE);

@@ -83,7 +83,8 @@ int Rule_Nt_Obj_Hierarchical_Name_Get_N(XeqT_Obj_Handle handle, char* buffer, si
     return obj ? 1 : 0;
 }
 
-int Rule_Nt_Obj_Hierarchical_Name_Get(XeqT_Obj_Handle obj, char* buffer) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Rule_Nt_Obj_Hierarchical_Name_Get(XeqT_Obj_Handle obj, char* buffer) {
     return Rule_Nt_Obj_Hierarchical_Name_Get_N(obj, buffer, XEQC_MODEL_NAME_SIZE);
 }
 

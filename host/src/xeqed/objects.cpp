@@ -43,7 +43,8 @@ int Xeq_Model_Name_Get_N(XeqT_Model_Handle handle, char* buffer, size_t size) {
     return 1;
 }
 
-int Xeq_Model_Name_Get(XeqT_Model_Handle model, char* buffer) {
+// C callers only: C++ sees no declaration to carry the export mark.
+XEQ_API int Xeq_Model_Name_Get(XeqT_Model_Handle model, char* buffer) {
     return Xeq_Model_Name_Get_N(model, buffer, XEQC_MODEL_NAME_SIZE);
 }
 

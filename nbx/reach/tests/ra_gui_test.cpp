@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "model_directories.hpp"
+#include "mod_dirs.hpp"
 #include "model_fixture.hpp"
 #include "reach/ra_bt_tree.hpp"
 #include "reach/ra_client_state.hpp"

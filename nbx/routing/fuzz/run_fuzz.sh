@@ -23,6 +23,6 @@ FUZZ_OPTIONS="-dict=$here/atv.dict" exec "$root/cmake/fuzz.sh" ra_xml_fuzz "$sec
   "$root"/nbx/xml/nbx_xml.cpp \
   "$root"/nbx/routing/ra_net_data.cpp "$root"/nbx/routing/ra_xml_parser.cpp \
   "$root"/nbx/reach/ra_bt_tree.cpp \
-  "$root"/nbx/ipspace/bt_tree.cpp \
+  "$root"/nbx/ipspace/*.cpp \
   "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp \
   $(pkg-config --libs libxml-2.0)

@@ -10,7 +10,7 @@
 
 #include "comma_locale.hpp"
 #include "describe.hpp"
-#include "model_directories.hpp"
+#include "mod_dirs.hpp"
 #include "model_fixture.hpp"
 #include "reach/ra_bt_tree.hpp"
 #include "routing/ra_xml_parser.hpp"
