@@ -1,15 +1,21 @@
 #include "web_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -23,6 +29,7 @@
 #include "commands.hpp"
 #include "model_directories.hpp"
 #include "model_picture.hpp"
+#include "utf8.hpp"
 #include "plugin_loader.hpp"
 #include "web_assets.hpp"
 #include "xeq_host.h"
@@ -40,7 +47,11 @@ struct Reply {
     std::string type = "application/json";
 };
 
-Reply json_reply(const json& body, int status = 200) { return {status, body.dump(), "application/json"}; }
+// Names and texts from outside (file names, model texts) need not be UTF-8:
+// what is not goes out as U+FFFD rather than failing the reply.
+Reply json_reply(const json& body, int status = 200) {
+    return {status, body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json"};
+}
 Reply error_reply(const std::string& why, int status) { return json_reply({{"error", why}}, status); }
 
 // ---- the queue between the HTTP workers and the UI thread -----------------------
@@ -84,7 +95,7 @@ public:
             waiting_.pop_front();
         }
         running_.push_back(entry);
-        Reply reply = entry->job();
+        Reply reply = carry_out(entry->job);
         running_.pop_back();
         if (!entry->released) entry->reply.set_value(std::move(reply));
         else if (reply.status != 200) late_error(reply);
@@ -106,6 +117,20 @@ private:
         std::promise<Reply> reply;
         bool released = false;
     };
+
+    // A job that fails is answered as a server error, so that its worker is
+    // answered and the UI thread goes on serving the page.
+    static Reply carry_out(const Job& job) {
+        try {
+            return job();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "xeqhost serve: a request failed: %s\n", e.what());
+            return error_reply(std::string("the request failed: ") + e.what(), 500);
+        } catch (...) {
+            std::fprintf(stderr, "xeqhost serve: a request failed\n");
+            return error_reply("the request failed", 500);
+        }
+    }
 
     // The act the UI thread is inside of is held in a prompt's wait: its
     // page gets its answer now, so that it can go on and answer the prompt.
@@ -138,12 +163,14 @@ class AllowedDirectories {
 public:
     AllowedDirectories() : start_(fs::current_path()) {}
 
+    const fs::path& start() const { return start_; }
+
     std::vector<fs::path> roots() const {
         std::vector<fs::path> roots{start_};
         for (const std::string& dir : model_directories()) {
             std::error_code error;
-            const fs::path real = fs::canonical(fs::absolute(dir, error), error);
-            if (!error && fs::is_directory(real) && std::find(roots.begin(), roots.end(), real) == roots.end())
+            const fs::path real = fs::canonical(start_ / dir, error);
+            if (!error && fs::is_directory(real, error) && std::find(roots.begin(), roots.end(), real) == roots.end())
                 roots.push_back(real);
         }
         return roots;
@@ -154,8 +181,7 @@ public:
     std::optional<fs::path> resolve(const std::string& text) const {
         if (text.empty()) return std::nullopt;
         std::error_code error;
-        const fs::path path = fs::absolute(fs::path(text), error).lexically_normal();
-        if (error) return std::nullopt;
+        const fs::path path = (start_ / fs::path(text)).lexically_normal();
         fs::path real = fs::weakly_canonical(path, error);
         if (error) return std::nullopt;
         for (const fs::path& root : roots())
@@ -222,6 +248,16 @@ json window_json(const xeq::ui::DialogView& v) {
     return out;
 }
 
+json entry_json(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    json out = {{"name", name}, {"directory", false}};
+    std::error_code error;
+    out["directory"] = entry.is_directory(error);
+    if (!is_utf8(name)) out["error"] = "the name is not UTF-8: the page cannot name this file";
+    else if (error) out["error"] = error.message();
+    return out;
+}
+
 // Carries out the page's requests on the UI thread.
 class Face {
 public:
@@ -262,14 +298,16 @@ public:
         }
     }
 
-    // A directory's entries for a chooser.
+    // A directory's entries for a chooser. An entry that cannot be looked at
+    // says why on its own, so that one bad name does not hide the others.
     Reply files(const std::string& dir) const {
-        const auto real = allowed_.resolve(dir.empty() ? fs::current_path().string() : dir);
-        if (!real || !fs::is_directory(*real)) return error_reply("'" + dir + "' is not a directory the page may see", 403);
-        json entries = json::array();
+        const auto real = allowed_.resolve(dir.empty() ? allowed_.start().string() : dir);
+        if (!real) return error_reply("'" + dir + "' is not a directory the page may see", 403);
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(*real, error))
-            entries.push_back({{"name", entry.path().filename().string()}, {"directory", entry.is_directory()}});
+        fs::directory_iterator listing(*real, error);
+        json entries = json::array();
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(entry_json(*listing));
+        if (error) return error_reply("'" + real->string() + "' cannot be listed: " + error.message(), 404);
         std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
         json roots = json::array();
         for (const fs::path& root : allowed_.roots()) roots.push_back(root.string());
@@ -366,14 +404,221 @@ int whole_number(const std::string& text, int fallback) {
     }
 }
 
+// ---- connections held to bounds -------------------------------------------------
+
+// What one connection may take. The page's requests are small; a peer that
+// sends more, or takes longer, is cut off before it holds memory or a
+// thread for long. One request per connection keeps these a request's.
+struct ConnectionLimits {
+    size_t header_bytes = 64 * 1024;
+    size_t body_bytes = 1024 * 1024; // an act's JSON: a typed text at most
+    std::chrono::seconds header_time{10};
+    std::chrono::seconds request_time{30}; // headers, body and the reply's writing
+};
+
+// A connection's socket as httplib reads it, failing a read once the
+// request outgrows its limits or its time, or the server stops. The
+// library reads the head a byte at a time, so the end of the headers is
+// seen exactly. Why it failed is kept for the answer.
+class BoundedStream : public httplib::Stream {
+public:
+    BoundedStream(int sock, const ConnectionLimits& limits, const std::atomic<bool>& stopping)
+        : sock_(sock), limits_(limits), stopping_(stopping), start_(Clock::now()) {}
+
+    bool is_readable() const override { return used_ < filled_ || wait(POLLIN); }
+    bool is_writable() const override { return wait(POLLOUT); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (used_ == filled_) {
+            if (!wait(POLLIN)) return -1;
+            const ssize_t n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+            if (n <= 0) return n;
+            used_ = 0;
+            filled_ = static_cast<size_t>(n);
+        }
+        size_t n = 0;
+        for (; n < size && used_ < filled_ && !failure_; ++n) ptr[n] = take(buffer_[used_++]);
+        return failure_ ? -1 : static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!wait(POLLOUT)) return -1;
+        const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        if (n > 0) wrote_ = true;
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(&getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(&getsockname, ip, port); }
+    int socket() const override { return sock_; }
+
+    // The status that says why the request was cut off, 0 when it was not.
+    int failure() const { return failure_; }
+    bool wrote() const { return wrote_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One byte handed to the library, counted against its part's limit.
+    char take(char c) {
+        if (in_head_) {
+            last_four_ = last_four_ << 8 | static_cast<unsigned char>(c);
+            in_head_ = last_four_ != 0x0D0A0D0A;
+            if (++head_ > limits_.header_bytes) failure_ = 431;
+        } else if (++body_ > limits_.body_bytes) {
+            failure_ = 413;
+        }
+        return c;
+    }
+
+    // Waits in short steps, so that a stopping server is seen soon.
+    bool wait(short events) const {
+        const auto deadline = start_ + (in_head_ ? limits_.header_time : limits_.request_time);
+        while (!stopping_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd fd{sock_, events, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 200)));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+        if (!stopping_) failure_ = 408;
+        return false;
+    }
+
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+        sockaddr_storage at{};
+        socklen_t length = sizeof at;
+        char text[INET6_ADDRSTRLEN] = "";
+        port = 0;
+        if (get(sock_, reinterpret_cast<sockaddr*>(&at), &length) != 0) return;
+        if (at.ss_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&at);
+            inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            port = ntohs(in->sin_port);
+        } else if (at.ss_family == AF_INET6) {
+            const auto* in = reinterpret_cast<const sockaddr_in6*>(&at);
+            inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+            port = ntohs(in->sin6_port);
+        }
+        ip = text;
+    }
+
+    int sock_;
+    const ConnectionLimits& limits_;
+    const std::atomic<bool>& stopping_;
+    const Clock::time_point start_;
+    char buffer_[4096];
+    size_t used_ = 0, filled_ = 0;
+    bool in_head_ = true;
+    uint32_t last_four_ = 0;
+    size_t head_ = 0, body_ = 0;
+    mutable int failure_ = 0;
+    bool wrote_ = false;
+};
+
+// The library's server with each connection read through a BoundedStream,
+// one request per connection.
+class BoundedServer : public httplib::Server {
+public:
+    explicit BoundedServer(ConnectionLimits limits) : limits_(limits) { set_payload_max_length(limits.body_bytes); }
+
+    // Cuts off the connections being read, so that stopping waits for none.
+    void stop_now() {
+        stopping_ = true;
+        stop();
+    }
+
+private:
+    bool process_and_close_socket(int sock) override {
+        BoundedStream stream(sock, limits_, stopping_);
+        bool closed = false;
+        const bool served = process_request(stream, true, closed, nullptr);
+        if (stream.failure() != 0 && !stream.wrote()) refuse(stream);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return served;
+    }
+
+    static void refuse(BoundedStream& stream) {
+        const char* reason = stream.failure() == 431   ? "Request Header Fields Too Large"
+                             : stream.failure() == 413 ? "Payload Too Large"
+                                                       : "Request Timeout";
+        const std::string head = "HTTP/1.1 " + std::to_string(stream.failure()) + " " + reason +
+                                 "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        stream.write(head.data(), head.size());
+    }
+
+    ConnectionLimits limits_;
+    std::atomic<bool> stopping_{false};
+};
+
+// A thread for each connection being served, up to a bound, so that
+// connections held by slow peers (each until its deadline) leave threads
+// for the page; the threads stay for the next connections.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(size_t most) : most_(most) {}
+
+    void enqueue(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(task));
+            if (pending_.size() > idle_ && threads_.size() < most_) threads_.emplace_back([this] { work(); });
+        }
+        ready_.notify_one();
+    }
+
+    // Serves what was queued (each connection then ends at once), then joins.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            ready_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            --idle_;
+            if (pending_.empty()) return;
+            std::function<void()> task = std::move(pending_.front());
+            pending_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    const size_t most_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> pending_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
 // The HTTP side: listens on a thread of its own, its workers checking the
 // token and queuing the requests. Stops and joins when destroyed, after
 // closing the queue so that no worker still waits on it.
 class HttpServer {
 public:
+    static constexpr size_t kMostConnections = 64;
+
     HttpServer(const ServeOptions& options, RequestQueue& queue, Face& face) : token_(random_token()), queue_(queue) {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server_.new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
+        server_.set_default_headers(kPageHeaders);
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_here(req)) {
+                send(res, error_reply("this server answers only at the address xeqhost serve printed", 403));
+                return httplib::Server::HandlerResponse::Handled;
+            }
             const std::string given = req.has_param("token") ? req.get_param_value("token") : req.get_header_value("X-Token");
             if (given == token_) return httplib::Server::HandlerResponse::Unhandled;
             send(res, error_reply("this address needs the session's token: open the address xeqhost serve printed", 403));
@@ -414,7 +659,7 @@ public:
 
     ~HttpServer() {
         queue_.close();
-        server_.stop();
+        server_.stop_now();
         thread_.join();
     }
     HttpServer(const HttpServer&) = delete;
@@ -425,6 +670,41 @@ public:
     }
 
 private:
+    // The page runs only its own files, in no frame, and tells no other
+    // site where it was.
+    inline static const httplib::Headers kPageHeaders = {
+        {"Content-Security-Policy",
+         "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+         "frame-ancestors 'none'"},
+        {"Referrer-Policy", "no-referrer"},
+        {"X-Frame-Options", "DENY"},
+        {"X-Content-Type-Options", "nosniff"},
+    };
+
+    // Whether the request was sent to this server by the address it serves
+    // (a page of another site that a name rebound here, even holding the
+    // token, was not): Host names that address and port, and Origin, when
+    // the browser sends one, is that address's.
+    bool addressed_here(const httplib::Request& req) const {
+        const std::string host = req.get_header_value("Host");
+        if (!names_this_server(host)) return false;
+        return !req.has_header("Origin") || req.get_header_value("Origin") == "http://" + host;
+    }
+
+    // A host and port: the address served, localhost when that is a
+    // loopback address, or any address literal when it listens on all.
+    bool names_this_server(const std::string& host) const {
+        const std::string port = ":" + std::to_string(port_);
+        if (host.size() <= port.size() || host.compare(host.size() - port.size(), port.size(), port) != 0) return false;
+        std::string name = host.substr(0, host.size() - port.size());
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+        if (name == address_) return true;
+        if (name == "localhost") return address_.starts_with("127.") || address_ == "::1";
+        unsigned char literal[sizeof(in6_addr)];
+        const bool is_literal = inet_pton(AF_INET, name.c_str(), literal) == 1 || inet_pton(AF_INET6, name.c_str(), literal) == 1;
+        return is_literal && (address_ == "0.0.0.0" || address_ == "::");
+    }
+
     static void send(httplib::Response& res, const Reply& reply) {
         res.status = reply.status;
         res.set_header("Cache-Control", "no-store");
@@ -435,7 +715,7 @@ private:
     RequestQueue& queue_;
     std::string address_;
     int port_ = -1;
-    httplib::Server server_;
+    BoundedServer server_{ConnectionLimits{}};
     std::thread thread_;
 };
 
@@ -460,15 +740,30 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // The first signal stops the server as a user's quit does; should that
+    // not end it soon (a plug-in handler that does not return), a second
+    // signal or the grace time ends the process.
     void watch(RequestQueue& queue) {
         watcher_ = std::thread([this, &queue] {
             const timespec tick{0, 200'000'000};
-            while (!done_)
-                if (sigtimedwait(&set_, nullptr, &tick) > 0) queue.close();
+            std::optional<std::chrono::steady_clock::time_point> asked;
+            while (!done_) {
+                const int signal = sigtimedwait(&set_, nullptr, &tick);
+                if (signal > 0 && !asked) {
+                    std::fprintf(stderr, "xeqhost serve: stopping on %s\n", strsignal(signal));
+                    asked = std::chrono::steady_clock::now();
+                    queue.close();
+                } else if (asked && (signal > 0 || std::chrono::steady_clock::now() - *asked > kGrace)) {
+                    std::fprintf(stderr, "xeqhost serve: the server did not stop in time; ending now\n");
+                    _exit(1);
+                }
+            }
         });
     }
 
 private:
+    static constexpr std::chrono::seconds kGrace{10};
+
     sigset_t set_{}, previous_{};
     std::atomic<bool> done_{false};
     std::thread watcher_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 
 #include "vyqlib.h"
 #include "xeq_plugin.h"
@@ -56,6 +57,9 @@ void menu_picked(void* state, int item, const char* text) {
 
 XEQ_EXPORT void probe_open() { Xeq_Dbox_Load("probe/main", &g_state); }
 XEQ_EXPORT void probe_open_broken() { Xeq_Dbox_Load("probe/broken", &g_state); }
+
+// A handler that fails as a C++ plug-in can: by throwing.
+XEQ_EXPORT void probe_fail() { throw std::runtime_error("the probe failed on purpose"); }
 
 XEQ_EXPORT void probe_default_handler(XeqT_Dbox dbox, int message, int, const char*, void*) {
     report("probe: default handler message %d", message);
