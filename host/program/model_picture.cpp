@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "utf8.hpp"
 #include "xeq_host.h"
 #include "xeqed.h"
 
@@ -36,15 +37,18 @@ const Badge kBadges[] = {
     {"S", "S", "#495057", "static"},    {"selection", "C", "#0B7285", "directly connected"},
 };
 
+// Text as XML character data: markup escaped, what is not UTF-8 mended,
+// and the control characters XML has no place for left out.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (char c : text) {
+    for (char c : utf8_mended(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
         }
     }
     return out;
