@@ -2,12 +2,16 @@
 // files, each refused with one message naming the place.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "file_size_limit.hpp"
 #include "xeq_host.h"
 
 namespace {
@@ -97,22 +101,59 @@ TEST(ModelFile, MissingFileAndFailedSave) {
     EXPECT_STREQ(error, "/nonexistent/model.json: cannot open the model file");
     XeqT_Model_Handle model = Xeq_Host_Model_New("m");
     EXPECT_EQ(Xeq_Host_Model_Save(model, "/nonexistent/dir/m.json", error, sizeof error), 0);
-    EXPECT_STREQ(error, "/nonexistent/dir/m.json: cannot write the model file");
+    EXPECT_STREQ(error, "/nonexistent/dir/m.json: cannot write the model file: No such file or directory");
     Xeq_Host_Model_Close(model);
 }
 
-TEST(ModelFile, FailedSaveKeepsTheOldFile) {
-    const auto dir = temp_dir();
+TEST(ModelFile, FailedSaveKeepsTheOldFileAndLeavesNothingBehind) {
+    const auto dir = temp_dir() / "failed";
+    std::filesystem::create_directories(dir);
     const auto path = dir / "keep.json";
     { std::ofstream(path) << "old contents"; }
-    // A directory in the way of the temporary file makes the write fail.
-    std::filesystem::create_directories(dir / "keep.json.tmp");
     XeqT_Model_Handle model = Xeq_Host_Model_New("m");
     char error[512] = "";
-    EXPECT_EQ(Xeq_Host_Model_Save(model, path.c_str(), error, sizeof error), 0);
+    {
+        FileSizeLimit full(4);
+        EXPECT_EQ(Xeq_Host_Model_Save(model, path.c_str(), error, sizeof error), 0);
+    }
+    EXPECT_EQ(std::string(error).rfind(path.string() + ": cannot write the model file: ", 0), 0u) << error;
     EXPECT_EQ(read_file(path), "old contents");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "the temporary file is gone";
     Xeq_Host_Model_Close(model);
     std::filesystem::remove_all(dir);
+}
+
+// A model opened through a symbolic link is saved into the file the link
+// names, the link kept; the file keeps its permissions.
+TEST(ModelFile, SaveWritesThroughALinkAndKeepsTheFileMode) {
+    namespace fs = std::filesystem;
+    const auto dir = temp_dir() / "through";
+    fs::create_directories(dir / "store");
+    const auto file = dir / "store" / "campus.json";
+    { std::ofstream(file) << "old contents"; }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("store/campus.json", dir / "campus.json");
+    fs::create_symlink("campus.json", dir / "again.json"); // a link to the link
+    char error[512] = "";
+    XeqT_Model_Handle model = Xeq_Host_Model_New("m");
+    for (const char* name : {"campus.json", "again.json"}) {
+        ASSERT_EQ(Xeq_Host_Model_Save(model, (dir / name).c_str(), error, sizeof error), 1) << error;
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+        EXPECT_EQ(fs::read_symlink(dir / "campus.json"), "store/campus.json");
+        EXPECT_NE(read_file(file).find("\"name\": \"m\""), std::string::npos);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), {}), 1);
+    }
+    // A new file is made as any new file is, and a loop of links refused.
+    ASSERT_EQ(Xeq_Host_Model_Save(model, (dir / "new.json").c_str(), error, sizeof error), 1) << error;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "new.json").permissions()), 0666 & ~mask);
+    fs::create_symlink("loop.json", dir / "loop.json");
+    EXPECT_EQ(Xeq_Host_Model_Save(model, (dir / "loop.json").c_str(), error, sizeof error), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop.json"));
+    Xeq_Host_Model_Close(model);
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../kpllib/replace_file.hpp"
 #include "model.hpp"
 #include "xeq_host.h"
 
@@ -478,20 +479,9 @@ int Xeq_Host_Model_Save(XeqT_Model_Handle handle, const char* path, char* error,
                         size_t error_size) {
     Model* model = reinterpret_cast<Model*>(handle);
     if (!model_alive(model) || !path) return 0;
-    const std::string temp = std::string(path) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << serialise_model(*model);
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            report(std::string(path) + ": cannot write the model file", error, error_size);
-            return 0;
-        }
-    }
-    if (std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        report(std::string(path) + ": cannot replace the model file", error, error_size);
+    const std::string error_text = kpl::replace_file(path, serialise_model(*model));
+    if (!error_text.empty()) {
+        report(std::string(path) + ": cannot write the model file: " + error_text, error, error_size);
         return 0;
     }
     model->path = path;
