@@ -13,6 +13,7 @@
 
 #include "file_size_limit.hpp"
 #include "xeq_host.h"
+#include "xeqed.h"
 
 namespace {
 
@@ -66,6 +67,14 @@ const BadFile kBadFiles[] = {
      "fixture: object 'top.a': attribute 'X': null is not a value"},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": 4294967296}}]})",
      "fixture: object 'top.a': attribute 'X': integer out of the 32-bit range"},
+    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": 18446744073709551615}}]})",
+     "fixture: object 'top.a': attribute 'X': integer out of the 32-bit range"},
+    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": -9223372036854775808}}]})",
+     "fixture: object 'top.a': attribute 'X': integer out of the 32-bit range"},
+    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"D": 1e999}]}}]})",
+     "fixture: number overflow parsing '1e999'"},
+    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": 18446744073709551615}}}}]})",
+     "fixture: object 'top.a': attribute 'L': integer out of the 32-bit range"},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"A": 1}, 5]}}]})",
      "fixture: object 'top.a': attribute 'R [1]': a row must be an object of attributes"},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"B": [{"C": {"type": "integer", "value": "x"}}]}]}}]})",
@@ -94,6 +103,44 @@ TEST_P(ModelFileErrors, RefusedWithThePlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Malformed, ModelFileErrors, ::testing::ValuesIn(kBadFiles));
+
+// A node whose attribute "R" holds rows nested levels deep, a text at
+// the bottom.
+std::string nested_model(int levels, const std::string& text = "x") {
+    std::string attrs = R"({"T": ")" + text + R"("})";
+    for (int i = 0; i < levels; ++i) attrs = R"({"R": [)" + attrs + "]}";
+    return R"({"format": "xeq-model", "version": 1, "name": "m", "objects": [{"name": "top.a", "type": "node", "attributes": )" +
+           attrs + "}]}";
+}
+
+// Every reader of the model recurses into compound attributes: nesting
+// past what any model needs is refused with one message, before it can
+// exhaust the stack (10,000 levels did) or memory; what models need loads.
+TEST(ModelFile, DeepNestingIsRefusedWithOneMessageAndUsualNestingLoads) {
+    char error[512] = "";
+    for (const int levels : {49, 1000, 10000}) {
+        EXPECT_EQ(Xeq_Host_Model_Parse(nested_model(levels).c_str(), "deep.json", error, sizeof error), nullptr) << levels;
+        EXPECT_STREQ(error, "deep.json: arrays and objects nest more than 100 levels deep (line 1, column 454)") << levels;
+    }
+    // 48 levels of rows, with brackets in the text that are no nesting.
+    XeqT_Model_Handle model =
+        Xeq_Host_Model_Parse(nested_model(48, std::string(300, '[') + R"(\"{)").c_str(), "deep.json", error, sizeof error);
+    ASSERT_NE(model, nullptr) << error;
+    std::string path = "R";
+    for (int i = 1; i < 48; ++i) path += "[0].R";
+    char text[512] = "";
+    ASSERT_EQ(Xeq_Obj_Attr_Value_Get(Xeq_Obj_From_Hname_Get(model, "top.a"), (path + "[0].T").c_str(), XEQC_VALUE_TEXT,
+                                     text, sizeof text),
+              1);
+    EXPECT_EQ(text, std::string(300, '[') + "\"{");
+    const auto saved = temp_dir() / "deep.json";
+    ASSERT_EQ(Xeq_Host_Model_Save(model, saved.c_str(), error, sizeof error), 1) << error;
+    Xeq_Host_Model_Close(model);
+    model = Xeq_Host_Model_Load(saved.c_str(), error, sizeof error);
+    EXPECT_NE(model, nullptr) << "saved as loaded: " << error;
+    Xeq_Host_Model_Close(model);
+    std::filesystem::remove(saved);
+}
 
 TEST(ModelFile, MissingFileAndFailedSave) {
     char error[512] = "";
