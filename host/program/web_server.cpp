@@ -158,43 +158,70 @@ private:
 // ---- the directories the page may see -------------------------------------------
 
 // Choosers show the model directories and the directory the server
-// started in, and nothing outside them.
+// started in, as they were when it started, and nothing outside them: what
+// the page does later (a folder added to "mod_dirs" through a prompt) never
+// widens them.
 class AllowedDirectories {
 public:
-    AllowedDirectories() : start_(fs::current_path()) {}
+    AllowedDirectories() : start_(fs::current_path()), roots_(roots_now(start_)) {}
 
     const fs::path& start() const { return start_; }
+    const std::vector<fs::path>& roots() const { return roots_; }
 
-    std::vector<fs::path> roots() const {
-        std::vector<fs::path> roots{start_};
+    // The path made absolute with its links resolved (a file that does not
+    // exist yet by its directory, a link to one by its target), or nullopt
+    // when it lies outside.
+    std::optional<fs::path> resolve(const std::string& text) const {
+        if (text.empty()) return std::nullopt;
+        const auto real = real_path(start_ / fs::path(text));
+        if (!real) return std::nullopt;
+        for (const fs::path& root : roots_)
+            if (inside(*real, root)) return real;
+        return std::nullopt;
+    }
+
+private:
+    static std::vector<fs::path> roots_now(const fs::path& start) {
+        std::vector<fs::path> roots{start};
         for (const std::string& dir : model_directories()) {
             std::error_code error;
-            const fs::path real = fs::canonical(start_ / dir, error);
+            const fs::path real = fs::canonical(start / dir, error);
             if (!error && fs::is_directory(real, error) && std::find(roots.begin(), roots.end(), real) == roots.end())
                 roots.push_back(real);
         }
         return roots;
     }
 
-    // The path made absolute with its links resolved (a file that does not
-    // exist yet by its directory), or nullopt when it lies outside.
-    std::optional<fs::path> resolve(const std::string& text) const {
-        if (text.empty()) return std::nullopt;
-        std::error_code error;
-        const fs::path path = (start_ / fs::path(text)).lexically_normal();
-        fs::path real = fs::weakly_canonical(path, error);
-        if (error) return std::nullopt;
-        for (const fs::path& root : roots())
-            if (inside(real, root)) return real;
-        return std::nullopt;
+    // weakly_canonical resolves the links of the part that exists and keeps
+    // the rest as names, so a link whose target does not exist yet stays a
+    // name there: it is the last part lstat finds. Such a link is replaced
+    // by its target and the path resolved again.
+    static std::optional<fs::path> real_path(fs::path path) {
+        for (int hops = 0; hops < 40; ++hops) {
+            std::error_code error;
+            const fs::path real = fs::weakly_canonical(path, error);
+            if (error) return std::nullopt;
+            fs::path found = real;
+            std::vector<fs::path> rest;
+            while (!fs::exists(fs::symlink_status(found, error)) && found.has_relative_path()) {
+                rest.push_back(found.filename());
+                found = found.parent_path();
+            }
+            if (!fs::is_symlink(fs::symlink_status(found, error))) return real;
+            const fs::path target = fs::read_symlink(found, error);
+            if (error) return std::nullopt;
+            path = found.parent_path() / target;
+            for (auto part = rest.rbegin(); part != rest.rend(); ++part) path /= *part;
+        }
+        return std::nullopt; // a loop of links
     }
 
-private:
     static bool inside(const fs::path& path, const fs::path& root) {
         return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
     }
 
     fs::path start_;
+    std::vector<fs::path> roots_;
 };
 
 // ---- the page's view of the user-interface model --------------------------------
@@ -291,6 +318,8 @@ public:
     // "error" is empty when it was done, else why not.
     Reply act(const json& request) {
         try {
+            if (const std::string question = replace_question(request); !question.empty())
+                return json_reply({{"error", question}, {"confirm", question}}, 409);
             const std::string error = carry_out(request);
             return json_reply({{"error", error}}, error.empty() ? 200 : 422);
         } catch (const json::exception&) {
@@ -337,7 +366,7 @@ private:
     std::string carry_out(const json& r) {
         using namespace xeq::ui;
         const std::string act = text(r, "act");
-        if (act == "type") return on_window(r, [&](XeqT_Dbox d) { return type_text(d, text(r, "control"), text(r, "text")); });
+        if (act == "type") return on_window(r, [&](XeqT_Dbox d) { return type_allowed(d, text(r, "control"), text(r, "text")); });
         if (act == "toggle") return on_window(r, [&](XeqT_Dbox d) { return set_toggle(d, text(r, "control"), r.at("on").get<bool>()); });
         if (act == "pick") return on_window(r, [&](XeqT_Dbox d) { return pick_entry(d, text(r, "control"), text(r, "entry")); });
         if (act == "press") return on_window(r, [&](XeqT_Dbox d) { return press(d, text(r, "control")); });
@@ -355,10 +384,52 @@ private:
         return "no act '" + act + "'";
     }
 
+    // Plug-ins read paths from text fields too (an import's folders): a
+    // typed text that names a place in the file system outside the page's
+    // directories is refused as a chosen path would be. Texts that name no
+    // place there ("10.0.0.0/8", "/24") pass.
+    std::string type_allowed(XeqT_Dbox dialog, const std::string& control, const std::string& typed) const {
+        if (names_a_place(typed) && !allowed_.resolve(typed))
+            return "'" + typed + "' lies outside the directories the page may use";
+        return xeq::ui::type_text(dialog, control, typed);
+    }
+
+    bool names_a_place(const std::string& text) const {
+        const fs::path path(text);
+        if (text.find('/') == std::string::npos) return false;
+        if (path.is_relative()) return true; // from the start folder, where ".." and links lead out
+        std::error_code error;
+        auto first = path.begin();
+        return ++first != path.end() && fs::exists(fs::symlink_status(path.root_path() / *first, error));
+    }
+
     std::string choose_allowed(XeqT_Dbox chooser, const std::string& path) const {
         const auto real = allowed_.resolve(path);
         if (!real) return "'" + path + "' lies outside the directories the page may use";
+        if (saves(chooser) && is_open_model(*real)) return "'" + path + "' is the open model: an export never replaces it";
         return xeq::ui::choose(chooser, real->string());
+    }
+
+    // A save chooser's choice of a file that exists is asked about first: the
+    // page confirms and sends the act again with "replace".
+    std::string replace_question(const json& r) const {
+        if (r.at("act") != "choose" || r.value("replace", false)) return {};
+        std::string error;
+        const XeqT_Dbox chooser = window_named(r, &error);
+        const auto real = chooser && saves(chooser) ? allowed_.resolve(text(r, "path")) : std::nullopt;
+        std::error_code ignored;
+        if (!real || !fs::is_regular_file(*real, ignored) || is_open_model(*real)) return {};
+        return "Replace '" + real->string() + "'?";
+    }
+
+    static bool saves(XeqT_Dbox chooser) {
+        const auto v = xeq::ui::view(chooser);
+        return v && v->kind == xeq::ui::DialogKind::Chooser && v->chooser_save;
+    }
+
+    bool is_open_model(const fs::path& real) const {
+        std::error_code error;
+        return fs::equivalent(real, Xeq_Host_Model_Path_Get(session_.model()), error);
     }
 
     std::string click_object(const std::string& name, const std::string& button) const {

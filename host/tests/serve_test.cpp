@@ -333,6 +333,104 @@ TEST(ServeBounds, ABodyIsRefusedBeforeItIsReadWithoutTheTokenOrOverTheLimit) {
     expect_page_answered(server);
 }
 
+// ---- what the page may reach in the file system ---------------------------------
+
+// The probe's dialog open, its id.
+std::string open_probe(Server& server) {
+    EXPECT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+    return server.get("/api/state").body["windows"][0]["id"];
+}
+
+// The probe's save chooser ("(*.csv)") open, its id.
+std::string open_save_chooser(Server& server, const std::string& probe) {
+    EXPECT_EQ(server.act({{"act", "press"}, {"dialog", probe}, {"control", "btn_save"}}).status, 200);
+    const Response state = server.get("/api/state");
+    for (const json& w : state.body["windows"])
+        if (w["kind"] == "chooser") return w["id"];
+    ADD_FAILURE() << "no chooser";
+    return "";
+}
+
+TEST(ServeChoosers, ALinkToAPlaceOutsideIsRefusedEvenBeforeItsTargetExists) {
+    Folder folder, outside;
+    const fs::path start = folder.path / "start";
+    fs::create_directory(start);
+    Server server(start, model_in(start));
+    fs::create_symlink(outside.path / "planted.csv", start / "report.csv");    // dangling
+    fs::create_symlink(outside.path / "new" / "x.csv", start / "deeper.csv"); // dangling, its folder missing too
+    fs::create_symlink("loop.csv", start / "loop.csv");
+    fs::create_directory_symlink(outside.path, start / "away");
+    const std::string probe = open_probe(server);
+    for (const char* name : {"report.csv", "deeper.csv", "loop.csv", "away/x.csv", "../escape.csv"}) {
+        const std::string chooser = open_save_chooser(server, probe);
+        const Response refused = server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (start / name).string()}});
+        EXPECT_EQ(refused.status, 422) << name;
+        EXPECT_NE(refused.body.value("error", "").find("outside the directories"), std::string::npos) << name << refused.body;
+        server.act({{"act", "cancel"}, {"dialog", chooser}});
+    }
+    EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside.path / "planted.csv")));
+}
+
+TEST(ServeChoosers, ReplacingAFileIsAskedFirstAndTheOpenModelIsNeverReplaced) {
+    Folder folder;
+    const fs::path model = model_in(folder.path);
+    Server server(folder.path, model);
+    std::ofstream(folder.path / "old.csv") << "old\n";
+    fs::create_symlink("model.json", folder.path / "alias.json");
+    const std::string probe = open_probe(server);
+    std::string chooser = open_save_chooser(server, probe);
+
+    const std::string old_csv = (folder.path / "old.csv").string();
+    const Response asked = server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}});
+    EXPECT_EQ(asked.status, 409);
+    EXPECT_EQ(asked.body.value("confirm", ""), "Replace '" + old_csv + "'?");
+    EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos) << "not before the answer";
+    EXPECT_EQ(server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}, {"replace", true}}).status, 200);
+    EXPECT_NE(events(server.get("/api/state")).find("probe: save to " + old_csv), std::string::npos);
+
+    for (const char* name : {"model.json", "alias.json"}) {
+        chooser = open_save_chooser(server, probe);
+        const Response refused =
+            server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (folder.path / name).string()}, {"replace", true}});
+        EXPECT_EQ(refused.status, 422) << name;
+        EXPECT_NE(refused.body.value("error", "").find("is the open model"), std::string::npos) << refused.body;
+        server.act({{"act", "cancel"}, {"dialog", chooser}});
+    }
+}
+
+TEST(ServeTypedPaths, ATypedPlaceOutsideIsRefusedAndThePageNeverWidensTheRoots) {
+    Folder folder, outside;
+    const fs::path start = folder.path / "start";
+    fs::create_directories(start / "sub");
+    fs::create_directory_symlink(outside.path, start / "away");
+    Server server(start, model_in(start));
+    const std::string probe = open_probe(server);
+    const struct {
+        std::string text;
+        bool typed;
+    } cases[] = {
+        {"/etc", false},
+        {outside.path.string() + "/routes", false},
+        {"../escape", false},
+        {"sub/../../escape", false},
+        {"away/routes", false},
+        {"sub/routes", true},
+        {(start / "new").string(), true},
+        {"10.0.0.0/8", true},
+        {"/24", true},
+        {"plain text", true},
+    };
+    for (const auto& c : cases) {
+        const Response r = server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", c.text}});
+        EXPECT_EQ(r.status, c.typed ? 200 : 422) << c.text << " " << r.body;
+    }
+    ASSERT_EQ(server.get("/api/files?dir=/").status, 403);
+    ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Widening Probe"}}).status, 200);
+    EXPECT_EQ(server.get("/api/files?dir=/").status, 403) << "\"/\" added to mod_dirs is no root of the page";
+    EXPECT_EQ(server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", "/etc"}}).status, 422);
+}
+
 // ---- stopping -----------------------------------------------------------------
 
 TEST(ServeStop, SigtermAndSigintEndTheServerEvenWhileAPromptWaits) {
