@@ -27,4 +27,24 @@ TEST(ModelPicture, IsWellFormedXmlWhateverTheModelsTextsHold) {
     EXPECT_NE(svg.find(long_text.substr(0, 510) + ")"), std::string::npos) << "cut before the é it would split";
 }
 
+// A subnet's box holds the nodes named under it, nested subnets' included,
+// and no node of a subnet whose name only starts the same.
+TEST(ModelPicture, SubnetBoxesHoldTheirNodesOnly) {
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "subnets", "objects": [
+        {"name": "top.a", "type": "subnet"}, {"name": "top.a.b", "type": "subnet"}, {"name": "top.ab", "type": "subnet"},
+        {"name": "top.a.n1", "type": "node", "position": [0, 0]},
+        {"name": "top.a.b.n2", "type": "node", "position": [100, 100]},
+        {"name": "top.ab.n3", "type": "node", "position": [500, 500]}]})");
+    const std::string svg = xeqhost::model_picture_svg(m.model());
+    const auto box = [&](const std::string& rect, const char* label) {
+        const size_t at = svg.find("<g class=\"subnet\"><rect " + rect);
+        EXPECT_NE(at, std::string::npos) << label << "\n" << svg;
+        const std::string name = std::string(">") + label + "</text>";
+        EXPECT_EQ(svg.find(name, at), svg.find("</text>", at) + 7 - name.size()) << "the box's own label";
+    };
+    box(R"(x="-42.0" y="-42.0" width="184.0" height="184.0")", "a");
+    box(R"(x="58.0" y="58.0" width="84.0" height="84.0")", "b");
+    box(R"(x="458.0" y="458.0" width="84.0" height="84.0")", "ab");
+}
+
 } // namespace
