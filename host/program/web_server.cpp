@@ -292,7 +292,7 @@ public:
 
     // What the page shows; the picture only when it differs from the one
     // the page has (by its hash), the events from the page's count on.
-    Reply state(int events_from, const std::string& picture_hash) const {
+    Reply state(int events_from, const std::string& picture_hash) {
         json windows = json::array();
         for (XeqT_Dbox d : xeq::ui::dialogs())
             if (const auto v = xeq::ui::view(d)) windows.push_back(window_json(*v));
@@ -301,22 +301,22 @@ public:
         const int count = Xeq_Host_Event_Count();
         json events = json::array();
         for (int i = std::clamp(events_from, 0, count); i < count; ++i) events.push_back(Xeq_Host_Event_Get(i));
-        const std::string svg = model_picture_svg(session_.model());
-        const std::string hash = std::to_string(std::hash<std::string>{}(svg));
+        const Picture& picture = current_picture();
         json out = {{"model", Xeq_Host_Model_Path_Get(session_.model())},
                     {"windows", windows},
                     {"menu", menu},
                     {"events", events},
                     {"event_count", count},
-                    {"picture_hash", hash}};
+                    {"picture_hash", picture.hash}};
         if (const auto popup = xeq::ui::popup_menu()) out["popup"] = *popup;
-        if (hash != picture_hash) out["picture"] = svg;
+        if (picture.hash != picture_hash) out["picture"] = picture.svg;
         return json_reply(out);
     }
 
     // One act of the user: {"act": ..., and its fields}. The reply's
     // "error" is empty when it was done, else why not.
     Reply act(const json& request) {
+        const ActCounted counted(acts_);
         try {
             if (const std::string question = replace_question(request); !question.empty())
                 return json_reply({{"error", question}, {"confirm", question}}, 409);
@@ -346,6 +346,33 @@ public:
     }
 
 private:
+    struct Picture {
+        std::string svg, hash;
+        unsigned long drawn_after = 0; // acts_ when drawn
+    };
+
+    // Counts an act as it starts and as it ends: a handler may change the
+    // model on either side of a prompt it waits in.
+    struct ActCounted {
+        unsigned long& acts;
+        explicit ActCounted(unsigned long& count) : acts(++count) {}
+        ~ActCounted() { ++acts; }
+        ActCounted(const ActCounted&) = delete;
+        ActCounted& operator=(const ActCounted&) = delete;
+    };
+
+    // The model changes only in the user's acts while the server runs (the
+    // plug-ins run in nothing else), so the picture is drawn again only
+    // after one: the page's polls in between cost no drawing.
+    const Picture& current_picture() {
+        if (!picture_ || picture_->drawn_after != acts_) {
+            std::string svg = model_picture_svg(session_.model());
+            const std::string hash = std::to_string(std::hash<std::string>{}(svg));
+            picture_ = Picture{std::move(svg), hash, acts_};
+        }
+        return *picture_;
+    }
+
     static XeqT_Dbox window_named(const json& request, std::string* error) {
         const std::string id = request.at("dialog").get<std::string>();
         for (XeqT_Dbox d : xeq::ui::dialogs())
@@ -449,6 +476,8 @@ private:
 
     Session& session_;
     AllowedDirectories allowed_;
+    unsigned long acts_ = 0;
+    std::optional<Picture> picture_;
 };
 
 // ---- HTTP ----------------------------------------------------------------------

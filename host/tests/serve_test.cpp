@@ -431,6 +431,24 @@ TEST(ServeTypedPaths, ATypedPlaceOutsideIsRefusedAndThePageNeverWidensTheRoots) 
     EXPECT_EQ(server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", "/etc"}}).status, 422);
 }
 
+// ---- the picture ---------------------------------------------------------------
+
+// The picture is drawn again only after an act: it must still follow every
+// act that changes the model, polls in between sending none.
+TEST(ServePicture, FollowsTheActsThatChangeTheModel) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const Response first = server.get("/api/state");
+    const std::string hash = first.body["picture_hash"];
+    ASSERT_TRUE(first.body.contains("picture"));
+    EXPECT_FALSE(server.get("/api/state?picture=" + hash).body.contains("picture"));
+    ASSERT_EQ(server.act({{"act", "click"}, {"object", "top.campus.r1"}, {"button", "left"}}).status, 200);
+    const Response selected = server.get("/api/state?picture=" + hash);
+    ASSERT_TRUE(selected.body.contains("picture")) << "the selection is drawn";
+    EXPECT_NE(selected.body["picture"].get<std::string>().find("class=\"node selected\""), std::string::npos);
+    EXPECT_FALSE(server.get("/api/state?picture=" + selected.body["picture_hash"].get<std::string>()).body.contains("picture"));
+}
+
 // ---- stopping -----------------------------------------------------------------
 
 TEST(ServeStop, SigtermAndSigintEndTheServerEvenWhileAPromptWaits) {
