@@ -29,8 +29,8 @@
 #include "commands.hpp"
 #include "model_directories.hpp"
 #include "model_picture.hpp"
-#include "utf8.hpp"
 #include "plugin_loader.hpp"
+#include "utf8.hpp"
 #include "web_assets.hpp"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -174,10 +174,14 @@ public:
     std::optional<fs::path> resolve(const std::string& text) const {
         if (text.empty()) return std::nullopt;
         const auto real = real_path(start_ / fs::path(text));
-        if (!real) return std::nullopt;
-        for (const fs::path& root : roots_)
-            if (inside(*real, root)) return real;
-        return std::nullopt;
+        return real && within_roots(*real) ? real : std::nullopt;
+    }
+
+    // Whether text names a place that lies outside (a text that names none,
+    // too long for a file name say, does not).
+    bool leads_outside(const std::string& text) const {
+        const auto real = real_path(start_ / fs::path(text));
+        return real && !within_roots(*real);
     }
 
 private:
@@ -216,8 +220,10 @@ private:
         return std::nullopt; // a loop of links
     }
 
-    static bool inside(const fs::path& path, const fs::path& root) {
-        return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+    bool within_roots(const fs::path& real) const {
+        return std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) {
+            return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+        });
     }
 
     fs::path start_;
@@ -413,18 +419,19 @@ private:
 
     // Plug-ins read paths from text fields too (an import's folders): a
     // typed text that names a place in the file system outside the page's
-    // directories is refused as a chosen path would be. Texts that name no
-    // place there ("10.0.0.0/8", "/24") pass.
+    // directories is refused as a chosen path would be. A relative text is
+    // a place under the start folder unless ".." or a link leads out; an
+    // absolute one names a place when its first folder exists ("/24" does
+    // not).
     std::string type_allowed(XeqT_Dbox dialog, const std::string& control, const std::string& typed) const {
-        if (names_a_place(typed) && !allowed_.resolve(typed))
+        if (names_a_place(typed) && allowed_.leads_outside(typed))
             return "'" + typed + "' lies outside the directories the page may use";
         return xeq::ui::type_text(dialog, control, typed);
     }
 
-    bool names_a_place(const std::string& text) const {
+    static bool names_a_place(const std::string& text) {
         const fs::path path(text);
-        if (text.find('/') == std::string::npos) return false;
-        if (path.is_relative()) return true; // from the start folder, where ".." and links lead out
+        if (path.is_relative()) return !text.empty(); // from the start folder, where ".." and links lead out
         std::error_code error;
         auto first = path.begin();
         return ++first != path.end() && fs::exists(fs::symlink_status(path.root_path() / *first, error));
@@ -634,19 +641,20 @@ private:
         BoundedStream stream(sock, limits_, stopping_);
         bool closed = false;
         const bool served = process_request(stream, true, closed, nullptr);
-        if (stream.failure() != 0 && !stream.wrote()) refuse(stream);
+        if (stream.failure() != 0 && !stream.wrote()) refuse(sock, stream.failure());
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return served;
     }
 
-    static void refuse(BoundedStream& stream) {
-        const char* reason = stream.failure() == 431   ? "Request Header Fields Too Large"
-                             : stream.failure() == 413 ? "Payload Too Large"
-                                                       : "Request Timeout";
-        const std::string head = "HTTP/1.1 " + std::to_string(stream.failure()) + " " + reason +
-                                 "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-        stream.write(head.data(), head.size());
+    // Says why, if the peer takes it at once: its time may be up already.
+    static void refuse(int sock, int status) {
+        const char* reason = status == 431   ? "Request Header Fields Too Large"
+                             : status == 413 ? "Payload Too Large"
+                                             : "Request Timeout";
+        const std::string head =
+            "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent = ::send(sock, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
     ConnectionLimits limits_;

@@ -413,6 +413,8 @@ TEST(ServeTypedPaths, ATypedPlaceOutsideIsRefusedAndThePageNeverWidensTheRoots) 
         {"/etc", false},
         {outside.path.string() + "/routes", false},
         {"../escape", false},
+        {"..", false},
+        {"away", false},
         {"sub/../../escape", false},
         {"away/routes", false},
         {"sub/routes", true},
