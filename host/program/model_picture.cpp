@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "utf8.hpp"
 #include "xeq_host.h"
 #include "xeqed.h"
 
@@ -36,15 +37,18 @@ const Badge kBadges[] = {
     {"S", "S", "#495057", "static"},    {"selection", "C", "#0B7285", "directly connected"},
 };
 
+// Text as XML character data: markup escaped, what is not UTF-8 mended,
+// and the control characters XML has no place for left out.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (char c : text) {
+    for (char c : utf8_mended(text)) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
         }
     }
     return out;
@@ -153,14 +157,22 @@ public:
     }
 
 private:
+    // A subnet's nodes are those whose names start with its name and a dot:
+    // a run of the nodes sorted by name, found by a binary search, so that
+    // drawing grows as n log n rather than subnets times nodes.
     void subnets(std::ostream& out) const {
+        std::vector<std::pair<std::string, Point>> by_name;
+        for (const auto& [node, p] : at_) by_name.emplace_back(Xeq_Obj_Hname_Get(node, 0), p);
+        std::sort(by_name.begin(), by_name.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (XeqT_Obj_Handle subnet : objects_of(model_, XEQC_OBJ_SUBNET)) {
             const std::string prefix = std::string(Xeq_Obj_Hname_Get(subnet, 0)) + ".";
             double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-            for (const auto& [node, p] : at_)
-                if (std::string(Xeq_Obj_Hname_Get(node, 0)).rfind(prefix, 0) == 0) {
-                    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-                }
+            auto it = std::lower_bound(by_name.begin(), by_name.end(), prefix,
+                                       [](const auto& entry, const std::string& key) { return entry.first < key; });
+            for (; it != by_name.end() && it->first.starts_with(prefix); ++it) {
+                const Point& p = it->second;
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+            }
             if (x0 > x1) continue;
             const double pad = 42;
             out << "<g class=\"subnet\"><rect x=\"" << number(x0 - pad) << "\" y=\"" << number(y0 - pad) << "\" width=\""

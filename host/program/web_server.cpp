@@ -1,15 +1,21 @@
 #include "web_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -24,6 +30,7 @@
 #include "model_directories.hpp"
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
+#include "utf8.hpp"
 #include "web_assets.hpp"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -40,7 +47,11 @@ struct Reply {
     std::string type = "application/json";
 };
 
-Reply json_reply(const json& body, int status = 200) { return {status, body.dump(), "application/json"}; }
+// Names and texts from outside (file names, model texts) need not be UTF-8:
+// what is not goes out as U+FFFD rather than failing the reply.
+Reply json_reply(const json& body, int status = 200) {
+    return {status, body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json"};
+}
 Reply error_reply(const std::string& why, int status) { return json_reply({{"error", why}}, status); }
 
 // ---- the queue between the HTTP workers and the UI thread -----------------------
@@ -84,7 +95,7 @@ public:
             waiting_.pop_front();
         }
         running_.push_back(entry);
-        Reply reply = entry->job();
+        Reply reply = carry_out(entry->job);
         running_.pop_back();
         if (!entry->released) entry->reply.set_value(std::move(reply));
         else if (reply.status != 200) late_error(reply);
@@ -106,6 +117,20 @@ private:
         std::promise<Reply> reply;
         bool released = false;
     };
+
+    // A job that fails is answered as a server error, so that its worker is
+    // answered and the UI thread goes on serving the page.
+    static Reply carry_out(const Job& job) {
+        try {
+            return job();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "xeqhost serve: a request failed: %s\n", e.what());
+            return error_reply(std::string("the request failed: ") + e.what(), 500);
+        } catch (...) {
+            std::fprintf(stderr, "xeqhost serve: a request failed\n");
+            return error_reply("the request failed", 500);
+        }
+    }
 
     // The act the UI thread is inside of is held in a prompt's wait: its
     // page gets its answer now, so that it can go on and answer the prompt.
@@ -133,42 +158,76 @@ private:
 // ---- the directories the page may see -------------------------------------------
 
 // Choosers show the model directories and the directory the server
-// started in, and nothing outside them.
+// started in, as they were when it started, and nothing outside them: what
+// the page does later (a folder added to "mod_dirs" through a prompt) never
+// widens them.
 class AllowedDirectories {
 public:
-    AllowedDirectories() : start_(fs::current_path()) {}
+    AllowedDirectories() : start_(fs::current_path()), roots_(roots_now(start_)) {}
 
-    std::vector<fs::path> roots() const {
-        std::vector<fs::path> roots{start_};
+    const fs::path& start() const { return start_; }
+    const std::vector<fs::path>& roots() const { return roots_; }
+
+    // The path made absolute with its links resolved (a file that does not
+    // exist yet by its directory, a link to one by its target), or nullopt
+    // when it lies outside.
+    std::optional<fs::path> resolve(const std::string& text) const {
+        if (text.empty()) return std::nullopt;
+        const auto real = real_path(start_ / fs::path(text));
+        return real && within_roots(*real) ? real : std::nullopt;
+    }
+
+    // Whether text names a place that lies outside (a text that names none,
+    // too long for a file name say, does not).
+    bool leads_outside(const std::string& text) const {
+        const auto real = real_path(start_ / fs::path(text));
+        return real && !within_roots(*real);
+    }
+
+private:
+    static std::vector<fs::path> roots_now(const fs::path& start) {
+        std::vector<fs::path> roots{start};
         for (const std::string& dir : model_directories()) {
             std::error_code error;
-            const fs::path real = fs::canonical(fs::absolute(dir, error), error);
-            if (!error && fs::is_directory(real) && std::find(roots.begin(), roots.end(), real) == roots.end())
+            const fs::path real = fs::canonical(start / dir, error);
+            if (!error && fs::is_directory(real, error) && std::find(roots.begin(), roots.end(), real) == roots.end())
                 roots.push_back(real);
         }
         return roots;
     }
 
-    // The path made absolute with its links resolved (a file that does not
-    // exist yet by its directory), or nullopt when it lies outside.
-    std::optional<fs::path> resolve(const std::string& text) const {
-        if (text.empty()) return std::nullopt;
-        std::error_code error;
-        const fs::path path = fs::absolute(fs::path(text), error).lexically_normal();
-        if (error) return std::nullopt;
-        fs::path real = fs::weakly_canonical(path, error);
-        if (error) return std::nullopt;
-        for (const fs::path& root : roots())
-            if (inside(real, root)) return real;
-        return std::nullopt;
+    // weakly_canonical resolves the links of the part that exists and keeps
+    // the rest as names, so a link whose target does not exist yet stays a
+    // name there: it is the last part lstat finds. Such a link is replaced
+    // by its target and the path resolved again.
+    static std::optional<fs::path> real_path(fs::path path) {
+        for (int hops = 0; hops < 40; ++hops) {
+            std::error_code error;
+            const fs::path real = fs::weakly_canonical(path, error);
+            if (error) return std::nullopt;
+            fs::path found = real;
+            std::vector<fs::path> rest;
+            while (!fs::exists(fs::symlink_status(found, error)) && found.has_relative_path()) {
+                rest.push_back(found.filename());
+                found = found.parent_path();
+            }
+            if (!fs::is_symlink(fs::symlink_status(found, error))) return real;
+            const fs::path target = fs::read_symlink(found, error);
+            if (error) return std::nullopt;
+            path = found.parent_path() / target;
+            for (auto part = rest.rbegin(); part != rest.rend(); ++part) path /= *part;
+        }
+        return std::nullopt; // a loop of links
     }
 
-private:
-    static bool inside(const fs::path& path, const fs::path& root) {
-        return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+    bool within_roots(const fs::path& real) const {
+        return std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) {
+            return std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+        });
     }
 
     fs::path start_;
+    std::vector<fs::path> roots_;
 };
 
 // ---- the page's view of the user-interface model --------------------------------
@@ -222,6 +281,16 @@ json window_json(const xeq::ui::DialogView& v) {
     return out;
 }
 
+json entry_json(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    json out = {{"name", name}, {"directory", false}};
+    std::error_code error;
+    out["directory"] = entry.is_directory(error);
+    if (!is_utf8(name)) out["error"] = "the name is not UTF-8: the page cannot name this file";
+    else if (error) out["error"] = error.message();
+    return out;
+}
+
 // Carries out the page's requests on the UI thread.
 class Face {
 public:
@@ -229,7 +298,7 @@ public:
 
     // What the page shows; the picture only when it differs from the one
     // the page has (by its hash), the events from the page's count on.
-    Reply state(int events_from, const std::string& picture_hash) const {
+    Reply state(int events_from, const std::string& picture_hash) {
         json windows = json::array();
         for (XeqT_Dbox d : xeq::ui::dialogs())
             if (const auto v = xeq::ui::view(d)) windows.push_back(window_json(*v));
@@ -238,23 +307,25 @@ public:
         const int count = Xeq_Host_Event_Count();
         json events = json::array();
         for (int i = std::clamp(events_from, 0, count); i < count; ++i) events.push_back(Xeq_Host_Event_Get(i));
-        const std::string svg = session_.picture();
-        const std::string hash = std::to_string(std::hash<std::string>{}(svg));
+        const Picture& picture = current_picture();
         json out = {{"model", Xeq_Host_Model_Path_Get(session_.model())},
                     {"windows", windows},
                     {"menu", menu},
                     {"events", events},
                     {"event_count", count},
-                    {"picture_hash", hash}};
+                    {"picture_hash", picture.hash}};
         if (const auto popup = xeq::ui::popup_menu()) out["popup"] = *popup;
-        if (hash != picture_hash) out["picture"] = svg;
+        if (picture.hash != picture_hash) out["picture"] = picture.svg;
         return json_reply(out);
     }
 
     // One act of the user: {"act": ..., and its fields}. The reply's
     // "error" is empty when it was done, else why not.
     Reply act(const json& request) {
+        const ActCounted counted(acts_);
         try {
+            if (const std::string question = replace_question(request); !question.empty())
+                return json_reply({{"error", question}, {"confirm", question}}, 409);
             const std::string error = carry_out(request);
             return json_reply({{"error", error}}, error.empty() ? 200 : 422);
         } catch (const json::exception&) {
@@ -262,14 +333,16 @@ public:
         }
     }
 
-    // A directory's entries for a chooser.
+    // A directory's entries for a chooser. An entry that cannot be looked at
+    // says why on its own, so that one bad name does not hide the others.
     Reply files(const std::string& dir) const {
-        const auto real = allowed_.resolve(dir.empty() ? fs::current_path().string() : dir);
-        if (!real || !fs::is_directory(*real)) return error_reply("'" + dir + "' is not a directory the page may see", 403);
-        json entries = json::array();
+        const auto real = allowed_.resolve(dir.empty() ? allowed_.start().string() : dir);
+        if (!real) return error_reply("'" + dir + "' is not a directory the page may see", 403);
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(*real, error))
-            entries.push_back({{"name", entry.path().filename().string()}, {"directory", entry.is_directory()}});
+        fs::directory_iterator listing(*real, error);
+        json entries = json::array();
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(entry_json(*listing));
+        if (error) return error_reply("'" + real->string() + "' cannot be listed: " + error.message(), 404);
         std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
         json roots = json::array();
         for (const fs::path& root : allowed_.roots()) roots.push_back(root.string());
@@ -279,6 +352,33 @@ public:
     }
 
 private:
+    struct Picture {
+        std::string svg, hash;
+        unsigned long drawn_after = 0; // acts_ when drawn
+    };
+
+    // Counts an act as it starts and as it ends: a handler may change the
+    // model on either side of a prompt it waits in.
+    struct ActCounted {
+        unsigned long& acts;
+        explicit ActCounted(unsigned long& count) : acts(++count) {}
+        ~ActCounted() { ++acts; }
+        ActCounted(const ActCounted&) = delete;
+        ActCounted& operator=(const ActCounted&) = delete;
+    };
+
+    // The model changes only in the user's acts while the server runs (the
+    // plug-ins run in nothing else), so the picture is drawn again only
+    // after one: the page's polls in between cost no drawing.
+    const Picture& current_picture() {
+        if (!picture_ || picture_->drawn_after != acts_) {
+            std::string svg = session_.picture();
+            const std::string hash = std::to_string(std::hash<std::string>{}(svg));
+            picture_ = Picture{std::move(svg), hash, acts_};
+        }
+        return *picture_;
+    }
+
     static XeqT_Dbox window_named(const json& request, std::string* error) {
         const std::string id = request.at("dialog").get<std::string>();
         for (XeqT_Dbox d : xeq::ui::dialogs())
@@ -299,7 +399,7 @@ private:
     std::string carry_out(const json& r) {
         using namespace xeq::ui;
         const std::string act = text(r, "act");
-        if (act == "type") return on_window(r, [&](XeqT_Dbox d) { return type_text(d, text(r, "control"), text(r, "text")); });
+        if (act == "type") return on_window(r, [&](XeqT_Dbox d) { return type_allowed(d, text(r, "control"), text(r, "text")); });
         if (act == "toggle") return on_window(r, [&](XeqT_Dbox d) { return set_toggle(d, text(r, "control"), r.at("on").get<bool>()); });
         if (act == "pick") return on_window(r, [&](XeqT_Dbox d) { return pick_entry(d, text(r, "control"), text(r, "entry")); });
         if (act == "press") return on_window(r, [&](XeqT_Dbox d) { return press(d, text(r, "control")); });
@@ -317,10 +417,53 @@ private:
         return "no act '" + act + "'";
     }
 
+    // Plug-ins read paths from text fields too (an import's folders): a
+    // typed text that names a place in the file system outside the page's
+    // directories is refused as a chosen path would be. A relative text is
+    // a place under the start folder unless ".." or a link leads out; an
+    // absolute one names a place when its first folder exists ("/24" does
+    // not).
+    std::string type_allowed(XeqT_Dbox dialog, const std::string& control, const std::string& typed) const {
+        if (names_a_place(typed) && allowed_.leads_outside(typed))
+            return "'" + typed + "' lies outside the directories the page may use";
+        return xeq::ui::type_text(dialog, control, typed);
+    }
+
+    static bool names_a_place(const std::string& text) {
+        const fs::path path(text);
+        if (path.is_relative()) return !text.empty(); // from the start folder, where ".." and links lead out
+        std::error_code error;
+        auto first = path.begin();
+        return ++first != path.end() && fs::exists(fs::symlink_status(path.root_path() / *first, error));
+    }
+
     std::string choose_allowed(XeqT_Dbox chooser, const std::string& path) const {
         const auto real = allowed_.resolve(path);
         if (!real) return "'" + path + "' lies outside the directories the page may use";
+        if (saves(chooser) && is_open_model(*real)) return "'" + path + "' is the open model: an export never replaces it";
         return xeq::ui::choose(chooser, real->string());
+    }
+
+    // A save chooser's choice of a file that exists is asked about first: the
+    // page confirms and sends the act again with "replace".
+    std::string replace_question(const json& r) const {
+        if (r.at("act") != "choose" || r.value("replace", false)) return {};
+        std::string error;
+        const XeqT_Dbox chooser = window_named(r, &error);
+        const auto real = chooser && saves(chooser) ? allowed_.resolve(text(r, "path")) : std::nullopt;
+        std::error_code ignored;
+        if (!real || !fs::is_regular_file(*real, ignored) || is_open_model(*real)) return {};
+        return "Replace '" + real->string() + "'?";
+    }
+
+    static bool saves(XeqT_Dbox chooser) {
+        const auto v = xeq::ui::view(chooser);
+        return v && v->kind == xeq::ui::DialogKind::Chooser && v->chooser_save;
+    }
+
+    bool is_open_model(const fs::path& real) const {
+        std::error_code error;
+        return fs::equivalent(real, Xeq_Host_Model_Path_Get(session_.model()), error);
     }
 
     std::string click_object(const std::string& name, const std::string& button) const {
@@ -340,6 +483,8 @@ private:
 
     Session& session_;
     AllowedDirectories allowed_;
+    unsigned long acts_ = 0;
+    std::optional<Picture> picture_;
 };
 
 // ---- HTTP ----------------------------------------------------------------------
@@ -366,14 +511,222 @@ int whole_number(const std::string& text, int fallback) {
     }
 }
 
+// ---- connections held to bounds -------------------------------------------------
+
+// What one connection may take. The page's requests are small; a peer that
+// sends more, or takes longer, is cut off before it holds memory or a
+// thread for long. One request per connection keeps these a request's.
+struct ConnectionLimits {
+    size_t header_bytes = 64 * 1024;
+    size_t body_bytes = 1024 * 1024; // an act's JSON: a typed text at most
+    std::chrono::seconds header_time{10};
+    std::chrono::seconds request_time{30}; // headers, body and the reply's writing
+};
+
+// A connection's socket as httplib reads it, failing a read once the
+// request outgrows its limits or its time, or the server stops. The
+// library reads the head a byte at a time, so the end of the headers is
+// seen exactly. Why it failed is kept for the answer.
+class BoundedStream : public httplib::Stream {
+public:
+    BoundedStream(int sock, const ConnectionLimits& limits, const std::atomic<bool>& stopping)
+        : sock_(sock), limits_(limits), stopping_(stopping), start_(Clock::now()) {}
+
+    bool is_readable() const override { return used_ < filled_ || wait(POLLIN); }
+    bool is_writable() const override { return wait(POLLOUT); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (used_ == filled_) {
+            if (!wait(POLLIN)) return -1;
+            const ssize_t n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+            if (n <= 0) return n;
+            used_ = 0;
+            filled_ = static_cast<size_t>(n);
+        }
+        size_t n = 0;
+        for (; n < size && used_ < filled_ && !failure_; ++n) ptr[n] = take(buffer_[used_++]);
+        return failure_ ? -1 : static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!wait(POLLOUT)) return -1;
+        const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        if (n > 0) wrote_ = true;
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(&getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { address(&getsockname, ip, port); }
+    int socket() const override { return sock_; }
+
+    // The status that says why the request was cut off, 0 when it was not.
+    int failure() const { return failure_; }
+    bool wrote() const { return wrote_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // One byte handed to the library, counted against its part's limit.
+    char take(char c) {
+        if (in_head_) {
+            last_four_ = last_four_ << 8 | static_cast<unsigned char>(c);
+            in_head_ = last_four_ != 0x0D0A0D0A;
+            if (++head_ > limits_.header_bytes) failure_ = 431;
+        } else if (++body_ > limits_.body_bytes) {
+            failure_ = 413;
+        }
+        return c;
+    }
+
+    // Waits in short steps, so that a stopping server is seen soon.
+    bool wait(short events) const {
+        const auto deadline = start_ + (in_head_ ? limits_.header_time : limits_.request_time);
+        while (!stopping_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd fd{sock_, events, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 200)));
+            if (ready > 0) return true;
+            if (ready < 0 && errno != EINTR) return false;
+        }
+        if (!stopping_) failure_ = 408;
+        return false;
+    }
+
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+        sockaddr_storage at{};
+        socklen_t length = sizeof at;
+        char text[INET6_ADDRSTRLEN] = "";
+        port = 0;
+        if (get(sock_, reinterpret_cast<sockaddr*>(&at), &length) != 0) return;
+        if (at.ss_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&at);
+            inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+            port = ntohs(in->sin_port);
+        } else if (at.ss_family == AF_INET6) {
+            const auto* in = reinterpret_cast<const sockaddr_in6*>(&at);
+            inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+            port = ntohs(in->sin6_port);
+        }
+        ip = text;
+    }
+
+    int sock_;
+    const ConnectionLimits& limits_;
+    const std::atomic<bool>& stopping_;
+    const Clock::time_point start_;
+    char buffer_[4096];
+    size_t used_ = 0, filled_ = 0;
+    bool in_head_ = true;
+    uint32_t last_four_ = 0;
+    size_t head_ = 0, body_ = 0;
+    mutable int failure_ = 0;
+    bool wrote_ = false;
+};
+
+// The library's server with each connection read through a BoundedStream,
+// one request per connection.
+class BoundedServer : public httplib::Server {
+public:
+    explicit BoundedServer(ConnectionLimits limits) : limits_(limits) { set_payload_max_length(limits.body_bytes); }
+
+    // Cuts off the connections being read, so that stopping waits for none.
+    void stop_now() {
+        stopping_ = true;
+        stop();
+    }
+
+private:
+    bool process_and_close_socket(int sock) override {
+        BoundedStream stream(sock, limits_, stopping_);
+        bool closed = false;
+        const bool served = process_request(stream, true, closed, nullptr);
+        if (stream.failure() != 0 && !stream.wrote()) refuse(sock, stream.failure());
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return served;
+    }
+
+    // Says why, if the peer takes it at once: its time may be up already.
+    static void refuse(int sock, int status) {
+        const char* reason = status == 431   ? "Request Header Fields Too Large"
+                             : status == 413 ? "Payload Too Large"
+                                             : "Request Timeout";
+        const std::string head =
+            "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent = ::send(sock, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    ConnectionLimits limits_;
+    std::atomic<bool> stopping_{false};
+};
+
+// A thread for each connection being served, up to a bound, so that
+// connections held by slow peers (each until its deadline) leave threads
+// for the page; the threads stay for the next connections.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(size_t most) : most_(most) {}
+
+    void enqueue(std::function<void()> task) override {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(task));
+            if (pending_.size() > idle_ && threads_.size() < most_) threads_.emplace_back([this] { work(); });
+        }
+        ready_.notify_one();
+    }
+
+    // Serves what was queued (each connection then ends at once), then joins.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            ready_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            --idle_;
+            if (pending_.empty()) return;
+            std::function<void()> task = std::move(pending_.front());
+            pending_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    const size_t most_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> pending_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
 // The HTTP side: listens on a thread of its own, its workers checking the
 // token and queuing the requests. Stops and joins when destroyed, after
 // closing the queue so that no worker still waits on it.
 class HttpServer {
 public:
+    static constexpr size_t kMostConnections = 64;
+
     HttpServer(const ServeOptions& options, RequestQueue& queue, Face& face) : token_(random_token()), queue_(queue) {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server_.new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
+        server_.set_default_headers(kPageHeaders);
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (!addressed_here(req)) {
+                send(res, error_reply("this server answers only at the address xeqhost serve printed", 403));
+                return httplib::Server::HandlerResponse::Handled;
+            }
             const std::string given = req.has_param("token") ? req.get_param_value("token") : req.get_header_value("X-Token");
             if (given == token_) return httplib::Server::HandlerResponse::Unhandled;
             send(res, error_reply("this address needs the session's token: open the address xeqhost serve printed", 403));
@@ -414,7 +767,7 @@ public:
 
     ~HttpServer() {
         queue_.close();
-        server_.stop();
+        server_.stop_now();
         thread_.join();
     }
     HttpServer(const HttpServer&) = delete;
@@ -425,6 +778,41 @@ public:
     }
 
 private:
+    // The page runs only its own files, in no frame, and tells no other
+    // site where it was.
+    inline static const httplib::Headers kPageHeaders = {
+        {"Content-Security-Policy",
+         "default-src 'self'; img-src 'self' data:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+         "frame-ancestors 'none'"},
+        {"Referrer-Policy", "no-referrer"},
+        {"X-Frame-Options", "DENY"},
+        {"X-Content-Type-Options", "nosniff"},
+    };
+
+    // Whether the request was sent to this server by the address it serves
+    // (a page of another site that a name rebound here, even holding the
+    // token, was not): Host names that address and port, and Origin, when
+    // the browser sends one, is that address's.
+    bool addressed_here(const httplib::Request& req) const {
+        const std::string host = req.get_header_value("Host");
+        if (!names_this_server(host)) return false;
+        return !req.has_header("Origin") || req.get_header_value("Origin") == "http://" + host;
+    }
+
+    // A host and port: the address served, localhost when that is a
+    // loopback address, or any address literal when it listens on all.
+    bool names_this_server(const std::string& host) const {
+        const std::string port = ":" + std::to_string(port_);
+        if (host.size() <= port.size() || host.compare(host.size() - port.size(), port.size(), port) != 0) return false;
+        std::string name = host.substr(0, host.size() - port.size());
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+        if (name == address_) return true;
+        if (name == "localhost") return address_.starts_with("127.") || address_ == "::1";
+        unsigned char literal[sizeof(in6_addr)];
+        const bool is_literal = inet_pton(AF_INET, name.c_str(), literal) == 1 || inet_pton(AF_INET6, name.c_str(), literal) == 1;
+        return is_literal && (address_ == "0.0.0.0" || address_ == "::");
+    }
+
     static void send(httplib::Response& res, const Reply& reply) {
         res.status = reply.status;
         res.set_header("Cache-Control", "no-store");
@@ -435,7 +823,7 @@ private:
     RequestQueue& queue_;
     std::string address_;
     int port_ = -1;
-    httplib::Server server_;
+    BoundedServer server_{ConnectionLimits{}};
     std::thread thread_;
 };
 
@@ -460,15 +848,30 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    // The first signal stops the server as a user's quit does; should that
+    // not end it soon (a plug-in handler that does not return), a second
+    // signal or the grace time ends the process.
     void watch(RequestQueue& queue) {
         watcher_ = std::thread([this, &queue] {
             const timespec tick{0, 200'000'000};
-            while (!done_)
-                if (sigtimedwait(&set_, nullptr, &tick) > 0) queue.close();
+            std::optional<std::chrono::steady_clock::time_point> asked;
+            while (!done_) {
+                const int signal = sigtimedwait(&set_, nullptr, &tick);
+                if (signal > 0 && !asked) {
+                    std::fprintf(stderr, "xeqhost serve: stopping on %s\n", strsignal(signal));
+                    asked = std::chrono::steady_clock::now();
+                    queue.close();
+                } else if (asked && (signal > 0 || std::chrono::steady_clock::now() - *asked > kGrace)) {
+                    std::fprintf(stderr, "xeqhost serve: the server did not stop in time; ending now\n");
+                    _exit(1);
+                }
+            }
         });
     }
 
 private:
+    static constexpr std::chrono::seconds kGrace{10};
+
     sigset_t set_{}, previous_{};
     std::atomic<bool> done_{false};
     std::thread watcher_;

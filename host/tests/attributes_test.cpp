@@ -66,6 +66,38 @@ TEST(AttrRead, TextIsCutToTheCallersBuffer) {
     EXPECT_STREQ(symbol, "Hi");
 }
 
+// A cut never splits a character: what was UTF-8 stays UTF-8 (faces and
+// SVG pictures must send it as such), and bytes that are not UTF-8 are
+// cut where they fall.
+TEST(AttrRead, TextIsCutBeforeACharacterTheCutWouldSplit) {
+    ModelFixture m(kPairModel);
+    const XeqT_Obj_Handle a = m.obj("top.a");
+    const struct {
+        const char* value;
+        size_t buffer;
+        const char* read;
+    } cases[] = {
+        {"ab\xC3\xA9", 4, "ab"},                    // é cut after its first byte
+        {"a\xE2\x82\xAC", 5, "a\xE2\x82\xAC"}, // € fits whole
+        {"a\xE2\x82\xAC", 3, "a"},
+        {"\xF0\x9F\x8C\x8D!", 4, ""},             // a four-byte character
+        {"ab\xFF\xFE\xFD", 4, "ab\xFF"},          // not UTF-8: cut where it falls
+        {"\x80\x80\x80\x80\x80", 3, "\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Xeq_Obj_Attr_Value_Set(a, "Label", XEQC_VALUE_TEXT, c.value), 1);
+        char buffer[8] = "";
+        ASSERT_EQ(Xeq_Obj_Attr_Value_Get(a, "Label", XEQC_VALUE_TEXT, buffer, c.buffer), 1);
+        EXPECT_STREQ(buffer, c.read) << c.value << " into " << c.buffer << " bytes";
+    }
+    std::string long_text;
+    for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9";
+    ASSERT_EQ(Xeq_Obj_Attr_Value_Set(a, "Label", XEQC_VALUE_TEXT, long_text.c_str()), 1);
+    char text[XEQC_ATTR_TEXT_SIZE];
+    ASSERT_EQ(Xeq_Obj_Attr_Get(a, "Label", text), 1);
+    EXPECT_EQ(std::string(text), long_text.substr(0, 510));
+}
+
 TEST(AttrWrite, ConvertsToTheAttributesKindOrFails) {
     ModelFixture m(kPairModel);
     const XeqT_Obj_Handle a = m.obj("top.a");

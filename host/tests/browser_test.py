@@ -24,7 +24,7 @@ SKIP = 77
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
+    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, TimeoutException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
@@ -226,6 +226,13 @@ class BrowserTest(unittest.TestCase):
         self.addCleanup(lambda: self.assertEqual(server.stop(), 0, "xeqhost serve did not stop cleanly"))
         return server
 
+    @staticmethod
+    def alert(page):
+        try:
+            return page.driver.switch_to.alert
+        except NoAlertPresentException:
+            return None
+
     def display_reachability(self, page, network):
         page.menu("Reachability Analysis")
         page.type("ra/find_network", "edt_ip_network", network)
@@ -274,6 +281,29 @@ class BrowserTest(unittest.TestCase):
         page.no_modal()
         with open(os.path.join(server.dir, "report.csv")) as exported:
             self.assertEqual(exported.read().splitlines(), [",".join(cells) for cells, _ in rows])
+
+        # Exporting onto a file that exists asks first; onto the open model, never.
+        os.truncate(os.path.join(server.dir, "report.csv"), 0)
+        page.press("ra/ip_report", "btn_export")
+        chooser = page.modal("chooser")
+        path = chooser.find_element(By.CSS_SELECTOR, "input.path")
+        for name, answer in (("campus.json", None), ("report.csv", "dismiss"), ("report.csv", "accept")):
+            path.clear()
+            path.send_keys(os.path.join(server.dir, name))
+            chooser.find_element(By.CSS_SELECTOR, "button.choose").click()
+            if answer:
+                question = page.until(lambda: self.alert(page), "the question before replacing")
+                self.assertIn("Replace", question.text)
+                getattr(question, answer)()
+            page.idle()
+            if name == "campus.json":
+                self.assertIn("is the open model", page.error())
+            if answer == "dismiss":
+                self.assertEqual(os.path.getsize(os.path.join(server.dir, "report.csv")), 0)
+        page.no_modal()
+        self.assertGreater(os.path.getsize(os.path.join(server.dir, "report.csv")), 0)
+        with open(os.path.join(server.dir, "campus.json")) as model:
+            self.assertEqual(json.load(model)["format"], "xeq-model")
         page.close("ra/ip_report")
 
         # An address nobody owns: the plug-in waits in a prompt until it is answered.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.hpp"
 #include "kpllib.h"
 
 namespace {
@@ -509,6 +510,20 @@ TEST_F(KplEnv, SaveAndLoadRoundTrip) {
     EXPECT_EQ(get("kpl_rt_other"), Texts{"a: b # not a comment"});
 }
 
+// Saved through a symbolic link into the file it names, which keeps its
+// permissions (preferences may hold what others should not read).
+TEST_F(KplEnv, SaveWritesThroughALinkAndKeepsTheFileMode) {
+    write("real/prefs", "old contents\n");
+    fs::permissions(path("real/prefs"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/prefs", path("prefs"));
+    ASSERT_EQ(set("kpl_link_dirs", {"/m"}), 1);
+    ASSERT_EQ(kpl_env_save(path("prefs").c_str()), 1);
+    EXPECT_TRUE(fs::is_symlink(path("prefs")));
+    EXPECT_NE(read("real/prefs").find("kpl_link_dirs: /m\n"), std::string::npos);
+    EXPECT_EQ(fs::status(path("real/prefs")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("real")), {}), 1);
+}
+
 TEST_F(KplEnv, LoadReadsHandWrittenFiles) {
     ASSERT_EQ(set("kpl_hand_kept", {"untouched"}), 1);
     write("prefs", "# model directories\r\n\n   \n  kpl_hand_dirs :   /a  \r\nkpl_hand_dirs:/b\n\tkpl_hand_x: 1");
@@ -550,6 +565,12 @@ TEST_F(KplEnv, SessionValuesAreReadButNeverStoredOrSaved) {
 
 TEST_F(KplEnv, FailedLoadOrSaveChangesNothing) {
     ASSERT_EQ(set("kpl_bad_dirs", {"before"}), 1);
+    write("prefs", "old contents\n");
+    {
+        FileSizeLimit full(4); // before stderr is captured, into a file the limit would refuse too
+        EXPECT_EQ(kpl_env_save(path("prefs").c_str()), 0);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("")), {}), 1) << "no temporary file is left";
     write("malformed", "kpl_bad_dirs: after\nno colon here\n");
     write("empty_name", "kpl_bad_dirs: after\n : value\n");
     testing::internal::CaptureStderr();
@@ -557,9 +578,6 @@ TEST_F(KplEnv, FailedLoadOrSaveChangesNothing) {
     EXPECT_EQ(kpl_env_load(path("empty_name").c_str()), 0);
     EXPECT_EQ(kpl_env_load(path("missing").c_str()), 0);
     EXPECT_EQ(kpl_env_load(nullptr), 0);
-    write("prefs", "old contents\n");
-    fs::create_directory(path("prefs.tmp"));  // the temporary cannot be written
-    EXPECT_EQ(kpl_env_save(path("prefs").c_str()), 0);
     EXPECT_EQ(kpl_env_save(path("no/such/dir/prefs").c_str()), 0);
     EXPECT_EQ(kpl_env_save(nullptr), 0);
     const std::string messages = testing::internal::GetCapturedStderr();

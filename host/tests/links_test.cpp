@@ -180,6 +180,8 @@ TEST(Objects, InstalledUnderTheTopWithTheirName) {
 }
 
 TEST(ModelFile, LinksAndPositionsThatCannotBeAreRefused) {
+    static constexpr const char* kPositionRefused =
+        "object 'top.n': \"position\" must be [x, y], whole numbers from -1000000 to 1000000";
     struct Case {
         const char* objects;
         const char* message;
@@ -195,8 +197,14 @@ TEST(ModelFile, LinksAndPositionsThatCannotBeAreRefused) {
          "object 'top.k': interface 'i' of 'top.n' already carries 'top.l'"},
         {R"({"name": "top.n", "type": "node", "attributes": {"IP Host Parameters": [{"Interface Information": [{"Name": "IF0"}]}]}}, {"name": "top.m", "type": "node"}, {"name": "top.l", "type": "link", "ends": [{"node": "top.n", "interface": "IF1"}, {"node": "top.m", "interface": "p"}]})",
          "object 'top.l': 'top.n' has no interface 'IF1'"},
-        {R"({"name": "top.n", "type": "node", "position": [1]})", "object 'top.n': \"position\" must be [x, y], whole numbers"},
-        {R"({"name": "top.n", "type": "node", "position": [1.5, 2]})", "object 'top.n': \"position\" must be [x, y], whole numbers"},
+        {R"({"name": "top.n", "type": "node", "position": [1]})", kPositionRefused},
+        {R"({"name": "top.n", "type": "node", "position": [1.5, 2]})", kPositionRefused},
+        // Out of range, never read as another number.
+        {R"({"name": "top.n", "type": "node", "position": [18446744073709551615, 0]})", kPositionRefused},
+        {R"({"name": "top.n", "type": "node", "position": [0, -9223372036854775808]})", kPositionRefused},
+        {R"({"name": "top.n", "type": "node", "position": [1000001, 0]})", kPositionRefused},
+        {R"({"name": "top.n", "type": 99999999999})", "object 'top.n': unknown object type 99999999999"},
+        {R"({"name": "top.n", "type": -9223372036854775809})", "object 'top.n': unknown object type -9.223372036854776e+18"},
         {R"({"name": "top.p", "type": "path", "route": ["top.none"]})", "object 'top.p': the route names no object before the path: \"top.none\""},
         {R"({"name": "top.n", "type": 4})", "object 'top.n': type codes 2 and 4 name classes of objects, not a type"},
     };

@@ -139,6 +139,29 @@ TEST(HostUi, PopupMenuGivesThePickOrTheDismissal) {
     });
 }
 
+TEST(HostUi, APopupMenuWaitsWhileAPromptWaits) {
+    int status = 0;
+    const std::string out = run("menu Probe\n"
+                                "press probe/main btn_menu\n"
+                                "press probe/main btn_ask\n"
+                                "popup One\n"
+                                "popup none\n"
+                                "answer OK\n"
+                                "popup One\n",
+                                &status);
+    expect_in_order(out, {
+        "popup menu: [One] [Two]",
+        "prompt: Question: Really? [OK] [Cancel]",
+        "error: the prompt 'Question' waits for an answer",
+        "error: the prompt 'Question' waits for an answer",
+        "probe: prompt answered 0",
+        "probe: block returned 1",
+        "probe: menu item 0 One, state 42",
+    });
+    EXPECT_EQ(out.find("probe: menu item"), out.rfind("probe: menu item")) << "one pick, after the answer";
+    EXPECT_EQ(status, 1);
+}
+
 TEST(HostUi, ButtonsWithoutAWorkingExportSayWhy) {
     int status = 0;
     const std::string out = run("menu Probe\n"

@@ -13,7 +13,7 @@ let pending = 0; // acts sent and not yet answered
 async function request(path, options = {}) {
   const reply = await fetch(path, { ...options, headers: { "X-Token": token, "Content-Type": "application/json" } });
   const body = await reply.json();
-  if (body.error) throw new Error(body.error);
+  if (body.error) throw Object.assign(new Error(body.error), { body });
   return body;
 }
 
@@ -21,6 +21,10 @@ function act(fields) {
   $("busy").hidden = ++pending === 0;
   acting = acting
     .then(() => request("api/act", { method: "POST", body: JSON.stringify(fields) }))
+    .catch((e) => { // the server asks first (replacing a file): sent again once the user agrees
+      if (!e.body || !e.body.confirm) throw e;
+      if (confirm(e.body.confirm)) return request("api/act", { method: "POST", body: JSON.stringify({ ...fields, replace: true }) });
+    })
     .then(() => showError(""), (e) => showError(e.message))
     .then(refresh)
     .finally(() => { $("busy").hidden = --pending === 0; });
@@ -216,6 +220,9 @@ function promptElement(w) {
 }
 
 function chooserElement(w) {
+  // The files of the types asked for ("(*.csv)") first, after the folders.
+  const suffixes = w.file_types.flatMap((t) => t.match(/\*\.[^\s;,()]+/g) || []).map((p) => p.slice(1).toLowerCase());
+  const asked = (e) => e.directory ? 2 : !suffixes.length || suffixes.some((x) => e.name.toLowerCase().endsWith(x)) ? 1 : 0;
   const path = element("input", { type: "text", className: "path" });
   const list = element("ul", { className: "files" });
   const where = element("p", { className: "where" });
@@ -225,7 +232,8 @@ function chooserElement(w) {
       where.textContent = listing.dir;
       const up = listing.parent ? [{ name: "..", directory: true, to: listing.parent }] : [];
       const roots = listing.roots.filter((r) => r !== listing.dir).map((r) => ({ name: r, directory: true, to: r }));
-      const entries = listing.entries.map((e) => ({ ...e, to: `${listing.dir}/${e.name}` }));
+      const entries = listing.entries.map((e) => ({ ...e, to: `${listing.dir}/${e.name}` }))
+        .sort((a, b) => asked(b) - asked(a));
       list.replaceChildren(...[...up, ...roots, ...entries].map((e) => element("li", {
         className: e.directory ? "directory" : "file", textContent: e.name,
         onclick: () => { path.value = e.to; if (e.directory) open(e.to); } })));

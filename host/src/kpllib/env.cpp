@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kpllib.h"
+#include "replace_file.hpp"
 
 namespace {
 
@@ -201,22 +202,15 @@ int kpl_env_load(const char* path) {
 
 int kpl_env_save(const char* path) {
     if (path == nullptr) return 0;
-    // Written beside the target and renamed over it, so a failed save leaves
-    // the previous file whole.
-    const std::string temporary = std::string(path) + ".tmp";
-    FILE* out = std::fopen(temporary.c_str(), "w");
-    if (out == nullptr) {
-        std::fprintf(stderr, "%s: cannot write the preferences file: %s\n", path, std::strerror(errno));
+    std::string text;
+    try {
+        for (const auto& [name, values] : preferences())
+            for (const std::string& value : values) text += name + ": " + value + "\n";
+    } catch (const std::bad_alloc&) {
         return 0;
     }
-    bool written = true;
-    for (const auto& [name, values] : preferences())
-        for (const std::string& value : values)
-            written = written && std::fprintf(out, "%s: %s\n", name.c_str(), value.c_str()) >= 0;
-    written = std::fclose(out) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path) != 0) {
-        std::fprintf(stderr, "%s: cannot write the preferences file: %s\n", path, std::strerror(errno));
-        std::remove(temporary.c_str());
+    if (const std::string error = kpl::replace_file(path, text); !error.empty()) {
+        std::fprintf(stderr, "%s: cannot write the preferences file: %s\n", path, error.c_str());
         return 0;
     }
     return 1;

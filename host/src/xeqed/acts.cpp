@@ -292,8 +292,16 @@ std::string cancel(XeqT_Dbox chooser) {
     return {};
 }
 
-std::string pick_popup(std::string_view entry) {
+// A prompt that waits holds off the popup menu too: its handler would run
+// inside the handler that waits.
+static std::string popup_refusal() {
     if (!bindings().popup) return "no popup menu is open";
+    if (Window* modal = modal_window()) return "the prompt '" + modal->title + "' waits for an answer";
+    return {};
+}
+
+std::string pick_popup(std::string_view entry) {
+    if (std::string refusal = popup_refusal(); !refusal.empty()) return refusal;
     const PopupMenu menu = std::move(*bindings().popup);
     bindings().popup.reset();
     int index = -1;
@@ -307,11 +315,16 @@ std::string pick_popup(std::string_view entry) {
     return {};
 }
 
-std::string dismiss_popup() {
-    if (!bindings().popup) return "no popup menu is open";
+// The open popup menu goes without a pick, its handler told so.
+static void end_popup() {
     const PopupMenu menu = std::move(*bindings().popup);
     bindings().popup.reset();
     menu.proc(menu.state, -1, nullptr);
+}
+
+std::string dismiss_popup() {
+    if (std::string refusal = popup_refusal(); !refusal.empty()) return refusal;
+    end_popup();
     return {};
 }
 
@@ -364,7 +377,7 @@ void add_plugin_folder(const std::string& folder) { bindings().plugin_folders.pu
 const std::vector<std::string>& plugin_folders() { return bindings().plugin_folders; }
 
 void close_all() {
-    if (bindings().popup) dismiss_popup();
+    if (bindings().popup) end_popup();
     // Newest first; a closing dialog may close others, so look again each time.
     for (std::vector<XeqT_Dbox> open = dialogs(); !open.empty(); open = dialogs()) {
         const XeqT_Dbox newest = open.back();
@@ -388,7 +401,7 @@ extern "C" int Xeq_Nt_Popup_Menu_Open(const QovT_Ll_Desc* items, XeqT_Popup_Menu
                                       void* state_ptr) {
     using namespace xeq::ui;
     if (!items || kpl_list_size(items) == 0 || !proc) return 0;
-    if (bindings().popup) dismiss_popup(); // one popup menu at a time
+    if (bindings().popup) end_popup(); // one popup menu at a time
     PopupMenu menu;
     for (int i = 0; i < kpl_list_size(items); ++i) {
         const char* text = static_cast<const char*>(kpl_list_access(items, i));

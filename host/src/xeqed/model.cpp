@@ -178,9 +178,20 @@ Model* current_model() { return g_current; }
 void set_current_model(Model* model) { g_current = model; }
 bool model_alive(const Model* model) { return model && live_models().count(model) != 0; }
 
+// Where to cut text at or before cut so that no UTF-8 character is split:
+// back to the first byte of the character the cut falls in. Bytes that are
+// not UTF-8 are cut where they fall.
+static size_t before_split_character(std::string_view text, size_t cut) {
+    const auto continuation = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    size_t start = cut;
+    while (start > 0 && cut - start < 3 && continuation(start)) --start;
+    return start < cut && static_cast<unsigned char>(text[start]) >= 0xC2 ? start : cut;
+}
+
 void copy_bounded(std::string_view text, char* buffer, size_t size) {
     if (!buffer || size == 0) return;
-    const size_t n = std::min(text.size(), size - 1);
+    size_t n = std::min(text.size(), size - 1);
+    if (n < text.size()) n = before_split_character(text, n);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }

@@ -5,10 +5,15 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "../kpllib/replace_file.hpp"
 #include "model.hpp"
 #include "xeq_host.h"
 
@@ -44,17 +49,30 @@ struct Place {
     }
 };
 
+// j's whole number when it lies in [low, high], else nullopt: a float, or a
+// number beyond the range (one above int64's is kept unsigned).
+std::optional<int64_t> whole_number_in(const Json& j, int64_t low, int64_t high) {
+    if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        if (high < 0 || u > static_cast<uint64_t>(high) || static_cast<int64_t>(u) < low) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (!j.is_number_integer()) return std::nullopt;
+    const int64_t v = j.get<int64_t>();
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
 Scalar read_scalar(const Json& j, Kind kind, const Place& place) {
     Scalar v;
     v.kind = kind;
     switch (kind) {
     case Kind::Integer:
         if (!j.is_number_integer()) place.fail("expected an integer");
-        if (j.is_number_unsigned() ? j.get<uint64_t>() > std::numeric_limits<int>::max()
-                                   : (j.get<int64_t>() < std::numeric_limits<int>::min() ||
-                                      j.get<int64_t>() > std::numeric_limits<int>::max()))
+        if (const auto n = whole_number_in(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+            v.i = static_cast<int>(*n);
+        else
             place.fail("integer out of the 32-bit range");
-        v.i = j.get<int>();
         break;
     case Kind::Double:
         if (j.is_number()) v.d = j.get<double>();
@@ -80,14 +98,15 @@ void read_attributes(const Json& j, Obj& obj, Place& place);
 
 void read_rows(const Json& rows, Obj& compound, Place& place) {
     if (!rows.is_array()) place.fail("expected an array of rows");
-    const std::string base = place.attribute;
+    const size_t base = place.attribute.size();
     for (size_t r = 0; r < rows.size(); ++r) {
-        place.attribute = base + " [" + std::to_string(r) + "]";
+        place.attribute.resize(base);
+        place.attribute.append(" [").append(std::to_string(r)).append("]");
         if (!rows[r].is_object()) place.fail("a row must be an object of attributes");
         compound.rows.push_back(make_row(compound, r));
         read_attributes(rows[r], *compound.rows.back(), place);
     }
-    place.attribute = base;
+    place.attribute.resize(base);
 }
 
 Kind kind_named(const Json& j, const Place& place) {
@@ -113,10 +132,10 @@ void read_long_form(const Json& j, Obj& owner, Attr& attr, Place& place) {
             if (!j["template"].is_object()) place.fail("\"template\" must be an object");
             attr.compound->row_template = std::make_unique<Obj>(
                 XEQC_OBJ_ATTR_ROW, owner.model, attr.compound->hname + " [template]");
-            const std::string base = place.attribute;
+            const size_t base = place.attribute.size();
             place.attribute += " [template]";
             read_attributes(j["template"], *attr.compound->row_template, place);
-            place.attribute = base;
+            place.attribute.resize(base);
         }
         if (j.contains("rows")) read_rows(j["rows"], *attr.compound, place);
     } else {
@@ -134,9 +153,10 @@ void read_long_form(const Json& j, Obj& owner, Attr& attr, Place& place) {
 }
 
 void read_attributes(const Json& j, Obj& obj, Place& place) {
-    const std::string base = place.attribute;
+    const size_t base = place.attribute.size();
     for (const auto& [name, value] : j.items()) {
-        place.attribute = base.empty() ? name : base + "." + name;
+        place.attribute.resize(base);
+        place.attribute.append(base == 0 ? "" : ".").append(name);
         if (name.empty() || name.find_first_of(".[]") != std::string::npos)
             place.fail("attribute names may not be empty or contain '.', '[' or ']'");
         if (obj.find(name)) place.fail("attribute given twice");
@@ -161,11 +181,12 @@ void read_attributes(const Json& j, Obj& obj, Place& place) {
         }
         obj.add(std::move(attr));
     }
-    place.attribute = base;
+    place.attribute.resize(base);
 }
 
 XeqT_Obj_Type type_named(const Json& j, const Place& place) {
-    if (j.is_number_integer()) return j.get<int>();
+    if (const auto code = whole_number_in(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        return static_cast<XeqT_Obj_Type>(*code);
     if (j.is_string())
         for (const auto& [name, type] : kTypeNames)
             if (j == name) return type;
@@ -186,16 +207,31 @@ std::vector<std::string> interface_names(const Obj& node) {
     return names;
 }
 
+// What the loader looks up for every link, kept while a file loads so that
+// each end is checked in constant time, however many links came before.
+struct LinkIndex {
+    std::map<std::pair<XeqT_Obj_Handle, std::string>, const Obj*, std::less<>> carried; // (node, interface) -> link
+    std::unordered_map<const Obj*, std::set<std::string, std::less<>>> interfaces;      // a node's, read at its first link
+
+    const std::set<std::string, std::less<>>& interfaces_of(const Obj& node) {
+        auto [it, added] = interfaces.try_emplace(&node);
+        if (added)
+            for (std::string& name : interface_names(node)) it->second.insert(std::move(name));
+        return it->second;
+    }
+};
+
 // "position" of nodes and subnets, "ends" of links, "route" of paths.
-void read_placement(const Json& j, Obj& obj, const Place& place) {
+void read_placement(const Json& j, Obj& obj, const Place& place, LinkIndex& links) {
     const bool placeable = obj.type == XEQC_OBJ_NODE || obj.type == XEQC_OBJ_SUBNET;
     if (j.contains("position")) {
         const Json& p = j["position"];
         if (!placeable) place.fail("only nodes and subnets take a \"position\"");
-        if (!p.is_array() || p.size() != 2 || !p[0].is_number_integer() || !p[1].is_number_integer() ||
-            std::abs(p[0].get<int64_t>()) > 1000000 || std::abs(p[1].get<int64_t>()) > 1000000)
-            place.fail("\"position\" must be [x, y], whole numbers");
-        obj.position = {p[0].get<int>(), p[1].get<int>()};
+        constexpr int64_t kFarthest = 1000000;
+        const auto x = p.is_array() && p.size() == 2 ? whole_number_in(p[0], -kFarthest, kFarthest) : std::nullopt;
+        const auto y = p.is_array() && p.size() == 2 ? whole_number_in(p[1], -kFarthest, kFarthest) : std::nullopt;
+        if (!x || !y) place.fail("\"position\" must be [x, y], whole numbers from -1000000 to 1000000");
+        obj.position = {static_cast<int>(*x), static_cast<int>(*y)};
     }
     if (obj.type == XEQC_OBJ_LINK && !j.contains("ends")) place.fail("a link needs its \"ends\"");
     if (j.contains("ends") && obj.type != XEQC_OBJ_LINK && obj.type != XEQC_OBJ_DEMAND)
@@ -213,14 +249,13 @@ void read_placement(const Json& j, Obj& obj, const Place& place) {
             if (node == obj.model->by_hname.end() || node->second->type != XEQC_OBJ_NODE)
                 place.fail("no node '" + node_name + "' before the link");
             const std::string interface = end["interface"].get<std::string>();
-            const std::vector<std::string> names = interface_names(*node->second);
-            if (!names.empty() && std::find(names.begin(), names.end(), interface) == names.end())
+            const auto& names = links.interfaces_of(*node->second);
+            if (!names.empty() && !names.contains(interface))
                 place.fail("'" + node_name + "' has no interface '" + interface + "'");
-            for (const Obj* link : obj.model->by_type[XEQC_OBJ_LINK])
-                for (const Obj::LinkEnd& other : link->ends)
-                    if (other.node == node->second->handle && other.interface == interface)
-                        place.fail("interface '" + interface + "' of '" + node_name + "' already carries '" +
-                                   link->hname + "'");
+            const auto [taken, added] = links.carried.try_emplace({node->second->handle, interface}, &obj);
+            if (!added)
+                place.fail("interface '" + interface + "' of '" + node_name + "' already carries '" +
+                           taken->second->hname + "'");
             obj.ends.push_back({node->second->handle, interface});
         }
         if (obj.ends[0].node == obj.ends[1].node) place.fail("a link joins two different nodes");
@@ -241,7 +276,7 @@ bool valid_hname(const std::string& name) {
     return name.find("..") == std::string::npos;
 }
 
-void read_object(const Json& j, Model& model, const std::string& source) {
+void read_object(const Json& j, Model& model, const std::string& source, LinkIndex& links) {
     Place place{source, {}, {}};
     if (!j.is_object()) place.fail("every object must be a JSON object");
     if (!j.contains("name") || !j["name"].is_string()) place.fail("an object needs a \"name\" text");
@@ -261,7 +296,7 @@ void read_object(const Json& j, Model& model, const std::string& source) {
         if (!j["attributes"].is_object()) place.fail("\"attributes\" must be an object");
         read_attributes(j["attributes"], obj, place);
     }
-    read_placement(j, obj, place);
+    read_placement(j, obj, place, links);
     if (!obj.find("name")) {
         Attr name;
         name.name = "name";
@@ -374,12 +409,46 @@ void write_placement(const Obj& obj, Json& o) {
 
 } // namespace
 
+// Deeper than any model needs: compound attributes take two or three levels
+// each. Refused before the JSON is parsed, as the parser, the reader, the
+// saver and the picture all recurse into what nests.
+constexpr int kMostNesting = 100;
+
+// Where text's arrays and objects first nest deeper than kMostNesting
+// ("line L, column C"), or empty.
+static std::string too_deep_at(std::string_view text) {
+    int depth = 0;
+    bool in_text = false, escaped = false;
+    size_t line = 1, line_start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+        if (in_text) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_text = false;
+        } else if (c == '"') {
+            in_text = true;
+        } else if ((c == '[' || c == '{') && ++depth > kMostNesting) {
+            return "line " + std::to_string(line) + ", column " + std::to_string(i - line_start + 1);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return {};
+}
+
 std::unique_ptr<Model> parse_model(std::string_view text, const std::string& source) {
     Place place{source, {}, {}};
+    if (const std::string at = too_deep_at(text); !at.empty())
+        place.fail("arrays and objects nest more than " + std::to_string(kMostNesting) + " levels deep (" + at + ")");
     Json j;
     try {
         j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) { // malformed, or a number beyond a double
         std::string what = e.what();
         const size_t cut = what.find("] ");
         place.fail(cut == std::string::npos ? what : what.substr(cut + 2));
@@ -395,7 +464,8 @@ std::unique_ptr<Model> parse_model(std::string_view text, const std::string& sou
     auto model = std::make_unique<Model>(j["name"].get<std::string>());
     if (j.contains("objects")) {
         if (!j["objects"].is_array()) place.fail("\"objects\" must be an array");
-        for (const Json& object : j["objects"]) read_object(object, *model, source);
+        LinkIndex links;
+        for (const Json& object : j["objects"]) read_object(object, *model, source, links);
         for (const Json& object : j["objects"]) read_ends(object, *model, source);
     }
     return model;
@@ -478,20 +548,9 @@ int Xeq_Host_Model_Save(XeqT_Model_Handle handle, const char* path, char* error,
                         size_t error_size) {
     Model* model = reinterpret_cast<Model*>(handle);
     if (!model_alive(model) || !path) return 0;
-    const std::string temp = std::string(path) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << serialise_model(*model);
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            report(std::string(path) + ": cannot write the model file", error, error_size);
-            return 0;
-        }
-    }
-    if (std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        report(std::string(path) + ": cannot replace the model file", error, error_size);
+    const std::string error_text = kpl::replace_file(path, serialise_model(*model));
+    if (!error_text.empty()) {
+        report(std::string(path) + ": cannot write the model file: " + error_text, error, error_size);
         return 0;
     }
     model->path = path;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <stdexcept>
 
 #include "vyqlib.h"
 #include "xeq_plugin.h"
@@ -56,6 +57,22 @@ void menu_picked(void* state, int item, const char* text) {
 
 XEQ_EXPORT void probe_open() { Xeq_Dbox_Load("probe/main", &g_state); }
 XEQ_EXPORT void probe_open_broken() { Xeq_Dbox_Load("probe/broken", &g_state); }
+
+// Adds "/" to the model directories, as the route-file import's prompt adds
+// the folder typed.
+XEQ_EXPORT void probe_widen() {
+    QovT_Ll_Desc* dirs = kpl_list_create();
+    kpl_env_attr_value_get(1, "mod_dirs", dirs);
+    char* root = static_cast<char*>(kpl_mem_alloc(2));
+    std::strcpy(root, "/");
+    kpl_list_insert(dirs, root, KPLC_LISTPOS_TAIL);
+    kpl_env_attr_value_set("mod_dirs", dirs);
+    kpl_list_destroy(dirs, 1);
+    report("probe: mod_dirs widened");
+}
+
+// A handler that fails as a C++ plug-in can: by throwing.
+XEQ_EXPORT void probe_fail() { throw std::runtime_error("the probe failed on purpose"); }
 
 XEQ_EXPORT void probe_default_handler(XeqT_Dbox dbox, int message, int, const char*, void*) {
     report("probe: default handler message %d", message);

@@ -1,0 +1,504 @@
+// `xeqhost serve` as its page, and as a peer that means it harm or has bad
+// luck, meet it: over plain sockets, against the real program with the
+// test plug-in loaded, in a folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// A folder of the test's own, removed afterwards.
+struct Folder {
+    fs::path path;
+    Folder() {
+        char name[] = "/tmp/xeqhost-serve-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
+};
+
+// A connected socket to 127.0.0.1:port; closed when it goes.
+class Connection {
+public:
+    explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~Connection() { ::close(fd_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool connected() const { return connected_; }
+
+    // Whether all of text went out (false once the server cut it off).
+    bool send(const std::string& text) {
+        for (size_t sent = 0; sent < text.size();) {
+            const ssize_t n = ::send(fd_, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // What the server sends until it closes, or until the wait runs out.
+    std::string receive_all(std::chrono::milliseconds wait = 8000ms) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        char buffer[65536];
+        while (true) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd fd{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+struct Response {
+    int status = 0;
+    std::string head;
+    json body;
+};
+
+Response parse(const std::string& raw) {
+    Response r;
+    const size_t end = raw.find("\r\n\r\n");
+    r.head = raw.substr(0, end);
+    if (raw.size() > 12) r.status = std::atoi(raw.c_str() + 9);
+    if (end != std::string::npos) r.body = json::parse(raw.substr(end + 4), nullptr, false);
+    return r;
+}
+
+// The server, run in folder with the test plug-in, killed at the end if
+// it still runs.
+class Server {
+public:
+    Server(const fs::path& folder, const fs::path& model) {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::close(out[1]);
+            if (::chdir(folder.c_str()) != 0) _exit(126);
+            ::execl(XEQHOST, XEQHOST, "serve", model.c_str(), "--plugin", PROBE_PLUGIN, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(out[1]);
+        std::unique_ptr<FILE, int (*)(FILE*)> lines(::fdopen(out[0], "r"), &std::fclose);
+        char line[512];
+        while (std::fgets(line, sizeof line, lines.get()))
+            if (std::sscanf(line, "open http://127.0.0.1:%d/?token=%32s", &port_, token_) == 2) break;
+    }
+    ~Server() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    int port() const { return port_; }
+    std::string token() const { return token_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    Response request(const std::string& raw) {
+        Connection c(port_);
+        c.send(raw);
+        return parse(c.receive_all());
+    }
+    Response get(const std::string& target, const std::string& extra_headers = "") {
+        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") + "token=" + token_ +
+                       " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n");
+    }
+    Response act(const json& act) {
+        const std::string body = act.dump();
+        return request("POST /api/act HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: " + token_ +
+                       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\n\r\n" + body);
+    }
+
+    // The server's resident memory in MB.
+    long rss_mb() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+        return -1;
+    }
+
+    // Sends sig; the exit status once the server ended within wait, -1 if it
+    // did not.
+    int stop(int sig, std::chrono::seconds wait = 15s) {
+        ::kill(pid_, sig);
+        for (const auto deadline = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < deadline;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                ended_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    char token_[33] = "";
+    bool ended_ = false;
+};
+
+fs::path model_in(const fs::path& folder, const std::string& name = "model.json") {
+    fs::copy_file(FIXTURE_DIR "/every_kind.json", folder / name);
+    return folder / name;
+}
+
+// The page's own view, to say the server still answers it.
+void expect_page_answered(Server& server) {
+    const Response state = server.get("/api/state");
+    ASSERT_EQ(state.status, 200) << state.head;
+    EXPECT_TRUE(state.body.is_object());
+}
+
+std::string events(const Response& state) {
+    std::string all;
+    for (const json& e : state.body["events"]) all += e.get<std::string>() + "\n";
+    return all;
+}
+
+// ---- a failing request never wedges the server --------------------------------
+
+TEST(ServeFailures, AHandlerThatThrowsIsAnsweredAsAServerErrorAndTheServerGoesOn) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const Response failed = server.act({{"act", "menu"}, {"item", "Failing Probe"}});
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_NE(failed.body.value("error", "").find("the probe failed on purpose"), std::string::npos) << failed.body;
+    expect_page_answered(server);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+TEST(ServeFailures, ListingsSayPerEntryWhatCannotBeShownAndTheRestIsListed) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const fs::path dir = folder.path / "choose";
+    fs::create_directory(dir);
+    std::ofstream(dir / "plain.csv") << "x\n";
+    std::ofstream(dir / "not-utf8-\xff\xfe.csv") << "x\n";
+    fs::create_directory_symlink("loop", dir / "loop");
+    fs::create_directory(dir / "sub");
+    const Response listing = server.get("/api/files?dir=" + dir.string());
+    ASSERT_EQ(listing.status, 200) << listing.head;
+    ASSERT_TRUE(listing.body.is_object()) << "the reply is not valid JSON (UTF-8)";
+    std::map<std::string, json> by_name;
+    for (const json& e : listing.body["entries"]) by_name[e["name"].get<std::string>()] = e;
+    ASSERT_EQ(by_name.size(), 4u) << listing.body;
+    EXPECT_FALSE(by_name["plain.csv"].contains("error"));
+    EXPECT_TRUE(by_name["sub"]["directory"].get<bool>());
+    EXPECT_NE(by_name["loop"].value("error", "").find("symbolic links"), std::string::npos) << by_name["loop"];
+    EXPECT_NE(by_name["not-utf8-\xEF\xBF\xBD\xEF\xBF\xBD.csv"].value("error", "").find("not UTF-8"), std::string::npos)
+        << listing.body;
+}
+
+TEST(ServeFailures, TheStartFolderRemovedGivesAnErrorNotAWedge) {
+    Folder folder;
+    const fs::path start = folder.path / "start";
+    fs::create_directory(start);
+    Server server(start, model_in(folder.path));
+    fs::remove(start);
+    const Response listing = server.get("/api/files");
+    EXPECT_GE(listing.status, 400) << listing.head;
+    EXPECT_TRUE(listing.body.contains("error")) << listing.body;
+    expect_page_answered(server);
+}
+
+// What is not UTF-8 reaches the page mended: a model file's own name, and
+// a plug-in's report cut inside a character by its fixed buffer.
+TEST(ServeFailures, TextsThatAreNotUtf8ReachThePageMended) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path, "campus-\xe9.json"));
+    Response state = server.get("/api/state");
+    ASSERT_EQ(state.status, 200);
+    EXPECT_TRUE(state.body["model"].get<std::string>().ends_with("/campus-\xEF\xBF\xBD.json")) << state.body["model"];
+
+    ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+    state = server.get("/api/state");
+    const std::string id = state.body["windows"][0]["id"];
+    std::string long_text;
+    for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9"; // é
+    ASSERT_EQ(server.act({{"act", "type"}, {"dialog", id}, {"control", "edt_text"}, {"text", long_text}}).status, 200);
+    ASSERT_EQ(server.act({{"act", "press"}, {"dialog", id}, {"control", "btn_read"}}).status, 200);
+    state = server.get("/api/state");
+    ASSERT_EQ(state.status, 200) << state.head;
+    EXPECT_NE(events(state).find("probe: text '"), std::string::npos);
+}
+
+// ---- what a peer may hold -----------------------------------------------------
+
+TEST(ServeBounds, ConnectionsSendingTheirHeadersSlowlyLeaveThePageServed) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    std::vector<std::unique_ptr<Connection>> slow;
+    for (int i = 0; i < 40; ++i) { // more than there were threads
+        slow.push_back(std::make_unique<Connection>(server.port()));
+        slow.back()->send("GET /api/state HTTP/1.1\r\n");
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (auto& c : slow) c->send("X-Slow: " + std::to_string(round) + "\r\n");
+        expect_page_answered(server);
+        std::this_thread::sleep_for(1s);
+    }
+}
+
+TEST(ServeBounds, HugeRequestLinesAreCutOffWithoutGrowingTheServer) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const long before = server.rss_mb();
+    const std::string megabyte(1 << 20, 'A');
+    std::vector<std::thread> peers;
+    std::vector<int> sent(8, 0);
+    for (int p = 0; p < 8; ++p)
+        peers.emplace_back([&, p] {
+            Connection c(server.port());
+            c.send("GET /");
+            while (sent[p] < 100 && c.send(megabyte)) ++sent[p];
+            const Response refused = parse(c.receive_all());
+            EXPECT_EQ(refused.status, 431) << refused.head;
+        });
+    for (std::thread& t : peers) t.join();
+    for (int mb : sent) EXPECT_LT(mb, 32) << "the server read on past any header's size";
+    EXPECT_LT(server.rss_mb() - before, 32);
+    expect_page_answered(server);
+}
+
+TEST(ServeBounds, ABodyIsRefusedBeforeItIsReadWithoutTheTokenOrOverTheLimit) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const struct {
+        const char* what;
+        std::string token_header;
+        int status;
+    } cases[] = {
+        {"without the token", "", 403},
+        {"over an act's limit", "X-Token: " + server.token() + "\r\n", 413},
+    };
+    const std::string megabyte(1 << 20, '{');
+    for (const auto& c : cases) {
+        Connection peer(server.port());
+        peer.send("POST /api/act HTTP/1.1\r\nHost: " + server.host() + "\r\n" + c.token_header +
+                  "Content-Type: application/json\r\nContent-Length: 209715200\r\n\r\n");
+        int sent = 0;
+        while (sent < 200 && peer.send(megabyte)) ++sent;
+        EXPECT_LT(sent, 32) << c.what;
+        EXPECT_EQ(parse(peer.receive_all()).status, c.status) << c.what;
+    }
+    expect_page_answered(server);
+}
+
+// ---- what the page may reach in the file system ---------------------------------
+
+// The probe's dialog open, its id.
+std::string open_probe(Server& server) {
+    EXPECT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+    return server.get("/api/state").body["windows"][0]["id"];
+}
+
+// The probe's save chooser ("(*.csv)") open, its id.
+std::string open_save_chooser(Server& server, const std::string& probe) {
+    EXPECT_EQ(server.act({{"act", "press"}, {"dialog", probe}, {"control", "btn_save"}}).status, 200);
+    const Response state = server.get("/api/state");
+    for (const json& w : state.body["windows"])
+        if (w["kind"] == "chooser") return w["id"];
+    ADD_FAILURE() << "no chooser";
+    return "";
+}
+
+TEST(ServeChoosers, ALinkToAPlaceOutsideIsRefusedEvenBeforeItsTargetExists) {
+    Folder folder, outside;
+    const fs::path start = folder.path / "start";
+    fs::create_directory(start);
+    Server server(start, model_in(start));
+    fs::create_symlink(outside.path / "planted.csv", start / "report.csv");    // dangling
+    fs::create_symlink(outside.path / "new" / "x.csv", start / "deeper.csv"); // dangling, its folder missing too
+    fs::create_symlink("loop.csv", start / "loop.csv");
+    fs::create_directory_symlink(outside.path, start / "away");
+    const std::string probe = open_probe(server);
+    for (const char* name : {"report.csv", "deeper.csv", "loop.csv", "away/x.csv", "../escape.csv"}) {
+        const std::string chooser = open_save_chooser(server, probe);
+        const Response refused = server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (start / name).string()}});
+        EXPECT_EQ(refused.status, 422) << name;
+        EXPECT_NE(refused.body.value("error", "").find("outside the directories"), std::string::npos) << name << refused.body;
+        server.act({{"act", "cancel"}, {"dialog", chooser}});
+    }
+    EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside.path / "planted.csv")));
+}
+
+TEST(ServeChoosers, ReplacingAFileIsAskedFirstAndTheOpenModelIsNeverReplaced) {
+    Folder folder;
+    const fs::path model = model_in(folder.path);
+    Server server(folder.path, model);
+    std::ofstream(folder.path / "old.csv") << "old\n";
+    fs::create_symlink("model.json", folder.path / "alias.json");
+    const std::string probe = open_probe(server);
+    std::string chooser = open_save_chooser(server, probe);
+
+    const std::string old_csv = (folder.path / "old.csv").string();
+    const Response asked = server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}});
+    EXPECT_EQ(asked.status, 409);
+    EXPECT_EQ(asked.body.value("confirm", ""), "Replace '" + old_csv + "'?");
+    EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos) << "not before the answer";
+    EXPECT_EQ(server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}, {"replace", true}}).status, 200);
+    EXPECT_NE(events(server.get("/api/state")).find("probe: save to " + old_csv), std::string::npos);
+
+    for (const char* name : {"model.json", "alias.json"}) {
+        chooser = open_save_chooser(server, probe);
+        const Response refused =
+            server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (folder.path / name).string()}, {"replace", true}});
+        EXPECT_EQ(refused.status, 422) << name;
+        EXPECT_NE(refused.body.value("error", "").find("is the open model"), std::string::npos) << refused.body;
+        server.act({{"act", "cancel"}, {"dialog", chooser}});
+    }
+}
+
+TEST(ServeTypedPaths, ATypedPlaceOutsideIsRefusedAndThePageNeverWidensTheRoots) {
+    Folder folder, outside;
+    const fs::path start = folder.path / "start";
+    fs::create_directories(start / "sub");
+    fs::create_directory_symlink(outside.path, start / "away");
+    Server server(start, model_in(start));
+    const std::string probe = open_probe(server);
+    const struct {
+        std::string text;
+        bool typed;
+    } cases[] = {
+        {"/etc", false},
+        {outside.path.string() + "/routes", false},
+        {"../escape", false},
+        {"..", false},
+        {"away", false},
+        {"sub/../../escape", false},
+        {"away/routes", false},
+        {"sub/routes", true},
+        {(start / "new").string(), true},
+        {"10.0.0.0/8", true},
+        {"/24", true},
+        {"plain text", true},
+    };
+    for (const auto& c : cases) {
+        const Response r = server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", c.text}});
+        EXPECT_EQ(r.status, c.typed ? 200 : 422) << c.text << " " << r.body;
+    }
+    ASSERT_EQ(server.get("/api/files?dir=/").status, 403);
+    ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Widening Probe"}}).status, 200);
+    EXPECT_EQ(server.get("/api/files?dir=/").status, 403) << "\"/\" added to mod_dirs is no root of the page";
+    EXPECT_EQ(server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", "/etc"}}).status, 422);
+}
+
+// ---- the picture ---------------------------------------------------------------
+
+// The picture is drawn again only after an act: it must still follow every
+// act that changes the model, polls in between sending none.
+TEST(ServePicture, FollowsTheActsThatChangeTheModel) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const Response first = server.get("/api/state");
+    const std::string hash = first.body["picture_hash"];
+    ASSERT_TRUE(first.body.contains("picture"));
+    EXPECT_FALSE(server.get("/api/state?picture=" + hash).body.contains("picture"));
+    ASSERT_EQ(server.act({{"act", "click"}, {"object", "top.campus.r1"}, {"button", "left"}}).status, 200);
+    const Response selected = server.get("/api/state?picture=" + hash);
+    ASSERT_TRUE(selected.body.contains("picture")) << "the selection is drawn";
+    EXPECT_NE(selected.body["picture"].get<std::string>().find("class=\"node selected\""), std::string::npos);
+    EXPECT_FALSE(server.get("/api/state?picture=" + selected.body["picture_hash"].get<std::string>()).body.contains("picture"));
+}
+
+// ---- stopping -----------------------------------------------------------------
+
+TEST(ServeStop, SigtermAndSigintEndTheServerEvenWhileAPromptWaits) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        Folder folder;
+        Server server(folder.path, model_in(folder.path));
+        ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+        const std::string id = server.get("/api/state").body["windows"][0]["id"];
+        const Response asked = server.act({{"act", "press"}, {"dialog", id}, {"control", "btn_ask"}});
+        EXPECT_TRUE(asked.body.value("waiting", false)) << asked.body;
+        Connection held(server.port()); // a connection that sends nothing
+        EXPECT_EQ(server.stop(sig), 0) << strsignal(sig);
+    }
+}
+
+// ---- what the page is sent, and from where it is taken ---------------------------
+
+TEST(ServeHeaders, ThePageRunsOnlyItsOwnFilesUnframedAndSendsNoReferrer) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const Response page = server.get("/");
+    ASSERT_EQ(page.status, 200);
+    for (const char* header : {"Content-Security-Policy: default-src 'self';", "frame-ancestors 'none'",
+                               "Referrer-Policy: no-referrer", "X-Frame-Options: DENY"})
+        EXPECT_NE(page.head.find(header), std::string::npos) << header << "\n" << page.head;
+}
+
+TEST(ServeHeaders, HostAndOriginMustNameTheAddressServed) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const std::string port = std::to_string(server.port());
+    const struct {
+        std::string headers;
+        int status;
+    } cases[] = {
+        {"Host: 127.0.0.1:" + port + "\r\n", 200},
+        {"Host: localhost:" + port + "\r\n", 200},
+        {"Host: 127.0.0.1:" + port + "\r\nOrigin: http://127.0.0.1:" + port + "\r\n", 200},
+        {"Host: rebound.example:" + port + "\r\n", 403},
+        {"Host: 127.0.0.1:1\r\n", 403},
+        {"", 403},
+        {"Host: 127.0.0.1:" + port + "\r\nOrigin: http://rebound.example:" + port + "\r\n", 403},
+        {"Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n", 403},
+    };
+    for (const auto& c : cases) {
+        const Response r = server.request("GET /api/state?token=" + server.token() + " HTTP/1.1\r\n" + c.headers + "\r\n");
+        EXPECT_EQ(r.status, c.status) << c.headers;
+    }
+}
+
+} // namespace
