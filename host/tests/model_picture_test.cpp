@@ -11,13 +11,19 @@
 
 namespace {
 
+// No plug-in declares a style here: every path gets the host's own.
+std::string picture_of(XeqT_Model_Handle model) {
+    static const xeqhost::PathStyle kDefault;
+    return xeqhost::model_picture_svg(model, [](const std::string&) -> const xeqhost::PathStyle& { return kDefault; });
+}
+
 TEST(ModelPicture, IsWellFormedXmlWhateverTheModelsTextsHold) {
     std::string long_text;
     for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9"; // cut at 511 bytes, inside an é, before it was mended
     ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "picture", "objects": [
         {"name": "top.r\u0001one", "type": "node", "attributes": {"model": ")" + long_text + R"("}},
         {"name": "top.<two>&\"", "type": "node", "attributes": {"model": "a\u001Fb"}}]})");
-    const std::string svg = xeqhost::model_picture_svg(m.model());
+    const std::string svg = picture_of(m.model());
     xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "picture.svg", "UTF-8",
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     EXPECT_NE(doc, nullptr) << svg;
@@ -35,7 +41,7 @@ TEST(ModelPicture, SubnetBoxesHoldTheirNodesOnly) {
         {"name": "top.a.n1", "type": "node", "position": [0, 0]},
         {"name": "top.a.b.n2", "type": "node", "position": [100, 100]},
         {"name": "top.ab.n3", "type": "node", "position": [500, 500]}]})");
-    const std::string svg = xeqhost::model_picture_svg(m.model());
+    const std::string svg = picture_of(m.model());
     const auto box = [&](const std::string& rect, const char* label) {
         const size_t at = svg.find("<g class=\"subnet\"><rect " + rect);
         EXPECT_NE(at, std::string::npos) << label << "\n" << svg;
