@@ -370,6 +370,9 @@ struct Engine::State {
     }
     if (!mgrs) {
       in.status |= georefTextBits(text);
+      // 3.7 refuses the blanks around a text.
+      const std::string trimmed(trim(text));
+      copyBounded(in.coordinates.text, trimmed, kGridTextLength);
       return;
     }
     const std::optional<MgrsReading> reading = readMgrs(text);
