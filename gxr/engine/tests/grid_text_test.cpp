@@ -5,6 +5,7 @@
 // the same checks running without it.
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/UTMUPS.hpp>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -337,6 +338,23 @@ TEST_F(GridTextTest, TextsThatAreNotMgrsAreRefused) {
       EXPECT_NE(diagnostic_.inputStatus, 0);
     }
   }
+}
+
+// The engine kept two objects of some 2 KiB for every such text it refused,
+// so a long-running caller reading bad texts grew without bound.
+TEST_F(GridTextTest, RefusedMgrsTextsLeaveNoMemoryBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer keeps its own heap";
+#else
+  double lat = 0, lon = 0;
+  ASSERT_EQ(read("MG", "7NDV", &lat, &lon), GXR_DTCC_ERROR);  // the engine's state settles first
+  const std::size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_EQ(read("MG", "7NDV", &lat, &lon), GXR_DTCC_ERROR);
+    ASSERT_EQ(read("MG", "\xfc" "7NdV", &lat, &lon), GXR_DTCC_ERROR);
+  }
+  EXPECT_LT(mallinfo2().uordblks, before + 64 * 1024);
+#endif
 }
 
 // The engine's reference rows: geodetic points on 100 km square corners and
