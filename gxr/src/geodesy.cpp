@@ -1,7 +1,12 @@
 // The library's own geodesy: distances by four methods, a local tangent-plane
-// frame, point-in-polygon and bounding rectangles. No conversion engine.
+// frame, point-in-polygon and bounding rectangles. No conversion engine;
+// GeographicLib solves the rhumb line and the direct geodesic problem.
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/Rhumb.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "angles.hpp"
 #include "gxr/gxr.h"
@@ -12,14 +17,12 @@ using gxr::kPi;
 constexpr double kDegToRad = gxr::kRadiansPerDegree;
 constexpr double kRadToDeg = gxr::kDegreesPerRadian;
 
-// Nautical miles per degree of latitude, as the rhumb line counts them.
-constexpr double kMilesPerDegree = 60;
-// Clarke 1880, whatever the earth model: the meridional parts are those of
-// the charts the rhumb line is read from.
+// Clarke 1880: the meridional parts of the charts, which have no earth model
+// of their own to take.
 constexpr double kMercatorEccentricity = 0.08248339904;
 constexpr double kMinutesPerRadian = 3437.746771;
 
-// Longitudes this far apart (radians) are refused by the geodesic.
+// Reduced longitudes this far apart (radians) are refused by the geodesic.
 constexpr double kLongitudeSpanLimit = 3.14;
 constexpr double kGeodesicTolerance = 5e-14;
 // Away from nearly antipodal points lambda settles within a dozen rounds;
@@ -44,17 +47,18 @@ double earthRadiusAt(double a, double b, double lat) {
   return a * b / std::sqrt((a * a - b * b) * s * s + b * b);
 }
 
-// Shorter way round for a longitude difference in degrees; exactly 180 kept.
-double shorterLongitudeDifference(double delta) {
-  if (std::fabs(delta) <= 180) return delta;
-  const double other = 360 - std::fabs(delta);
-  return delta > 0 ? -other : other;
-}
+// The longitude difference the shorter way round, radians: points on either
+// side of the antimeridian are close, and -180 and 180 are one meridian.
+double reducedLongitudeDifference(double lon1, double lon2) { return std::remainder(lon2 - lon1, 2 * kPi); }
 
-double signedMeridionalParts(double lat) {
-  double parts = 0;
-  GXR_MPCalculate(lat, &parts);
-  return lat < 0 ? -parts : parts;
+// Semi-major axis and flattening of an earth model; the sphere carries
+// inverse flattening 0, its flattening is 0.
+int axisAndFlattening(int model, double *a, double *f) {
+  double b = 0, inverseFlattening = 0;
+  int status = GXR_EarthRadiusSelect(model, a, &b);
+  if (status == GXR_OK) status = GXR_EarthFlatteningGet(model, &inverseFlattening);
+  *f = inverseFlattening == 0 ? 0 : 1 / inverseFlattening;
+  return status;
 }
 
 double wrapAzimuth(double azimuth) {
@@ -120,12 +124,9 @@ int GXR_DistanceCalculate(int method, GxrDistParams *params, double *distance) {
     case GXR_STRAIGHT_LINE:
       return GXR_StraightLineCalculate(params, distance);
     default: {
-      status = GXR_EarthRadiusSelect(p.earthModel, &a, &b);
+      double f = 0;
+      status = axisAndFlattening(p.earthModel, &a, &f);
       if (status != GXR_OK) return status;
-      double inverseFlattening = 0;
-      GXR_EarthFlatteningGet(p.earthModel, &inverseFlattening);
-      // The sphere carries inverse flattening 0: its flattening is 0.
-      const double f = inverseFlattening == 0 ? 0 : 1 / inverseFlattening;
       double forward = 0;
       double back = 0;
       GXR_EllipsDistCalculate(a, f, p.lat1, p.lon1, p.lat2, p.lon2, &forward, &back, distance);
@@ -143,12 +144,13 @@ int GXR_GlobalDistanceCalculate(double a, double b, double lat1, double lon1, do
     *distance = 0;
     return GXR_OK;
   }
-  const double dot = std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
-                     std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
-                     std::sin(lat1) * std::sin(lat2);
-  // Rounding can push the dot product of two close or opposite points just
-  // past +-1, where the arccosine is undefined.
-  const double angle = std::acos(std::clamp(dot, -1.0, 1.0));
+  // The haversine of the central angle, taken with atan2: an arccosine of
+  // the points' dot product loses all digits on lines of millimetres.
+  const double sinHalfLat = std::sin((lat2 - lat1) / 2);
+  const double sinHalfLon = std::sin(reducedLongitudeDifference(lon1, lon2) / 2);
+  const double h = std::clamp(sinHalfLat * sinHalfLat + std::cos(lat1) * std::cos(lat2) * sinHalfLon * sinHalfLon,
+                              0.0, 1.0);
+  const double angle = 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
   *distance = (earthRadiusAt(a, b, lat1) + earthRadiusAt(a, b, lat2)) / 2 * angle;
   return GXR_OK;
 }
@@ -166,20 +168,38 @@ int GXR_MPCalculate(double lat, double *parts) {
 int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance) {
   if (params == nullptr || distance == nullptr) return GXR_NULL_POINTER;
   const GxrDistParams &p = *params;
-  const double deltaLon = shorterLongitudeDifference(p.lon2 - p.lon1);
-  const double deltaParts = signedMeridionalParts(p.lat2) - signedMeridionalParts(p.lat1);
-  double miles = 0;
-  // Along a parallel the course is due east or west and the meridional parts
-  // do not differ; latitudes too close for the parts to tell apart sail it
-  // the same way instead of dividing by zero.
-  if (p.lat1 == p.lat2 || deltaParts == 0) {
-    miles = std::fabs(std::cos(p.lat1 * kDegToRad) * deltaLon * kMilesPerDegree);
-  } else {
-    const double course = std::atan(kMilesPerDegree * deltaLon / deltaParts);
-    miles = std::fabs(kMilesPerDegree * (p.lat2 - p.lat1) / std::cos(course));
+  double a = 0, f = 0;
+  if (int status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
+  try {
+    // The series form: exact to nanometres at the flattening of the earth.
+    const GeographicLib::Rhumb rhumb(a, f, false);
+    double azimuth = 0;
+    rhumb.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, *distance, azimuth);
+  } catch (const std::exception &) {
+    return GXR_INVALID_FLAG;
   }
-  *distance = miles;
-  return GXR_DistanceConvert(GXR_NAUTICAL_MILES, GXR_METERS, miles, distance);
+  return GXR_OK;
+}
+
+int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, double distance, double *lat2,
+                       double *lon2, double *azimuth2) {
+  if (lat2 == nullptr || lon2 == nullptr || azimuth2 == nullptr) return GXR_NULL_POINTER;
+  if (int status = GXR_GeoCoordValidate(lat1, lon1); status != GXR_OK) return status;
+  if (!std::isfinite(azimuth1) || !std::isfinite(distance)) return GXR_NEGATIVE_INPUT;
+  double a = 0, f = 0;
+  if (int status = axisAndFlattening(model, &a, &f); status != GXR_OK) return status;
+  try {
+    const GeographicLib::Geodesic geodesic(a, f);
+    double lat = 0, lon = 0, azimuth = 0;
+    geodesic.Direct(lat1, lon1, azimuth1, distance, lat, lon, azimuth);
+    *lat2 = lat;
+    *lon2 = lon;
+    // Azimuths as the rest of the library gives them: 0 up to 360.
+    *azimuth2 = azimuth < 0 ? azimuth + 360 : azimuth;
+  } catch (const std::exception &) {
+    return GXR_INVALID_FLAG;
+  }
+  return GXR_OK;
 }
 
 int GXR_StraightLineCalculate(const GxrDistParams *params, double *distance) {
@@ -210,7 +230,7 @@ int GXR_AzimuthConverge(double f, double lon1, double lon2, double cosU2, double
       cosU1SinU2MinusTerm == nullptr || sinU1SinU2 == nullptr || cosU1SinU2 == nullptr) {
     return GXR_NULL_POINTER;
   }
-  const double L = lon2 - lon1;
+  const double L = reducedLongitudeDifference(lon1, lon2);
   double lambda = std::fabs(L);
   for (int round = 0; round < kGeodesicRounds; ++round) {
     *sinLambda = std::sin(lambda);
@@ -238,11 +258,11 @@ void GXR_EllipsDistCalculate(double a, double f, double lat1, double lon1, doubl
                              double lon2, double *forwardAzimuth, double *backAzimuth,
                              double *distance) {
   if (forwardAzimuth == nullptr || backAzimuth == nullptr || distance == nullptr) return;
-  if (lat1 == lat2 && lon1 == lon2) {
+  const double span = std::fabs(reducedLongitudeDifference(lon1, lon2));
+  if (lat1 == lat2 && span == 0) {
     *distance = 0;
     return;
   }
-  const double span = std::fabs(lon1 - lon2);
   if (span >= kLongitudeSpanLimit && !(lat1 == lat2 && span == kPi)) {
     *distance = kRefusedDistance;
     return;

@@ -124,20 +124,27 @@ const char* const kEllipsoidsHelp =
 
 const char* const kDistanceHelp =
     "Prints the distance in metres between two points by every method, or by\n"
-    "one. Angles as for gxr convert; heights in whole metres.\n"
+    "one. Angles as for gxr convert; heights in whole metres. With -D, solves\n"
+    "the direct problem instead: from a point along an azimuth (degrees\n"
+    "clockwise from north) for a distance in metres (negative goes backwards),\n"
+    "the end point and the azimuth there, on the geodesic.\n"
     "\n"
     "  -m METHOD   great-circle, rhumb, straight (the chord, heights included)\n"
     "              or geodesic\n"
-    "  -e MODEL    earth model 1 to 23; default 3, WGS 84\n"
+    "  -e MODEL    earth model 1 to 23 (gxr ellipsoids lists them); default 3,\n"
+    "              WGS 84\n"
     "  -l DIGITS   decimals of the metres, 0 to 9; default 3\n"
+    "  -D          the direct problem: LAT1 LON1 AZIMUTH DISTANCE\n"
     "\n"
-    "The geodesic needs the longitudes less than 180 degrees apart, and does\n"
-    "not settle for nearly antipodal points; both are reported as such.\n"
+    "The geodesic takes longitudes the shorter way round, needs them less than\n"
+    "3.14 radians apart, and does not settle for nearly antipodal points; both\n"
+    "are reported as such.\n"
     "\n"
     "Examples:\n"
     "  gxr distance 38 -77 51.4778 -0.0015\n"
     "  gxr distance -m geodesic 38d53'N 77d02'W 51d28'40\"N 0d0'5\"W\n"
-    "  gxr distance -m straight 38 -77 38.1 -77 0 1000\n";
+    "  gxr distance -m straight 38 -77 38.1 -77 0 1000\n"
+    "  gxr distance -D 38 -77 45 100000\n";
 
 const char* const kHelpHelp =
     "Shows the commands, or one command's options and examples.\n"
@@ -159,8 +166,8 @@ const Command kCommands[] = {
     {"systems", "gxr systems", kSystemsHelp, runSystems},
     {"datums", "gxr datums", kDatumsHelp, runDatums},
     {"ellipsoids", "gxr ellipsoids", kEllipsoidsHelp, runEllipsoids},
-    {"distance", "gxr distance [-m METHOD] [-e MODEL] [-l DIGITS] LAT1 LON1 LAT2 LON2 [H1 H2]", kDistanceHelp,
-     runDistance},
+    {"distance", "gxr distance [-m METHOD] [-e MODEL] [-l DIGITS] LAT1 LON1 LAT2 LON2 [H1 H2]\n"
+                 "            -D [-e MODEL] LAT1 LON1 AZIMUTH DISTANCE", kDistanceHelp, runDistance},
     {"help", "gxr help [COMMAND]", kHelpHelp, runHelp},
 };
 
@@ -810,9 +817,33 @@ std::string distanceFailure(int status) {
     case GXR_HALF_WORLD:
       return "the geodesic does not converge for these nearly antipodal points (the great-circle distance "
              "still applies: -m great-circle)";
-    case GXR_LONGITUDE_SPAN: return "the geodesic takes points whose longitudes are less than 180 degrees apart";
+    case GXR_LONGITUDE_SPAN:
+      return "the geodesic takes points whose longitudes are less than 3.14 radians (179.9 degrees) apart";
     default: return statusText(status);
   }
+}
+
+// The direct problem: the end point and azimuth from a point, an azimuth and
+// a distance.
+int runDirect(int model, const std::vector<std::string>& operands) {
+  if (operands.size() != 4) return usage("-D needs LAT1 LON1 AZIMUTH DISTANCE", "distance");
+  double lat1 = 0, lon1 = 0;
+  if (std::string problem = latitudeLongitude(operands[0], operands[1], &lat1, &lon1); !problem.empty())
+    return usage(problem, "distance");
+  const std::optional<Angle> azimuth = gxr_tool::parseAngle(operands[2]);
+  if (!azimuth || azimuth->axis != Axis::none) return usage("not an azimuth: \"" + operands[2] + "\"", "distance");
+  const std::optional<double> length = number(operands[3]);
+  if (!length) return usage("not a distance in metres: \"" + operands[3] + "\"", "distance");
+  double lat2 = 0, lon2 = 0, azimuth2 = 0;
+  const int status = GXR_GeodesicDirect(model, lat1, lon1, azimuth->degrees, *length, &lat2, &lon2, &azimuth2);
+  if (status != GXR_OK) {
+    std::cerr << "gxr: " << statusText(status) << "\n";
+    return kExitFailure;
+  }
+  const auto angle = [](double degrees, Axis axis) { return gxr_tool::formatAngle(degrees, axis, AngleStyle::decimal, 9); };
+  std::cout << angle(lat2, Axis::latitude) << " " << angle(lon2, Axis::longitude) << " "
+            << angle(azimuth2, Axis::none) << "\n";
+  return 0;
 }
 
 int runDistance(const Arguments& args) {
@@ -824,6 +855,7 @@ int runDistance(const Arguments& args) {
                        {"straight", GXR_STRAIGHT_LINE},
                        {"geodesic", GXR_GEODESIC}};
   int only = -1, model = GXR_EARTH_WGS84, decimals = 3;
+  bool direct = false, decimalsGiven = false;
   std::vector<std::string> operands;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -843,6 +875,9 @@ int runDistance(const Arguments& args) {
       const std::optional<int> d = digitsOption(a, args[++i], kMaxLengthDigits, &problem);
       if (!d) return usage(problem, "distance");
       decimals = *d;
+      decimalsGiven = true;
+    } else if (a == "-D") {
+      direct = true;
     } else if (a == "-m" || a == "-e" || a == "-l") {
       return usage("option " + a + " needs a value", "distance");
     } else if (isOption(a)) {
@@ -850,6 +885,10 @@ int runDistance(const Arguments& args) {
     } else {
       operands.push_back(a);
     }
+  }
+  if (direct) {
+    if (only >= 0 || decimalsGiven) return usage("-D solves the geodesic's direct problem: -m and -l do not apply", "distance");
+    return runDirect(model, operands);
   }
   if (operands.size() != 4 && operands.size() != 6)
     return usage("distance needs LAT1 LON1 LAT2 LON2 [H1 H2]", "distance");

@@ -260,10 +260,18 @@ typedef struct GxrAoi {
   GxrPolyPoint *points;
 } GxrAoi;
 
-/* Distance in metres between the two points of params by method. Returns
- * the validation status, the method's status, 293 when the geodesic refuses
- * longitudes 3.14 radians or more apart, 158 when the geodesic iteration
- * does not settle (nearly antipodal points). */
+/* Distance in metres between the two points of params by method; the
+ * longitude difference is taken the shorter way round (179 and -179 are 2
+ * degrees apart). Returns 150 for a null pointer, 156 or 157 for a point out
+ * of range (point 1 first; nothing converted), 151 for an earth model outside
+ * 1..23 (and for the straight line also the sphere), 293 when the geodesic
+ * refuses points whose longitudes are 3.14 radians or more apart, 158 when
+ * the geodesic iteration does not settle (nearly antipodal points), else 0.
+ *
+ * Every method but the rhumb line REWRITES the four angles of *params in
+ * place as radians, also when the method then fails: a second call with the
+ * same record takes those radians for degrees and answers for other points,
+ * with status 0. Pass a fresh copy of the record to each call. */
 GXR_API int GXR_DistanceCalculate(int method, GxrDistParams *params, double *distance);
 
 /* Checks *params and *distance, validates both points and, for every method
@@ -274,14 +282,27 @@ GXR_API int GXR_DistParamValidate(int method, GxrDistParams **params, double **d
  * included; NaN fails. Degrees. */
 GXR_API int GXR_GeoCoordValidate(double lat, double lon);
 
-/* Great-circle distance on the radii of axes a and b; angles in radians. */
+/* Great-circle distance on the mean of the radii of axes a and b at the two
+ * latitudes; angles in radians. Accurate to the last digits also on lines of
+ * millimetres. */
 GXR_API int GXR_GlobalDistanceCalculate(double a, double b, double lat1, double lon1,
                                         double lat2, double lon2, double *distance);
 
-/* Rhumb-line distance in metres; angles of params in degrees. */
+/* Rhumb-line distance in metres on the earth model of params (151 outside
+ * 1..23), the shorter way round; angles of params in degrees. */
 GXR_API int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance);
 
-/* Meridional parts of lat (degrees), in minutes of arc, never negative. */
+/* The direct geodesic problem on earth model 1..23 (151 otherwise): from
+ * point 1 (degrees) along azimuth1 (degrees clockwise from north) for
+ * distance metres (negative goes backwards), the end point (longitude -180
+ * to 180) and the azimuth there (0 to 360). 150 for a null output, 156 or
+ * 157 for point 1 out of range, 159 for an azimuth or distance that is not a
+ * finite number. */
+GXR_API int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, double distance,
+                               double *lat2, double *lon2, double *azimuth2);
+
+/* Meridional parts of lat (degrees), in minutes of arc, never negative, on
+ * Clarke 1880 whatever the earth model. */
 GXR_API int GXR_MPCalculate(double lat, double *parts);
 
 /* Chord through the earth, heights included; angles of params in radians. */
