@@ -117,10 +117,13 @@ const char* const kDatumsHelp =
     "  gxr datums | grep NAS\n";
 
 const char* const kEllipsoidsHelp =
-    "Lists the ellipsoids: code and name, user ellipsoids included.\n"
+    "Lists the ellipsoids: the earth-model number gxr distance -e takes (- for\n"
+    "an ellipsoid that is no earth model), code and name, user ellipsoids\n"
+    "included. Model 1, the sphere, has no ellipsoid of the engine.\n"
     "\n"
     "Example:\n"
-    "  gxr ellipsoids\n";
+    "  gxr ellipsoids\n"
+    "  gxr distance -e $(gxr ellipsoids | awk '$2 == \"CC\" {print $1}') 38 -77 39 -76\n";
 
 const char* const kDistanceHelp =
     "Prints the distance in metres between two points by every method, or by\n"
@@ -203,6 +206,12 @@ std::string statusText(int status) {
     GXR_PtrFree(reinterpret_cast<void**>(&text));
   }
   return result;
+}
+
+// Some rows of the library's table end in a blank.
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // The engine's texts are separated by carriage returns.
@@ -444,19 +453,39 @@ GxrCoordParams parseParameters(const std::string& code, int type, const std::str
 
 // ----------------------------------------------------------------- points
 
-std::vector<std::string> fields(const std::string& line, bool* commas) {
+// The fields of an input line, separated by commas (with blanks around them
+// or not) or by blanks. *empty is the number of the first field left empty
+// between commas, which would shift every later field into the wrong place;
+// 0 when there is none.
+std::vector<std::string> fields(const std::string& line, bool* commas, std::size_t* empty) {
   *commas = line.find(',') != std::string::npos;
+  *empty = 0;
   std::vector<std::string> out;
   std::string current;
+  std::size_t commaFields = 0;
+  bool fieldHasText = false;
+  auto endWord = [&] {
+    if (!current.empty()) out.push_back(current);
+    current.clear();
+  };
+  auto endCommaField = [&] {
+    ++commaFields;
+    if (!fieldHasText && *empty == 0) *empty = commaFields;
+    fieldHasText = false;
+  };
   for (char c : line) {
-    if (c == ',' || c == ' ' || c == '\t' || c == '\r') {
-      if (!current.empty()) out.push_back(current);
-      current.clear();
+    if (c == ',') {
+      endWord();
+      endCommaField();
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      endWord();
     } else {
       current += c;
+      fieldHasText = true;
     }
   }
-  if (!current.empty()) out.push_back(current);
+  endWord();
+  if (*commas) endCommaField();
   return out;
 }
 
@@ -721,7 +750,7 @@ int runConvert(const Arguments& args) {
   for (const std::string* datum : {&job.fromDatum, &job.toDatum}) {
     char name[32] = {}, code[3] = {};
     if (GXR_DatumEllipseGet(datum->c_str(), name, code) != GXR_OK)
-      return usage("unknown datum " + *datum + " (see gxr datums)", "convert");
+      return usage(trimmed(statusText(GXR_BAD_DATUM)) + ": " + *datum + " (see gxr datums)", "convert");
   }
   if (prepareEngine(job) != GXR_OK) return kExitFailure;
 
@@ -745,9 +774,17 @@ int runConvert(const Arguments& args) {
   std::size_t number = 0;
   while (std::getline(std::cin, text)) {
     ++number;
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
     bool commas = false;
-    std::vector<std::string> f = fields(text, &commas);
-    if (f.empty() || f[0][0] == '#') continue;
+    std::size_t empty = 0;
+    const std::vector<std::string> f = fields(text, &commas, &empty);
+    if (empty != 0) {
+      std::cout << "*\n";
+      std::cerr << "gxr: line " << number << ": field " << empty << " is empty: \"" << text << "\"\n";
+      exitCode = kExitFailure;
+      continue;
+    }
     take(number, f, commas);
   }
   return exitCode;
@@ -793,13 +830,40 @@ int runDatums(const Arguments& args) {
   return status == GXR_OK ? 0 : kExitFailure;
 }
 
+// The engine's ellipsoid of each earth model of gxr distance -e (models 2 to
+// 23; the sphere has none), as their axes match.
+struct EarthModelEllipsoid {
+  int model;
+  const char* code;
+};
+const EarthModelEllipsoid kEarthModelEllipsoids[] = {
+    {GXR_EARTH_WGS72, "WD"}, {GXR_EARTH_WGS84, "WE"}, {GXR_EARTH_AIRY_1830, "AA"},
+    {GXR_EARTH_AUSTRALIAN_NATIONAL, "AN"}, {GXR_EARTH_BESSEL_1841, "BR"}, {GXR_EARTH_BESSEL_1841_NAMIBIA, "BN"},
+    {GXR_EARTH_CLARKE_1866, "CC"}, {GXR_EARTH_CLARKE_1880, "CD"}, {GXR_EARTH_EVEREST_INDIA_1830, "EA"},
+    {GXR_EARTH_EVEREST_SABAH_SARAWAK, "EB"}, {GXR_EARTH_EVEREST_INDIA_1956, "EC"},
+    {GXR_EARTH_EVEREST_WEST_MALAYSIA_1969, "ED"}, {GXR_EARTH_EVEREST_WEST_MALAYSIA_SINGAPORE_1948, "EE"},
+    {GXR_EARTH_EVEREST_PAKISTAN, "EF"}, {GXR_EARTH_GRS80, "RF"}, {GXR_EARTH_HOUGH_1960, "HO"},
+    {GXR_EARTH_INDONESIAN_1974, "ID"}, {GXR_EARTH_INTERNATIONAL_1924, "IN"}, {GXR_EARTH_KRASSOVSKY_1940, "KA"},
+    {GXR_EARTH_MODIFIED_AIRY, "AM"}, {GXR_EARTH_MODIFIED_FISCHER_1960, "FA"},
+    {GXR_EARTH_SOUTH_AMERICAN_1969, "SA"},
+};
+
+std::string earthModelOf(const char* code) {
+  for (const EarthModelEllipsoid& e : kEarthModelEllipsoids)
+    if (std::strcmp(code, e.code) == 0) return std::to_string(e.model);
+  return "-";
+}
+
 int runEllipsoids(const Arguments& args) {
   if (int refused = noOperands(args, "ellipsoids")) return refused;
   if (initialise() != GXR_OK) return kExitFailure;
   GxrEllipsoidList list{};
   GxrDiagnostic diagnostic{};
   int status = GXR_EllipsoidListGet(&list, &diagnostic);
-  for (int k = 0; k < list.count && status == GXR_OK; ++k) std::printf("%s  %s\n", list.codes[k], list.names[k]);
+  if (status == GXR_OK)
+    std::printf("%2d  --  Sphere of radius %.1f m\n", GXR_EARTH_SPHERE, gGxrEllipse[GXR_EARTH_SPHERE].semiMajor);
+  for (int k = 0; k < list.count && status == GXR_OK; ++k)
+    std::printf("%2s  %s  %s\n", earthModelOf(list.codes[k]).c_str(), list.codes[k], list.names[k]);
   for (int k = 0; k < GXR_ELLIPSOID_LIST_MAX; ++k) {
     freeBlock(list.codes[k]);
     freeBlock(list.names[k]);
