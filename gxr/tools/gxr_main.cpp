@@ -64,19 +64,21 @@ const char* const kConvertHelp =
     "                        the seconds with -d and -:), 0 to 12; default 9,\n"
     "                        3 for seconds\n"
     "  -l DIGITS             decimals of output metres, 0 to 9; default 3,\n"
-    "                        4 for GC and LC\n"
+    "                        4 for GC and LC, GD heights to the millimetre\n"
+    "                        without trailing zeros\n"
     "  -g DIGITS             digits of MG and GE output, 0 to 5; default 5\n"
     "\n"
-    "Points:  GD    latitude longitude [height in whole metres]\n"
+    "Points:  GD    latitude longitude [height in metres]\n"
     "         GC LC x y z\n"
     "         UT    zone hemisphere easting northing (or 18N easting northing)\n"
     "         UP    hemisphere easting northing\n"
     "         MG GE the grid reference text\n"
     "         other systems: easting northing\n"
-    "Angles are decimal degrees (-77.5), degrees-minutes-seconds (77d30'W,\n"
-    "77d30'0\"W, 77:30:00) or carry a hemisphere letter before or after\n"
-    "(77.5W, W77.5); with letters, latitude and longitude may come in either\n"
-    "order.\n"
+    "Numbers may carry an exponent (3.2e5). Angles are decimal degrees\n"
+    "(-77.5), degrees-minutes-seconds (77d30'W, 77d30'0\"W, 77:30:00) or carry\n"
+    "a hemisphere letter before or after (77.5W, W77.5); with letters,\n"
+    "latitude and longitude may come in either order. A line with an empty\n"
+    "field between commas (38,,-77) is refused.\n"
     "\n"
     "Parameter keys (each system takes only its own; gxr systems lists them):\n"
     "  lat0 lon0      origin latitude, central meridian (angles)\n"
@@ -505,7 +507,7 @@ std::string latitudeLongitude(const std::string& first, const std::string& secon
 
 // One input point of the system from its fields; the text says what was wrong.
 struct Parsed {
-  GxrPoint3 point3{};
+  GxrPoint3D point3{};
   GxrGridPoint grid{};
   std::string error;
 };
@@ -529,7 +531,7 @@ Parsed parsePoint(int type, std::vector<std::string> f) {
       if (f.size() != 2 && f.size() != 3) return r.error = "expected latitude longitude [height]", r;
       r.error = latitudeLongitude(f[0], f[1], &v[0], &v[1]);
       if (!r.error.empty() || (f.size() == 3 && !numbers(2, 1, &v[2]))) return r;
-      r.point3.geodetic = {v[0], v[1], static_cast<int32_t>(std::lround(std::fmax(-2e9, std::fmin(2e9, v[2]))))};
+      r.point3.geodetic = {v[0], v[1], v[2]};
       return r;
     }
     case GXR_CS_GEOCENTRIC:
@@ -596,14 +598,24 @@ std::string metres(double value, int decimals) {
   return buffer;
 }
 
-std::string formatPoint(int type, const GxrPoint3& p, const GxrGridPoint& g, const OutputFormat& format,
+// A geodetic height: to the millimetre without trailing zeros (10.4, 0,
+// -36.502), or with the decimals asked for.
+std::string height(double value, const OutputFormat& format) {
+  if (format.lengthDigits) return metres(value, *format.lengthDigits);
+  std::string text = metres(value, 3);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+std::string formatPoint(int type, const GxrPoint3D& p, const GxrGridPoint& g, const OutputFormat& format,
                         const std::string& sep) {
   const int length = format.lengthDecimals(type);
   switch (type) {
     case GXR_CS_GEODETIC:
       return gxr_tool::formatAngle(p.geodetic.latitude, Axis::latitude, format.angles, format.angleDecimals()) + sep +
              gxr_tool::formatAngle(p.geodetic.longitude, Axis::longitude, format.angles, format.angleDecimals()) +
-             sep + std::to_string(p.geodetic.height);
+             sep + height(p.geodetic.height, format);
     case GXR_CS_GEOCENTRIC:
     case GXR_CS_LOCAL_CARTESIAN:
       return metres(p.cartesian.x, length) + sep + metres(p.cartesian.y, length) + sep + metres(p.cartesian.z, length);
@@ -659,13 +671,13 @@ int prepareEngine(const ConvertJob& job) {
 // Converts one parsed point and prints it, or * with the reason.
 bool convertPoint(const ConvertJob& job, const Parsed& parsed, const std::string& where, const std::string& sep) {
   const void* input = point3Kind(job.fromType) ? static_cast<const void*>(&parsed.point3) : &parsed.grid;
-  GxrPoint3 p3{};
+  GxrPoint3D p3{};
   GxrGridPoint grid{};
   void* output = point3Kind(job.toType) ? static_cast<void*>(&p3) : &grid;
-  int status = GXR_CoordPointSet(job.fromType, 0, input);
+  int status = GXR_CoordPointSet3D(job.fromType, 0, input);
   GxrDiagnostic diagnostic{};
   const bool reachedEngine = status == GXR_OK;
-  if (reachedEngine) status = GXR_CoordinateGet(job.toType, 0, output);
+  if (reachedEngine) status = GXR_CoordinateGet3D(job.toType, 0, output);
   if (reachedEngine) GXR_DtccDiagnosticGet(0, &diagnostic);
   if (status != GXR_OK) {
     std::cout << "*\n";
@@ -725,8 +737,7 @@ std::string resolveSystems(const Catalogue& catalogue, ConvertJob* job) {
   if (job->toType < 0) return "unknown system " + job->to + " (see gxr systems)";
   const bool geodeticOut = job->toType == GXR_CS_GEODETIC, textOut = gridTextKind(job->toType);
   if ((job->styled || job->format.angleDigits) && !geodeticOut) return "-d, -: and -a apply to GD output only";
-  if (job->format.lengthDigits && (geodeticOut || textOut))
-    return "-l applies to output in metres (not GD, MG or GE)";
+  if (job->format.lengthDigits && textOut) return "-l applies to output in metres (not MG or GE)";
   if (job->gridDigits && !textOut) return "-g applies to MG and GE output only";
   const std::string& fromCode = catalogue[job->fromType].code;
   const std::string& toCode = catalogue[job->toType].code;
