@@ -166,7 +166,7 @@ TEST_F(CoordTest, HeightsKeepTheirFractionsThroughThe3DCalls) {
   GxrPoint3D back{};
   ASSERT_EQ(GXR_CoordPointSet3D(GXR_CS_GEODETIC, 0, &nasc), GXR_OK);
   ASSERT_EQ(GXR_CoordinateGet3D(GXR_CS_GEODETIC, 0, &back), GXR_OK);
-  // The shift there and back agrees to some centimetres of its own.
+  // The shift there and back agrees to some micrometres of its own.
   EXPECT_NEAR(back.geodetic.height, 10.4, 1e-4);
   EXPECT_NE(back.geodetic.height, 10);
   EXPECT_NEAR(back.geodetic.latitude, 38, 1e-7);

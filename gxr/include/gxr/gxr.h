@@ -308,10 +308,12 @@ GXR_API int GXR_MPCalculate(double lat, double *parts);
 /* Chord through the earth, heights included; angles of params in radians. */
 GXR_API int GXR_StraightLineCalculate(const GxrDistParams *params, double *distance);
 
-/* Vincenty's inverse geodesic on axis a and flattening f, angles in radians.
- * Azimuths in radians, 0 to 2 pi. The distance is 0 for equal points, -1
- * for a pair refused by the longitude guard (azimuths not written) and -2
- * when the iteration does not settle within its round limit. */
+/* Vincenty's inverse geodesic on axis a and flattening f, angles in radians;
+ * the longitude difference is taken the shorter way round. Azimuths in
+ * radians, 0 to 2 pi. The distance is 0 for equal points, -1 for a pair
+ * refused by the longitude guard (reduced difference 3.14 or more; azimuths
+ * not written) and -2 when the iteration does not settle within its round
+ * limit. */
 GXR_API void GXR_EllipsDistCalculate(double a, double f, double lat1, double lon1,
                                      double lat2, double lon2, double *forwardAzimuth,
                                      double *backAzimuth, double *distance);
