@@ -94,6 +94,7 @@ struct Engine::State {
   MgrsReading mgrsReading;
 
   SideState& side(Side s) { return sides[static_cast<int>(s)]; }
+  const SideState& side(Side s) const { return sides[static_cast<int>(s)]; }
 
   // The system 3.7 works with for the side: MGRS input arrives as the UTM
   // point read from its text (a polar text as a point of UPS's projection),
@@ -135,7 +136,6 @@ struct Engine::State {
     // Any projection's point takes an easting and a northing.
     storeInput(mgrsReading.polar ? kPolarStereographic : kUtm, c, in.tuple.get());
   }
-  const SideState& side(Side s) const { return sides[static_cast<int>(s)]; }
 
   // The tables as this process loaded them.
   std::string loadedDatums;
