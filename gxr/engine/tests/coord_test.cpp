@@ -160,6 +160,7 @@ TEST_F(CoordTest, HeightsKeepTheirFractionsThroughThe3DCalls) {
   const GxrPoint3D nasc = *static_cast<const GxrPoint3D*>(result_.points);
   EXPECT_NEAR(nasc.geodetic.height, 46.902, 1e-3);
   // The building blocks, as a caller that reads each point's warnings uses them.
+  GXR_PtrFree(&result_.points);
   ASSERT_EQ(GXR_CoordinatesConvert3D("NAS-C", "WGE", "GD", "GD", &ellipsoidal, &ellipsoidal, 0, nullptr, &result_,
                                      &diagnostic_),
             GXR_OK);
