@@ -5,8 +5,9 @@
 #include <GeographicLib/Rhumb.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <exception>
+#include <memory>
 
 #include "angles.hpp"
 #include "gxr/gxr.h"
@@ -59,6 +60,22 @@ int axisAndFlattening(int model, double *a, double *f) {
   if (status == GXR_OK) status = GXR_EarthFlatteningGet(model, &inverseFlattening);
   *f = inverseFlattening == 0 ? 0 : 1 / inverseFlattening;
   return status;
+}
+
+// GeographicLib's solver of each earth model, set up once (for the rhumb
+// line that costs more than a solution) and only read afterwards; null for
+// a number that is no model.
+template <class Solver, class... Options>
+const Solver *solverFor(int model, Options... options) {
+  static const std::array<std::unique_ptr<const Solver>, GXR_EARTH_MODELS> solvers = [&] {
+    std::array<std::unique_ptr<const Solver>, GXR_EARTH_MODELS> made;
+    for (int m = 1; m < GXR_EARTH_MODELS; ++m) {
+      double a = 0, f = 0;
+      if (axisAndFlattening(m, &a, &f) == GXR_OK) made[m] = std::make_unique<const Solver>(a, f, options...);
+    }
+    return made;
+  }();
+  return model >= 1 && model < GXR_EARTH_MODELS ? solvers[static_cast<std::size_t>(model)].get() : nullptr;
 }
 
 double wrapAzimuth(double azimuth) {
@@ -168,16 +185,11 @@ int GXR_MPCalculate(double lat, double *parts) {
 int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance) {
   if (params == nullptr || distance == nullptr) return GXR_NULL_POINTER;
   const GxrDistParams &p = *params;
-  double a = 0, f = 0;
-  if (int status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
-  try {
-    // The series form: exact to nanometres at the flattening of the earth.
-    const GeographicLib::Rhumb rhumb(a, f, false);
-    double azimuth = 0;
-    rhumb.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, *distance, azimuth);
-  } catch (const std::exception &) {
-    return GXR_INVALID_FLAG;
-  }
+  // The series form: exact to nanometres at the flattening of the earth.
+  const GeographicLib::Rhumb *rhumb = solverFor<GeographicLib::Rhumb>(p.earthModel, false);
+  if (rhumb == nullptr) return GXR_INVALID_FLAG;
+  double azimuth = 0;
+  rhumb->Inverse(p.lat1, p.lon1, p.lat2, p.lon2, *distance, azimuth);
   return GXR_OK;
 }
 
@@ -186,19 +198,14 @@ int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, dou
   if (lat2 == nullptr || lon2 == nullptr || azimuth2 == nullptr) return GXR_NULL_POINTER;
   if (int status = GXR_GeoCoordValidate(lat1, lon1); status != GXR_OK) return status;
   if (!std::isfinite(azimuth1) || !std::isfinite(distance)) return GXR_NEGATIVE_INPUT;
-  double a = 0, f = 0;
-  if (int status = axisAndFlattening(model, &a, &f); status != GXR_OK) return status;
-  try {
-    const GeographicLib::Geodesic geodesic(a, f);
-    double lat = 0, lon = 0, azimuth = 0;
-    geodesic.Direct(lat1, lon1, azimuth1, distance, lat, lon, azimuth);
-    *lat2 = lat;
-    *lon2 = lon;
-    // Azimuths as the rest of the library gives them: 0 up to 360.
-    *azimuth2 = azimuth < 0 ? azimuth + 360 : azimuth;
-  } catch (const std::exception &) {
-    return GXR_INVALID_FLAG;
-  }
+  const GeographicLib::Geodesic *geodesic = solverFor<GeographicLib::Geodesic>(model);
+  if (geodesic == nullptr) return GXR_INVALID_FLAG;
+  double lat = 0, lon = 0, azimuth = 0;
+  geodesic->Direct(lat1, lon1, azimuth1, distance, lat, lon, azimuth);
+  *lat2 = lat;
+  *lon2 = lon;
+  // Azimuths as the rest of the library gives them: 0 up to 360.
+  *azimuth2 = azimuth < 0 ? azimuth + 360 : azimuth;
   return GXR_OK;
 }
 
