@@ -172,7 +172,7 @@ const Command kCommands[] = {
     {"datums", "gxr datums", kDatumsHelp, runDatums},
     {"ellipsoids", "gxr ellipsoids", kEllipsoidsHelp, runEllipsoids},
     {"distance", "gxr distance [-m METHOD] [-e MODEL] [-l DIGITS] LAT1 LON1 LAT2 LON2 [H1 H2]\n"
-                 "            -D [-e MODEL] LAT1 LON1 AZIMUTH DISTANCE", kDistanceHelp, runDistance},
+                 "       gxr distance -D [-e MODEL] LAT1 LON1 AZIMUTH DISTANCE", kDistanceHelp, runDistance},
     {"help", "gxr help [COMMAND]", kHelpHelp, runHelp},
 };
 
