@@ -290,6 +290,17 @@ struct Engine::State {
     return bits;
   }
 
+  // The code of the datum's ellipsoid, empty for an index that is no datum.
+  std::string ellipsoidCode(long datum) const {
+    char code[32] = {}, name[64] = {}, ellipsoid[16] = {};
+    try {
+      datums()->getDatumInfo(datum - 1, code, name, ellipsoid);
+    } catch (...) {
+      return {};
+    }
+    return std::string(trim(std::string_view(ellipsoid, strnlen(ellipsoid, sizeof ellipsoid))));
+  }
+
   bool datumCode(long index, char (&code)[32]) const {
     char name[64] = {}, ellipsoid[16] = {};
     try {
@@ -375,7 +386,7 @@ struct Engine::State {
       copyBounded(in.coordinates.text, trimmed, kGridTextLength);
       return;
     }
-    const std::optional<MgrsReading> reading = readMgrs(text);
+    const std::optional<MgrsReading> reading = readMgrs(text, mgrsLettering(ellipsoidCode(in.datum)));
     if (!reading) {
       in.status |= kMgrsStringError;
       return;

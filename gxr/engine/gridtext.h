@@ -31,8 +31,14 @@ struct MgrsReading {
   double easting = 0, northing = 0;
 };
 
+// The engine letters the rows of UTM's 100 km squares in one of two ways,
+// by the ellipsoid of the datum: the old way on Clarke 1866, Clarke 1880,
+// Bessel 1841 and Bessel 1841 (Namibia), the current way on all others.
+enum class MgrsLettering { current, old };
+MgrsLettering mgrsLettering(std::string_view ellipsoidCode);
+
 // Nothing for a text that is not MGRS: blanks may separate its parts and
 // letters may be lower case; at most 5 digits each for easting and northing.
-std::optional<MgrsReading> readMgrs(std::string_view text);
+std::optional<MgrsReading> readMgrs(std::string_view text, MgrsLettering lettering);
 
 }  // namespace gxr::engine

@@ -1,13 +1,7 @@
 // The library's own geodesy: distances by four methods, a local tangent-plane
-// frame, point-in-polygon and bounding rectangles. No conversion engine;
-// GeographicLib solves the rhumb line and the direct geodesic problem.
-#include <GeographicLib/Geodesic.hpp>
-#include <GeographicLib/Rhumb.hpp>
-
+// frame, point-in-polygon and bounding rectangles. No conversion engine.
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <memory>
 
 #include "angles.hpp"
 #include "gxr/gxr.h"
@@ -31,6 +25,10 @@ constexpr double kGeodesicTolerance = 5e-14;
 constexpr int kGeodesicRounds = 200;
 // Azimuths are brought into range with this constant, slightly below 2 pi.
 constexpr double kAzimuthTurn = 6.283185307178;
+
+// Newton's method for the direct problem's arc doubles its digits a round.
+constexpr int kDirectRounds = 8;
+constexpr double kDirectTolerance = 1e-15;
 
 constexpr double kRefusedDistance = -1;
 constexpr double kUnsettledDistance = -2;
@@ -62,20 +60,83 @@ int axisAndFlattening(int model, double *a, double *f) {
   return status;
 }
 
-// GeographicLib's solver of each earth model, set up once (for the rhumb
-// line that costs more than a solution) and only read afterwards; null for
-// a number that is no model.
-template <class Solver, class... Options>
-const Solver *solverFor(int model, Options... options) {
-  static const std::array<std::unique_ptr<const Solver>, GXR_EARTH_MODELS> solvers = [&] {
-    std::array<std::unique_ptr<const Solver>, GXR_EARTH_MODELS> made;
-    for (int m = 1; m < GXR_EARTH_MODELS; ++m) {
-      double a = 0, f = 0;
-      if (axisAndFlattening(m, &a, &f) == GXR_OK) made[m] = std::make_unique<const Solver>(a, f, options...);
+// The integral from 0 of a smooth even function of period pi, held as its
+// cosine series g(x) = c0 + sum c_l cos 2lx. The integrands of the ellipsoid
+// (the meridian arc, the geodesic's length and longitude) are of this kind,
+// with coefficients that shrink by about e^2 / 4 a term, so a few terms
+// reach the last bit; sampling the integrand on an even grid gives them
+// exactly to rounding, at any flattening, with no series to truncate.
+class PeriodicIntegral {
+ public:
+  template <class Integrand>
+  explicit PeriodicIntegral(Integrand g) {
+    double samples[kSamples];
+    for (int j = 0; j < kSamples; ++j) samples[j] = g(kPi * j / kSamples);
+    for (int l = 0; l <= kTerms; ++l) {
+      double sum = 0;
+      for (int j = 0; j < kSamples; ++j) sum += samples[j] * std::cos(2 * kPi * l * j / kSamples);
+      c_[l] = (l == 0 ? 1.0 : 2.0) * sum / kSamples;
     }
-    return made;
-  }();
-  return model >= 1 && model < GXR_EARTH_MODELS ? solvers[static_cast<std::size_t>(model)].get() : nullptr;
+  }
+
+  double mean() const { return c_[0]; }
+
+  double at(double x) const { return between(0, x); }
+
+  // The integral from x1 to x2, without the cancellation of subtracting two
+  // values at x1 and x2 close together.
+  double between(double x1, double x2) const {
+    double sum = 0;
+    for (int l = kTerms; l >= 1; --l) sum += c_[l] * std::cos(l * (x1 + x2)) * std::sin(l * (x2 - x1)) / l;
+    return c_[0] * (x2 - x1) + sum;
+  }
+
+ private:
+  // Aliasing folds term 16 - l onto term l: far below the last bit.
+  static constexpr int kSamples = 16;
+  static constexpr int kTerms = 7;
+  double c_[kTerms + 1] = {};
+};
+
+// Sine and cosine of an angle in degrees, reduced first in degrees, where it
+// is exact: near the poles the cosine of a latitude converted to radians
+// keeps only a few of its digits (at 89.9997 degrees, eleven), which
+// carries into every length across the polar cap.
+struct SinCos {
+  double s, c;
+};
+SinCos sinCosDegrees(double degrees) {
+  int quadrant = 0;
+  const double r = std::remquo(degrees, 90.0, &quadrant) * kDegToRad;
+  const double s = std::sin(r), c = std::cos(r);
+  switch (static_cast<unsigned>(quadrant) & 3U) {
+    case 0: return {s, c};
+    case 1: return {c, -s};
+    case 2: return {-s, -c};
+    default: return {-c, s};
+  }
+}
+
+// The meridian arc of an ellipsoid between two latitudes (radians), metres.
+double meridianArc(double a, double e2, double lat1, double lat2) {
+  const PeriodicIntegral arc([e2](double x) {
+    const double s = std::sin(x);
+    return 1 / std::pow(1 - e2 * s * s, 1.5);
+  });
+  return a * (1 - e2) * arc.between(lat1, lat2);
+}
+
+// The difference in isometric latitude between two latitudes (degrees) off
+// the poles, each term from the difference of its sines: the rhumb line's
+// course along a near-parallel comes from this divided by a small number.
+double isometricLatitudeDifference(double e2, double lat1, double lat2) {
+  const SinCos p1 = sinCosDegrees(lat1), p2 = sinCosDegrees(lat2);
+  const double s1 = p1.s, s2 = p2.s;
+  const double sineDifference = 2 * sinCosDegrees((lat1 + lat2) / 2).c * sinCosDegrees((lat2 - lat1) / 2).s;
+  const double e = std::sqrt(e2);
+  const double spherical = std::asinh(sineDifference / (p1.c * p2.c));
+  if (e == 0) return spherical;
+  return spherical - e * std::atanh(e * sineDifference / (1 - e2 * s1 * s2));
 }
 
 double wrapAzimuth(double azimuth) {
@@ -185,11 +246,28 @@ int GXR_MPCalculate(double lat, double *parts) {
 int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance) {
   if (params == nullptr || distance == nullptr) return GXR_NULL_POINTER;
   const GxrDistParams &p = *params;
-  // The series form: exact to nanometres at the flattening of the earth.
-  const GeographicLib::Rhumb *rhumb = solverFor<GeographicLib::Rhumb>(p.earthModel, false);
-  if (rhumb == nullptr) return GXR_INVALID_FLAG;
-  double azimuth = 0;
-  rhumb->Inverse(p.lat1, p.lon1, p.lat2, p.lon2, *distance, azimuth);
+  double a = 0, f = 0;
+  if (int status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
+  const double e2 = f * (2 - f);
+  const double northing = meridianArc(a, e2, p.lat1 * kDegToRad, p.lat2 * kDegToRad);
+  // A line to a pole runs along its meridian, whatever the longitudes.
+  if (std::fabs(p.lat1) == 90 || std::fabs(p.lat2) == 90) {
+    *distance = std::fabs(northing);
+    return GXR_OK;
+  }
+  // The easting is the longitude difference times the mean radius of the
+  // parallels crossed, the meridian arc over the isometric latitudes'
+  // difference; along a parallel that is the parallel's radius.
+  const double isometric = isometricLatitudeDifference(e2, p.lat1, p.lat2);
+  double parallelRadius = 0;
+  if (isometric != 0) {
+    parallelRadius = northing / isometric;
+  } else {
+    const SinCos phi = sinCosDegrees(p.lat1);
+    parallelRadius = a * phi.c / std::sqrt(1 - e2 * phi.s * phi.s);
+  }
+  const double longitudes = std::remainder(p.lon2 - p.lon1, 360.0) * kDegToRad;
+  *distance = std::hypot(northing, longitudes * parallelRadius);
   return GXR_OK;
 }
 
@@ -198,13 +276,55 @@ int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, dou
   if (lat2 == nullptr || lon2 == nullptr || azimuth2 == nullptr) return GXR_NULL_POINTER;
   if (int status = GXR_GeoCoordValidate(lat1, lon1); status != GXR_OK) return status;
   if (!std::isfinite(azimuth1) || !std::isfinite(distance)) return GXR_NEGATIVE_INPUT;
-  const GeographicLib::Geodesic *geodesic = solverFor<GeographicLib::Geodesic>(model);
-  if (geodesic == nullptr) return GXR_INVALID_FLAG;
-  double lat = 0, lon = 0, azimuth = 0;
-  geodesic->Direct(lat1, lon1, azimuth1, distance, lat, lon, azimuth);
-  *lat2 = lat;
-  *lon2 = lon;
+  double a = 0, f = 0;
+  if (int status = axisAndFlattening(model, &a, &f); status != GXR_OK) return status;
+  // On the auxiliary sphere of reduced latitudes (beta) the geodesic is a
+  // great circle at equatorial azimuth alpha0; its arc sigma from the
+  // equator crossing gives the length and the longitude by two integrals:
+  //   s = b I1(sigma),  I1 = int sqrt(1 + k^2 sin^2),  k^2 = e'^2 cos^2 alpha0,
+  //   lambda = omega - f sin alpha0 I3(sigma),
+  //   I3 = int (2 - f) / (1 + (1 - f) sqrt(1 + k^2 sin^2)),
+  // omega being the longitude on the sphere.
+  const double b = a * (1 - f);
+  const double ep2 = f * (2 - f) / ((1 - f) * (1 - f));
+  const SinCos phi1 = sinCosDegrees(lat1), alpha1 = sinCosDegrees(azimuth1);
+  // The reduced latitude's sine and cosine, normalised.
+  const double reduced = std::hypot((1 - f) * phi1.s, phi1.c);
+  const double sinBeta1 = (1 - f) * phi1.s / reduced, cosBeta1 = phi1.c / reduced;
+  const double sinAlpha0 = alpha1.s * cosBeta1;
+  const double cosAlpha0 = std::hypot(alpha1.c, alpha1.s * sinBeta1);
+  // The arc from the equator crossing, and its sine and cosine taken as they
+  // are rather than from the angle: near a pole the cosine is small and
+  // would keep few digits.
+  // A line along the equator starts where it crosses it.
+  const double sigmaNorm = std::hypot(sinBeta1, alpha1.c * cosBeta1);
+  const double sinSigma1 = sigmaNorm == 0 ? 0 : sinBeta1 / sigmaNorm;
+  const double cosSigma1 = sigmaNorm == 0 ? 1 : alpha1.c * cosBeta1 / sigmaNorm;
+  const double sigma1 = std::atan2(sinSigma1, cosSigma1);
+  const double k2 = ep2 * cosAlpha0 * cosAlpha0;
+  auto stretch = [k2](double x) {
+    const double s = std::sin(x);
+    return std::sqrt(1 + k2 * s * s);
+  };
+  const PeriodicIntegral length(stretch);
+  const PeriodicIntegral longitude([&](double x) { return (2 - f) / (1 + (1 - f) * stretch(x)); });
+  // sigma2 by Newton's method on I1, whose slope never falls below 1.
+  const double target = length.at(sigma1) + distance / b;
+  double sigma2 = target / length.mean();
+  for (int round = 0; round < kDirectRounds; ++round) {
+    const double step = (length.at(sigma2) - target) / stretch(sigma2);
+    sigma2 -= step;
+    if (std::fabs(step) <= kDirectTolerance) break;
+  }
+  const double sinSigma2 = std::sin(sigma2), cosSigma2 = std::cos(sigma2);
+  const double beta2 = std::atan2(cosAlpha0 * sinSigma2, std::hypot(sinAlpha0, cosAlpha0 * cosSigma2));
+  const double omega1 = std::atan2(sinAlpha0 * sinSigma1, cosSigma1);
+  const double omega2 = std::atan2(sinAlpha0 * sinSigma2, cosSigma2);
+  const double lambda = (omega2 - omega1) - f * sinAlpha0 * longitude.between(sigma1, sigma2);
+  *lat2 = std::atan2(std::sin(beta2), (1 - f) * std::cos(beta2)) * kRadToDeg;
+  *lon2 = std::remainder(lon1 + lambda * kRadToDeg, 360.0);
   // Azimuths as the rest of the library gives them: 0 up to 360.
+  const double azimuth = std::atan2(sinAlpha0, cosAlpha0 * cosSigma2) * kRadToDeg;
   *azimuth2 = azimuth < 0 ? azimuth + 360 : azimuth;
   return GXR_OK;
 }
