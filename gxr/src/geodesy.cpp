@@ -81,14 +81,16 @@ class PeriodicIntegral {
 
   double mean() const { return c_[0]; }
 
-  double at(double x) const { return between(0, x); }
+  double at(double x) const { return across(0, x); }
 
-  // The integral from x1 to x2, without the cancellation of subtracting two
-  // values at x1 and x2 close together.
-  double between(double x1, double x2) const {
+  // The integral from start over span, without the cancellation of
+  // subtracting two values close together; the caller gives the span as it
+  // knows it best (two latitudes converted to radians apart lose the digits
+  // of their difference).
+  double across(double start, double span) const {
     double sum = 0;
-    for (int l = kTerms; l >= 1; --l) sum += c_[l] * std::cos(l * (x1 + x2)) * std::sin(l * (x2 - x1)) / l;
-    return c_[0] * (x2 - x1) + sum;
+    for (int l = kTerms; l >= 1; --l) sum += c_[l] * std::cos(l * (2 * start + span)) * std::sin(l * span) / l;
+    return c_[0] * span + sum;
   }
 
  private:
@@ -117,13 +119,13 @@ SinCos sinCosDegrees(double degrees) {
   }
 }
 
-// The meridian arc of an ellipsoid between two latitudes (radians), metres.
+// The meridian arc of an ellipsoid between two latitudes (degrees), metres.
 double meridianArc(double a, double e2, double lat1, double lat2) {
   const PeriodicIntegral arc([e2](double x) {
     const double s = std::sin(x);
     return 1 / std::pow(1 - e2 * s * s, 1.5);
   });
-  return a * (1 - e2) * arc.between(lat1, lat2);
+  return a * (1 - e2) * arc.across(lat1 * kDegToRad, (lat2 - lat1) * kDegToRad);
 }
 
 // The difference in isometric latitude between two latitudes (degrees) off
@@ -249,7 +251,7 @@ int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance) {
   double a = 0, f = 0;
   if (int status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
   const double e2 = f * (2 - f);
-  const double northing = meridianArc(a, e2, p.lat1 * kDegToRad, p.lat2 * kDegToRad);
+  const double northing = meridianArc(a, e2, p.lat1, p.lat2);
   // A line to a pole runs along its meridian, whatever the longitudes.
   if (std::fabs(p.lat1) == 90 || std::fabs(p.lat2) == 90) {
     *distance = std::fabs(northing);
@@ -320,7 +322,7 @@ int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, dou
   const double beta2 = std::atan2(cosAlpha0 * sinSigma2, std::hypot(sinAlpha0, cosAlpha0 * cosSigma2));
   const double omega1 = std::atan2(sinAlpha0 * sinSigma1, cosSigma1);
   const double omega2 = std::atan2(sinAlpha0 * sinSigma2, cosSigma2);
-  const double lambda = (omega2 - omega1) - f * sinAlpha0 * longitude.between(sigma1, sigma2);
+  const double lambda = (omega2 - omega1) - f * sinAlpha0 * longitude.across(sigma1, sigma2 - sigma1);
   *lat2 = std::atan2(std::sin(beta2), (1 - f) * std::cos(beta2)) * kRadToDeg;
   *lon2 = std::remainder(lon1 + lambda * kRadToDeg, 360.0);
   // Azimuths as the rest of the library gives them: 0 up to 360.

@@ -280,6 +280,57 @@ TEST(GxrRhumbLine, SailsTheEarthModelAndTakesTheShorterWayRound) {
   EXPECT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1, 1, 0), &d), GXR_INVALID_FLAG);
 }
 
+TEST(GxrRhumbLine, AgreesWithGeographicLibOnEveryKindOfLine) {
+  struct Model {
+    int number;
+    double a, f;
+  } const models[] = {{GXR_EARTH_WGS84, kWgs84A, kWgs84F},
+                      {GXR_EARTH_CLARKE_1866, 6378206.4, 1 / 294.9786982},
+                      {GXR_EARTH_SPHERE, 6367443.8, 0}};
+  std::mt19937_64 rng(2025);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), small(-1e-6, 1e-6);
+  for (const Model &m : models) {
+    SCOPED_TRACE(m.number);
+    const GeographicLib::Rhumb oracle(m.a, m.f, false);
+    std::vector<GxrDistParams> lines = {
+        params(89.99, 10, -89.99, -170, m.number),  // across both polar caps
+        params(60, -179.9, 60.000000001, 179.9, m.number),  // a near-parallel, once cancelled away
+    };
+    for (int i = 0; i < 3000; ++i) {
+      const double lat1 = lat(rng);
+      // Every third line nearly along a parallel, where the course is steep
+      // to compute.
+      const double lat2 = i % 3 == 0 ? std::clamp(lat1 + small(rng), -90.0, 90.0) : lat(rng);
+      lines.push_back(params(lat1, lon(rng), lat2, lon(rng), m.number));
+    }
+    double worst = 0;
+    for (const GxrDistParams &p : lines) {
+      double expected = 0, azimuth = 0, d = -1;
+      oracle.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, expected, azimuth);
+      ASSERT_EQ(distance(GXR_RHUMB_LINE, p, &d), GXR_OK);
+      worst = std::max(worst, std::fabs(d - expected));
+      // Nanometres per thousand kilometres: both are exact to rounding.
+      EXPECT_NEAR(d, expected, 1e-7 + expected * 1e-13)
+          << p.lat1 << "," << p.lon1 << " to " << p.lat2 << "," << p.lon2;
+    }
+    std::cout << "rhumb lines on model " << m.number << ": within " << worst << " m of GeographicLib\n";
+
+    // The pole is one point whatever its longitude: a line from it is the
+    // meridian, however far round the other point lies. (GeographicLib puts
+    // the pole a little off it, and its length grows with the longitudes.)
+    double meridian = 0;
+    GeographicLib::Geodesic(m.a, m.f).Inverse(90, 0, 45, 0, meridian);
+    for (double lon : {0.0, 100.0, -179.0}) {
+      double d = -1;
+      ASSERT_EQ(distance(GXR_RHUMB_LINE, params(90, lon, 45, 100, m.number), &d), GXR_OK);
+      EXPECT_NEAR(d, meridian, 1e-6) << lon;
+    }
+    double d = -1;
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(-90, 0, -90, 100, m.number), &d), GXR_OK);
+    EXPECT_EQ(d, 0);
+  }
+}
+
 TEST(GxrRhumbLine, MeridionalPartsAreTheIsometricLatitudeOfClarke1880) {
   constexpr double e = 0.08248339904;
   const GeographicLib::Ellipsoid clarke(6378249.145, 1 - std::sqrt(1 - e * e));
