@@ -59,12 +59,13 @@ class GridTextTest : public ApiTest {
   }
 
   // The text of one point at the precision, or the status that refused it.
-  int write(const char* system, double lat, double lon, int precision, std::string* text) {
+  int write(const char* system, double lat, double lon, int precision, std::string* text,
+            const char* datum = "WGE") {
     GxrCoordParams params{};
     params.precision = precision;
     const GxrPoint3 p = geodetic(lat, lon);
     GxrPointArray result{};
-    const int status = GXR_CoordinatesConvert("WGE", "WGE", "GD", system, nullptr, &params, 1, &p, &result,
+    const int status = GXR_CoordinatesConvert(datum, datum, "GD", system, nullptr, &params, 1, &p, &result,
                                               &diagnostic_);
     const GxrGridPoint& g = *static_cast<const GxrGridPoint*>(result.points);
     if (status == GXR_OK) *text = std::strcmp(system, "MG") == 0 ? g.mgrs : g.georef;
@@ -73,11 +74,11 @@ class GridTextTest : public ApiTest {
   }
 
   // The point a text reads as, or the status that refused it.
-  int read(const char* system, const std::string& text, double* lat, double* lon) {
+  int read(const char* system, const std::string& text, double* lat, double* lon, const char* datum = "WGE") {
     GxrGridPoint g{};
     std::snprintf(std::strcmp(system, "MG") == 0 ? g.mgrs : g.georef, 21, "%s", text.c_str());
     GxrPointArray result{};
-    const int status = GXR_CoordinatesConvert("WGE", "WGE", system, "GD", nullptr, nullptr, 1, &g, &result,
+    const int status = GXR_CoordinatesConvert(datum, datum, system, "GD", nullptr, nullptr, 1, &g, &result,
                                               &diagnostic_);
     const GxrPoint3& p = *static_cast<const GxrPoint3*>(result.points);
     *lat = p.geodetic.latitude;
@@ -232,6 +233,14 @@ TEST_F(GridTextTest, TextsThatAreNotGeorefAreRefused) {
 
 // ------------------------------------------------------------------- MGRS
 
+// Metres between two points close together.
+double metresApart(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double kMetresPerDegree = 111195;
+  const double dLon = std::remainder(lon2 - lon1, 360.0);  // 180 E and 180 W are one meridian
+  return std::hypot(lat2 - lat1, dLon * std::cos(lat1 * std::numbers::pi / 180)) * kMetresPerDegree;
+}
+
+
 // The square an MGRS text names, read by GeographicLib: its zone (0 for
 // UPS), hemisphere, south-west corner and side in metres.
 struct Square {
@@ -340,6 +349,30 @@ TEST_F(GridTextTest, TextsThatAreNotMgrsAreRefused) {
   }
 }
 
+// On datums of Clarke 1866, Clarke 1880 and Bessel 1841 the engine letters
+// the rows of its squares the old way, ten rows on from the current one; its
+// texts there were once read with the current lettering and refused, or
+// read 1000 km away.
+TEST_F(GridTextTest, TextsOnOldLetteredDatumsReadBack) {
+  struct Case {
+    const char* datum;
+    double lat, lon;
+  } const cases[] = {
+      {"NAS-C", 38, -77}, {"NAS-C", -0.5, -80}, {"ARF-A", -22, 24}, {"TOY-M", 36, 139}, {"SCK", -22, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.datum);
+    std::string text, current;
+    ASSERT_EQ(write("MG", c.lat, c.lon, 5, &text, c.datum), GXR_OK);
+    ASSERT_EQ(write("MG", c.lat, c.lon, 5, &current), GXR_OK);
+    EXPECT_NE(text.substr(0, 5), current.substr(0, 5)) << text << " lettered as on WGS 84";
+    double lat = 0, lon = 0;
+    ASSERT_EQ(read("MG", text, &lat, &lon, c.datum), GXR_OK) << text;
+    // The square's corner, within the 1 m square of the point.
+    EXPECT_LT(metresApart(c.lat, c.lon, lat, lon), 1.5) << text << " reads as " << lat << " " << lon;
+  }
+}
+
 // The engine kept two objects of some 2 KiB for every such text it refused,
 // so a long-running caller reading bad texts grew without bound.
 TEST_F(GridTextTest, RefusedMgrsTextsLeaveNoMemoryBehind) {
@@ -423,13 +456,6 @@ const MgrsToGeoRow kMgrsToGeoRows[] = {
     {"BAB0000000003", -80.115838, 180.000000},
     {"YZC0000000001", 85.409641, -11.309955},
 };
-
-// Metres between two points close together.
-double metresApart(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double kMetresPerDegree = 111195;
-  const double dLon = std::remainder(lon2 - lon1, 360.0);  // 180 E and 180 W are one meridian
-  return std::hypot(lat2 - lat1, dLon * std::cos(lat1 * std::numbers::pi / 180)) * kMetresPerDegree;
-}
 
 // The published points of these rows are not always the texts' corners
 // (near the poles they lie up to 0.6 m away), so the texts are held to what
