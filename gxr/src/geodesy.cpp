@@ -72,9 +72,10 @@ class PeriodicIntegral {
   explicit PeriodicIntegral(Integrand g) {
     double samples[kSamples];
     for (int j = 0; j < kSamples; ++j) samples[j] = g(kPi * j / kSamples);
+    const Cosines &cosines = sampleCosines();
     for (int l = 0; l <= kTerms; ++l) {
       double sum = 0;
-      for (int j = 0; j < kSamples; ++j) sum += samples[j] * std::cos(2 * kPi * l * j / kSamples);
+      for (int j = 0; j < kSamples; ++j) sum += samples[j] * cosines[l][j];
       c_[l] = (l == 0 ? 1.0 : 2.0) * sum / kSamples;
     }
   }
@@ -97,6 +98,20 @@ class PeriodicIntegral {
   // Aliasing folds term 16 - l onto term l: far below the last bit.
   static constexpr int kSamples = 16;
   static constexpr int kTerms = 7;
+  using Cosines = double[kTerms + 1][kSamples];
+
+  // cos 2lx at the samples, the same for every integrand.
+  static const Cosines &sampleCosines() {
+    static const struct Table {
+      Cosines values;
+      Table() : values() {
+        for (int l = 0; l <= kTerms; ++l)
+          for (int j = 0; j < kSamples; ++j) values[l][j] = std::cos(2 * kPi * l * j / kSamples);
+      }
+    } table;
+    return table.values;
+  }
+
   double c_[kTerms + 1] = {};
 };
 

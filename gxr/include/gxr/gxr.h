@@ -289,13 +289,16 @@ GXR_API int GXR_GlobalDistanceCalculate(double a, double b, double lat1, double 
                                         double lat2, double lon2, double *distance);
 
 /* Rhumb-line distance in metres on the earth model of params (151 outside
- * 1..23), the shorter way round; angles of params in degrees. */
+ * 1..23), the shorter way round; angles of params in degrees. A line from or
+ * to a pole runs along the meridian, whatever the longitudes. Exact to
+ * rounding (nanometres). */
 GXR_API int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance);
 
 /* The direct geodesic problem on earth model 1..23 (151 otherwise): from
  * point 1 (degrees) along azimuth1 (degrees clockwise from north) for
  * distance metres (negative goes backwards), the end point (longitude -180
- * to 180) and the azimuth there (0 to 360). 150 for a null output, 156 or
+ * to 180) and the azimuth there (0 to 360), exact to rounding (some 15 nm
+ * on the earth's lines). 150 for a null output, 156 or
  * 157 for point 1 out of range, 159 for an azimuth or distance that is not a
  * finite number. */
 GXR_API int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, double distance,
