@@ -15,30 +15,13 @@
 #include <string_view>
 
 #include "geotrans.h"
+#include "gridtext.h"
 #include "tables.h"
 #include "texts.h"
 
 namespace gxr::engine {
 
 namespace {
-
-// 3.7 never reports minutes beyond 60 in a GEOREF text (it calls the whole
-// text invalid), so the digits are read here: after the four letters come
-// equally many digits for longitude and latitude, minutes first.
-long georefMinuteBits(std::string_view text) {
-  text = trim(text);
-  if (text.size() < 4) return 0;
-  std::string_view digits = text.substr(4);
-  if (digits.size() < 4 || digits.size() % 2 != 0 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-    return 0;
-  const std::size_t half = digits.size() / 2;
-  auto minutes = [](std::string_view d) { return (d[0] - '0') * 10 + (d[1] - '0'); };
-  long bits = 0;
-  if (minutes(digits.substr(0, 2)) > 60) bits |= kGeorefLongitudeMinuteError;
-  if (minutes(digits.substr(half, 2)) > 60) bits |= kGeorefLatitudeMinuteError;
-  return bits;
-}
 
 // 3.7 aborts, faults or answers with garbage when a value it computes with
 // is not a finite number, so such values never reach it. Each refused value
@@ -106,10 +89,53 @@ struct Engine::State {
   ccs::Accuracy outputAccuracy;
   AccuracyEstimate lastAccuracy;
   bool accuracyPending = false;
-  int pendingOutputType = kGeodetic;  // the output system the estimate is for
+  int pendingOutputType = kGeodetic;  // the 3.7 output system the estimate is for
+  // The input MGRS text as the UTM or UPS point 3.7 converts from.
+  MgrsReading mgrsReading;
 
   SideState& side(Side s) { return sides[static_cast<int>(s)]; }
   const SideState& side(Side s) const { return sides[static_cast<int>(s)]; }
+
+  // The system 3.7 works with for the side: MGRS input arrives as the UTM
+  // point read from its text (a polar text as a point of UPS's projection),
+  // GEOREF output leaves as the geodetic point its text is written from.
+  int engineType(Side s) const {
+    const int type = side(s).type;
+    if (s == Side::input && type == kMgrs) return mgrsReading.polar ? kUps : kUtm;
+    if (s == Side::output && type == kGeoref) return kGeodetic;
+    return type;
+  }
+
+  bool polarInput() const { return side(Side::input).type == kMgrs && mgrsReading.polar; }
+
+  std::unique_ptr<ccs::CoordinateSystemParameters> engineParameters(Side s) const {
+    if (s == Side::input && polarInput()) return upsProjectionFor37(mgrsReading.hemisphere);
+    const int type = engineType(s);
+    if (type == side(s).type) return parametersFor37(type, side(s).parameters);
+    Parameters p = systemRow(type).defaults;
+    p.heightType = kNoHeight;
+    return parametersFor37(type, p);
+  }
+
+  std::unique_ptr<ccs::CoordinateTuple> engineTuple(Side s) const {
+    if (s == Side::input && polarInput()) return upsProjectionTupleFor37();
+    return tupleFor37(engineType(s), precision);
+  }
+
+  void storeEngineInput() {
+    SideState& in = side(Side::input);
+    if (in.type != kMgrs) {
+      storeInput(in.type, in.coordinates, in.tuple.get());
+      return;
+    }
+    Coordinates c;
+    c.zone = mgrsReading.zone;
+    c.hemisphere = mgrsReading.hemisphere;
+    c.easting = mgrsReading.easting;
+    c.northing = mgrsReading.northing;
+    // Any projection's point takes an easting and a northing.
+    storeInput(mgrsReading.polar ? kPolarStereographic : kUtm, c, in.tuple.get());
+  }
 
   // The tables as this process loaded them.
   std::string loadedDatums;
@@ -264,6 +290,17 @@ struct Engine::State {
     return bits;
   }
 
+  // The code of the datum's ellipsoid, empty for an index that is no datum.
+  std::string ellipsoidCode(long datum) const {
+    char code[32] = {}, name[64] = {}, ellipsoid[16] = {};
+    try {
+      datums()->getDatumInfo(datum - 1, code, name, ellipsoid);
+    } catch (...) {
+      return {};
+    }
+    return std::string(trim(std::string_view(ellipsoid, strnlen(ellipsoid, sizeof ellipsoid))));
+  }
+
   bool datumCode(long index, char (&code)[32]) const {
     char name[64] = {}, ellipsoid[16] = {};
     try {
@@ -296,8 +333,8 @@ struct Engine::State {
     char source[32] = {}, target[32] = {};
     if (!datumCode(side(Side::input).datum, source) || !datumCode(side(Side::output).datum, target))
       return kDatumError;
-    auto sourceParameters = parametersFor37(side(Side::input).type, side(Side::input).parameters);
-    auto targetParameters = parametersFor37(side(Side::output).type, side(Side::output).parameters);
+    auto sourceParameters = engineParameters(Side::input);
+    auto targetParameters = engineParameters(Side::output);
     try {
       service = std::make_unique<ccs::CoordinateConversionService>(
           source, sourceParameters.get(), target, targetParameters.get());
@@ -308,8 +345,8 @@ struct Engine::State {
     } catch (...) {
       return blamed == Side::input ? kInputError : kOutputError;
     }
-    side(Side::input).tuple = tupleFor37(side(Side::input).type, precision);
-    side(Side::output).tuple = tupleFor37(side(Side::output).type, precision);
+    side(Side::input).tuple = engineTuple(Side::input);
+    side(Side::output).tuple = engineTuple(Side::output);
     buildToGeodetic();
     dirty = false;
     return 0;
@@ -324,11 +361,53 @@ struct Engine::State {
         if (!(c.latitude >= -90 * kRadiansPerDegree && c.latitude <= 90 * kRadiansPerDegree)) in.status |= kLatitudeError;
         if (!(c.longitude >= -180 * kRadiansPerDegree && c.longitude <= 360 * kRadiansPerDegree)) in.status |= kLongitudeError;
         break;
-      case PointKind::georef: in.status |= georefMinuteBits(c.text); break;
+      case PointKind::georef:
+      case PointKind::mgrs: checkGridText(in); break;
       default: break;
     }
     finiteCoordinates(in);
     return in.status != 0 || !in.unmapped.empty() ? kInputError : 0;
+  }
+
+  // Grid texts are checked here, as 3.7 leaks what it allocated for a text it
+  // refuses late, takes minutes of 60 and cannot read every text it writes.
+  void checkGridText(SideState& in) {
+    const Coordinates& c = in.coordinates;
+    const std::string_view text(c.text, strnlen(c.text, sizeof c.text));
+    const bool mgrs = pointKind(in.type) == PointKind::mgrs;
+    if (text.size() > kGridTextLength) {
+      in.status |= mgrs ? kMgrsStringError : kGeorefStringError;
+      return;
+    }
+    if (!mgrs) {
+      in.status |= georefTextBits(text);
+      // 3.7 refuses the blanks around a text.
+      const std::string trimmed(trim(text));
+      copyBounded(in.coordinates.text, trimmed, kGridTextLength);
+      return;
+    }
+    const std::optional<MgrsReading> reading = readMgrs(text, mgrsLettering(ellipsoidCode(in.datum)));
+    if (!reading) {
+      in.status |= kMgrsStringError;
+      return;
+    }
+    // UPS's projection takes its hemisphere as a parameter.
+    if (reading->polar != mgrsReading.polar || (reading->polar && reading->hemisphere != mgrsReading.hemisphere))
+      dirty = true;
+    mgrsReading = *reading;
+  }
+
+  // The output point from 3.7's tuple; a GEOREF text is written from the
+  // geodetic point, which must then be a point.
+  bool takeOutput() {
+    SideState& out = side(Side::output);
+    loadOutput(engineType(Side::output), out.tuple.get(), out.coordinates);
+    if (out.type != kGeoref) return true;
+    out.coordinates.text[0] = '\0';
+    if (!std::isfinite(out.coordinates.latitude) || !std::isfinite(out.coordinates.longitude)) return false;
+    const std::string text = georefText(out.coordinates.latitude, out.coordinates.longitude, precision);
+    copyBounded(out.coordinates.text, text, kGridTextLength);
+    return true;
   }
 
   // 3.7's Transverse Mercator stays silent far from the central meridian;
@@ -551,13 +630,7 @@ int Engine::convert() {
   }
   SideState& in = s.side(Side::input);
   SideState& out = s.side(Side::output);
-  if (const PointKind kind = pointKind(in.type); kind == PointKind::georef || kind == PointKind::mgrs) {
-    if (strnlen(in.coordinates.text, sizeof in.coordinates.text) > kGridTextLength) {
-      in.status |= kind == PointKind::mgrs ? kMgrsStringError : kGeorefStringError;
-      return kInputError;
-    }
-  }
-  storeInput(in.type, in.coordinates, in.tuple.get());
+  s.storeEngineInput();
   // 3.7 leaves the texts of the previous conversion in a reused tuple.
   out.tuple->setWarningMessage("");
   out.tuple->setErrorMessage("");
@@ -573,12 +646,11 @@ int Engine::convert() {
   int bits = 0;
   if (const char* warning = out.tuple->warningMessage(); warning[0] != '\0')
     bits |= s.absorb(warning, Side::input, false);
-  loadOutput(out.type, out.tuple.get(), out.coordinates);
   // A result that is not a number is no result, whatever 3.7 says of it.
-  if (!State::finiteCoordinates(out)) return bits | kOutputError;
+  if (!s.takeOutput() || !State::finiteCoordinates(out)) return bits | kOutputError;
   bits |= s.transverseMercatorWarning();
   s.accuracyPending = true;
-  s.pendingOutputType = out.type;
+  s.pendingOutputType = s.engineType(Side::output);
   return bits;
 }
 

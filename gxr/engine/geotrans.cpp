@@ -18,6 +18,7 @@
 #include "MapProjection6Parameters.h"
 #include "MapProjectionCoordinates.h"
 #include "MercatorStandardParallelParameters.h"
+#include "PolarStereographicScaleFactorParameters.h"
 #include "PolarStereographicStandardParallelParameters.h"
 #include "Precision.h"
 #include "UPSCoordinates.h"
@@ -150,6 +151,16 @@ std::unique_ptr<ccs::CoordinateTuple> tupleFor37(int type, int precision) {
     case PointKind::projected: break;
   }
   return std::make_unique<ccs::MapProjectionCoordinates>(t);
+}
+
+std::unique_ptr<ccs::CoordinateSystemParameters> upsProjectionFor37(char hemisphere) {
+  constexpr double kScale = 0.994, kFalseOrigin = 2000000;
+  return std::make_unique<ccs::PolarStereographicScaleFactorParameters>(
+      CT::polarStereographicScaleFactor, 0.0, kScale, hemisphere, kFalseOrigin, kFalseOrigin);
+}
+
+std::unique_ptr<ccs::CoordinateTuple> upsProjectionTupleFor37() {
+  return std::make_unique<ccs::MapProjectionCoordinates>(CT::polarStereographicScaleFactor);
 }
 
 void storeInput(int type, const Coordinates& c, ccs::CoordinateTuple* tuple) {

@@ -27,6 +27,11 @@ using CT = ccs::CoordinateType;
 std::unique_ptr<ccs::CoordinateSystemParameters> parametersFor37(int type, const Parameters& p);
 // An empty 3.7 point of the system; grid texts get the digits given.
 std::unique_ptr<ccs::CoordinateTuple> tupleFor37(int type, int precision);
+// The polar stereographic projection UPS is made of, without the latitudes
+// UPS keeps to, and an empty point of it: a polar MGRS square may begin
+// outside the polar area, and 3.7's UPS refuses its corner.
+std::unique_ptr<ccs::CoordinateSystemParameters> upsProjectionFor37(char hemisphere);
+std::unique_ptr<ccs::CoordinateTuple> upsProjectionTupleFor37();
 // A point into a tuple of the system, and back.
 void storeInput(int type, const Coordinates& c, ccs::CoordinateTuple* tuple);
 void loadOutput(int type, ccs::CoordinateTuple* tuple, Coordinates& c);

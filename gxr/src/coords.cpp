@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "dtcc.hpp"
 
@@ -36,7 +37,12 @@ void adviseHugePages(void* block, std::size_t size) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-std::size_t pointSize(int type) { return eng::threeNumberPoint(type) ? sizeof(GxrPoint3) : sizeof(GxrGridPoint); }
+using gxr::dtcc::Heights;
+
+std::size_t pointSize(int type, Heights heights) {
+  if (!eng::threeNumberPoint(type)) return sizeof(GxrGridPoint);
+  return heights == Heights::wholeMetres ? sizeof(GxrPoint3) : sizeof(GxrPoint3D);
+}
 
 // The record's fields in the engine's terms, for the system of the type.
 Parameters parametersOf(int type, const GxrCoordParams& r) {
@@ -81,22 +87,51 @@ void copyText(char* dest, std::size_t size, const char* src, std::size_t srcSize
   dest[n] = '\0';
 }
 
-Coordinates coordinatesOf(int type, const void* points, int index) {
+// A point of Geodetic, Geocentric or Local Cartesian, of either record.
+template <class Point>
+Coordinates threeNumbers(int type, const Point& p) {
   Coordinates c;
-  if (eng::threeNumberPoint(type)) {
-    const GxrPoint3& p = static_cast<const GxrPoint3*>(points)[index];
-    if (eng::pointKind(type) == PointKind::geodetic) {
-      c.latitude = radians(p.geodetic.latitude);
-      c.longitude = radians(p.geodetic.longitude);
-      c.height = p.geodetic.height;
-    } else {
-      c.x = p.cartesian.x;
-      c.y = p.cartesian.y;
-      c.z = p.cartesian.z;
-    }
-    return c;
+  if (eng::pointKind(type) == PointKind::geodetic) {
+    c.latitude = radians(p.geodetic.latitude);
+    c.longitude = radians(p.geodetic.longitude);
+    c.height = p.geodetic.height;
+  } else {
+    c.x = p.cartesian.x;
+    c.y = p.cartesian.y;
+    c.z = p.cartesian.z;
   }
-  const GxrGridPoint& g = static_cast<const GxrGridPoint*>(points)[index];
+  return c;
+}
+
+template <class Point>
+void storeThreeNumbers(int type, const Coordinates& c, Point& p) {
+  if (eng::pointKind(type) == PointKind::geodetic) {
+    p.geodetic.latitude = degrees(c.latitude);
+    p.geodetic.longitude = degrees(c.longitude);
+    if constexpr (std::is_same_v<decltype(p.geodetic.height), int32_t>) {
+      p.geodetic.height = wholeMetres(c.height);
+    } else {
+      p.geodetic.height = c.height;
+    }
+  } else {
+    p.cartesian.x = c.x;
+    p.cartesian.y = c.y;
+    p.cartesian.z = c.z;
+  }
+}
+
+template <class Point>
+const Point& pointAt(const void* points, int index) {
+  return static_cast<const Point*>(points)[index];
+}
+
+Coordinates coordinatesOf(int type, const void* points, int index, Heights heights) {
+  if (eng::threeNumberPoint(type)) {
+    return heights == Heights::wholeMetres ? threeNumbers(type, pointAt<GxrPoint3>(points, index))
+                                           : threeNumbers(type, pointAt<GxrPoint3D>(points, index));
+  }
+  Coordinates c;
+  const GxrGridPoint& g = pointAt<GxrGridPoint>(points, index);
   c.easting = g.easting;
   c.northing = g.northing;
   c.zone = g.zone;
@@ -106,18 +141,10 @@ Coordinates coordinatesOf(int type, const void* points, int index) {
   return c;
 }
 
-void storeCoordinates(int type, const Coordinates& c, void* points, int index) {
+void storeCoordinates(int type, const Coordinates& c, void* points, int index, Heights heights) {
   if (eng::threeNumberPoint(type)) {
-    GxrPoint3& p = static_cast<GxrPoint3*>(points)[index];
-    if (eng::pointKind(type) == PointKind::geodetic) {
-      p.geodetic.latitude = degrees(c.latitude);
-      p.geodetic.longitude = degrees(c.longitude);
-      p.geodetic.height = wholeMetres(c.height);
-    } else {
-      p.cartesian.x = c.x;
-      p.cartesian.y = c.y;
-      p.cartesian.z = c.z;
-    }
+    if (heights == Heights::wholeMetres) storeThreeNumbers(type, c, static_cast<GxrPoint3*>(points)[index]);
+    else storeThreeNumbers(type, c, static_cast<GxrPoint3D*>(points)[index]);
     return;
   }
   GxrGridPoint& g = static_cast<GxrGridPoint*>(points)[index];
@@ -151,27 +178,49 @@ int checkSideType(Side side, int type) {
 
 // Point loading and reading once type and index are known to be valid. The
 // batch loop has just set the sides to the types and skips that check.
-int loadPoint(Engine& engine, int type, const void* points, int index, bool sideChecked) {
+template <class Point>
+int validateGeodetic(const void* points, int index) {
+  const Point& p = pointAt<Point>(points, index);
+  return GXR_GeoCoordValidate(p.geodetic.latitude, p.geodetic.longitude);
+}
+
+int loadPoint(Engine& engine, int type, const void* points, int index, bool sideChecked, Heights heights) {
   if (eng::pointKind(type) == PointKind::geodetic) {
-    const GxrPoint3& p = static_cast<const GxrPoint3*>(points)[index];
-    if (int status = GXR_GeoCoordValidate(p.geodetic.latitude, p.geodetic.longitude); status != GXR_OK)
-      return status;
+    const int status = heights == Heights::wholeMetres ? validateGeodetic<GxrPoint3>(points, index)
+                                                       : validateGeodetic<GxrPoint3D>(points, index);
+    if (status != GXR_OK) return status;
   }
   if (!sideChecked) {
     if (int status = checkSideType(Side::input, type); status != 0) return translate(status);
   }
-  const int status = engine.setInputCoordinates(coordinatesOf(type, points, index));
+  const int status = engine.setInputCoordinates(coordinatesOf(type, points, index, heights));
   return status != 0 ? translate(status) : GXR_OK;
 }
 
-int readPoint(Engine& engine, int converted, int type, void* points, int index) {
+int readPoint(Engine& engine, int converted, int type, void* points, int index, Heights heights) {
   const Coordinates* c = nullptr;
   const int combined = converted | engine.outputCoordinates(&c);
   if (combined & ~eng::kWarningBits) return translate(combined);
-  storeCoordinates(type, *c, points, index);
+  storeCoordinates(type, *c, points, index, heights);
   if (combined == 0) return GXR_OK;
   const int status = translate(combined);
   return status == GXR_DTCC_WARNING ? GXR_OK : status;
+}
+
+int setPoint(int type, int index, const void* points, Heights heights) {
+  if (points == nullptr) return GXR_NULL_POINTER;
+  if (!validType(type) || index < 0) return GXR_INVALID_FLAG;
+  return loadPoint(Engine::instance(), type, points, index, false, heights);
+}
+
+int getPoint(int type, int index, void* points, Heights heights) {
+  if (points == nullptr) return GXR_NULL_POINTER;
+  Engine& engine = Engine::instance();
+  const int converted = engine.convert();
+  if (converted & ~eng::kWarningBits) return translate(converted);
+  if (!validType(type) || index < 0) return GXR_INVALID_FLAG;
+  if (int status = checkSideType(Side::output, type); status != 0) return translate(converted | status);
+  return readPoint(engine, converted, type, points, index, heights);
 }
 
 void releaseList(char** codes, char** names, int count) {
@@ -188,7 +237,7 @@ namespace gxr::dtcc {
 int convertBatch(const char* inputDatum, const char* outputDatum, const char* inputSystem, const char* outputSystem,
                  const GxrCoordParams* inputParams, const GxrCoordParams* outputParams, int count,
                  const void* inputPoints, GxrPointArray* result, GxrDiagnostic* diagnostic,
-                 const std::function<int(engine::Engine&)>& afterwards) {
+                 const std::function<int(engine::Engine&)>& afterwards, Heights heights) {
   if (inputDatum == nullptr || outputDatum == nullptr || inputSystem == nullptr ||
       outputSystem == nullptr || result == nullptr || diagnostic == nullptr ||
       (count > 0 && inputPoints == nullptr))
@@ -215,19 +264,19 @@ int convertBatch(const char* inputDatum, const char* outputDatum, const char* in
         libraryStatus = GXR_CoordParamSet(1, outputType, outputParams);
       if (libraryStatus == GXR_OK) {
         void* block = nullptr;
-        if (GXR_MemGet(&block, static_cast<std::size_t>(count), pointSize(outputType)) != GXR_OK) {
+        if (GXR_MemGet(&block, static_cast<std::size_t>(count), pointSize(outputType, heights)) != GXR_OK) {
           libraryStatus = GXR_NO_MEMORY;
         } else {
-          adviseHugePages(block, static_cast<std::size_t>(count) * pointSize(outputType));
+          adviseHugePages(block, static_cast<std::size_t>(count) * pointSize(outputType, heights));
           result->points = block;
           // The sides were just set to these types, so the exported
           // building blocks' checks are done once here rather than per point.
           for (int i = 0; i < count && libraryStatus == GXR_OK; ++i) {
-            libraryStatus = loadPoint(engine, inputType, inputPoints, i, true);
+            libraryStatus = loadPoint(engine, inputType, inputPoints, i, true, heights);
             if (libraryStatus != GXR_OK) break;
             const int converted = engine.convert();
             libraryStatus = converted & ~eng::kWarningBits ? translate(converted)
-                                                            : readPoint(engine, converted, outputType, block, i);
+                                                            : readPoint(engine, converted, outputType, block, i, heights);
           }
           result->count = count;
         }
@@ -262,27 +311,31 @@ int GXR_CoordParamSet(int direction, int type, const GxrCoordParams* params) {
 }
 
 int GXR_CoordPointSet(int type, int index, const void* points) {
-  if (points == nullptr) return GXR_NULL_POINTER;
-  if (!validType(type) || index < 0) return GXR_INVALID_FLAG;
-  return loadPoint(Engine::instance(), type, points, index, false);
+  return setPoint(type, index, points, Heights::wholeMetres);
 }
 
-int GXR_CoordinateGet(int type, int index, void* points) {
-  if (points == nullptr) return GXR_NULL_POINTER;
-  Engine& engine = Engine::instance();
-  const int converted = engine.convert();
-  if (converted & ~eng::kWarningBits) return translate(converted);
-  if (!validType(type) || index < 0) return GXR_INVALID_FLAG;
-  if (int status = checkSideType(Side::output, type); status != 0) return translate(converted | status);
-  return readPoint(engine, converted, type, points, index);
+int GXR_CoordPointSet3D(int type, int index, const void* points) {
+  return setPoint(type, index, points, Heights::fractional);
 }
+
+int GXR_CoordinateGet(int type, int index, void* points) { return getPoint(type, index, points, Heights::wholeMetres); }
+
+int GXR_CoordinateGet3D(int type, int index, void* points) { return getPoint(type, index, points, Heights::fractional); }
 
 int GXR_CoordinatesConvert(const char* inputDatum, const char* outputDatum, const char* inputSystem,
                            const char* outputSystem, const GxrCoordParams* inputParams,
                            const GxrCoordParams* outputParams, int count, const void* inputPoints,
                            GxrPointArray* result, GxrDiagnostic* diagnostic) {
   return convertBatch(inputDatum, outputDatum, inputSystem, outputSystem, inputParams, outputParams, count,
-                      inputPoints, result, diagnostic, {});
+                      inputPoints, result, diagnostic, {}, Heights::wholeMetres);
+}
+
+int GXR_CoordinatesConvert3D(const char* inputDatum, const char* outputDatum, const char* inputSystem,
+                             const char* outputSystem, const GxrCoordParams* inputParams,
+                             const GxrCoordParams* outputParams, int count, const void* inputPoints,
+                             GxrPointArray* result, GxrDiagnostic* diagnostic) {
+  return convertBatch(inputDatum, outputDatum, inputSystem, outputSystem, inputParams, outputParams, count,
+                      inputPoints, result, diagnostic, {}, Heights::fractional);
 }
 
 int GXR_CoordinateConvert(const char* inputDatum, const char* outputDatum, int inputType, int outputType,

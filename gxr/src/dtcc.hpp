@@ -24,13 +24,17 @@ char* newText(std::size_t size);
 // Copies text into a field of size bytes, cut to fit and terminated.
 void copyField(char* field, std::size_t size, const char* text);
 
+// Which record Geodetic, Geocentric and Local Cartesian points travel in:
+// GxrPoint3 with whole-metre heights or GxrPoint3D.
+enum class Heights { wholeMetres, fractional };
+
 // GXR_CoordinatesConvert, with afterwards run on the engine when the batch
 // succeeded, inside the same hold of the engine lock, so that it sees the
 // engine as the batch left it; its status is then the result.
 int convertBatch(const char* inputDatum, const char* outputDatum, const char* inputSystem, const char* outputSystem,
                  const GxrCoordParams* inputParams, const GxrCoordParams* outputParams, int count,
                  const void* inputPoints, GxrPointArray* result, GxrDiagnostic* diagnostic,
-                 const std::function<int(engine::Engine&)>& afterwards);
+                 const std::function<int(engine::Engine&)>& afterwards, Heights heights = Heights::wholeMetres);
 
 // Whether an operation's result includes the status of giving back the
 // engine lock (it does, except for heights above the geoid).

@@ -95,14 +95,15 @@ std::string resolvedPath(const char *name) {
 }
 
 // A new file beside target that takes target's place on commit and is
-// removed otherwise, so that target is always either as it was or whole.
+// removed otherwise, so that target is always either as it was or whole. It
+// is created with mode as the process's umask lets it.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string target) : target_(std::move(target)) {
+  TemporaryFile(std::string target, mode_t mode) : target_(std::move(target)) {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
       name_ = target_ + ".gxr-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-      fd_ = gxr::UniqueFd(::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      fd_ = gxr::UniqueFd(::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
       if (!fd_.valid() && errno != EEXIST) break;
     }
   }
@@ -297,20 +298,18 @@ int GXR_FileCopy(const char *source, const char *destination) {
   // An existing destination is held exclusively for the whole copy; that
   // refuses a copy onto the source under another name, and one onto a file
   // somebody else has open, before anything is written.
-  mode_t mode = 0666;
   const gxr::UniqueFd existing = gxr::openLocked(target.c_str(), O_WRONLY, LOCK_EX);
   struct stat old;
-  if (existing.valid() && ::fstat(existing.get(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    return GXR_DEST_NOT_FOUND;
-  }
+  const bool replacing = existing.valid() && ::fstat(existing.get(), &old) == 0;
+  if (!replacing && errno != ENOENT) return GXR_DEST_NOT_FOUND;
   // The bytes go to a file of their own beside the destination, whose space
   // is reserved before it is mapped: on a full disk the reservation fails
   // instead of the first write into the mapping killing the process. Only
-  // a complete copy is renamed into place.
-  TemporaryFile copy(target);
-  if (!copy.valid() || ::fchmod(copy.fd(), mode) != 0) return GXR_DEST_NOT_FOUND;
+  // a complete copy is renamed into place. A new file gets what the
+  // caller's umask allows (tables others may not change stay so); a
+  // replaced one keeps its mode.
+  TemporaryFile copy(target, replacing ? 0600 : 0666);
+  if (!copy.valid() || (replacing && ::fchmod(copy.fd(), old.st_mode & 07777) != 0)) return GXR_DEST_NOT_FOUND;
   if (::posix_fallocate(copy.fd(), 0, info.st_size) != 0) return GXR_DEST_NOT_FOUND;
   {
     const gxr::Mapping to = gxr::mapWhole(copy.fd(), size, PROT_READ | PROT_WRITE);

@@ -12,14 +12,12 @@ using gxr::kPi;
 constexpr double kDegToRad = gxr::kRadiansPerDegree;
 constexpr double kRadToDeg = gxr::kDegreesPerRadian;
 
-// Nautical miles per degree of latitude, as the rhumb line counts them.
-constexpr double kMilesPerDegree = 60;
-// Clarke 1880, whatever the earth model: the meridional parts are those of
-// the charts the rhumb line is read from.
+// Clarke 1880: the meridional parts of the charts, which have no earth model
+// of their own to take.
 constexpr double kMercatorEccentricity = 0.08248339904;
 constexpr double kMinutesPerRadian = 3437.746771;
 
-// Longitudes this far apart (radians) are refused by the geodesic.
+// Reduced longitudes this far apart (radians) are refused by the geodesic.
 constexpr double kLongitudeSpanLimit = 3.14;
 constexpr double kGeodesicTolerance = 5e-14;
 // Away from nearly antipodal points lambda settles within a dozen rounds;
@@ -27,6 +25,10 @@ constexpr double kGeodesicTolerance = 5e-14;
 constexpr int kGeodesicRounds = 200;
 // Azimuths are brought into range with this constant, slightly below 2 pi.
 constexpr double kAzimuthTurn = 6.283185307178;
+
+// Newton's method for the direct problem's arc doubles its digits a round.
+constexpr int kDirectRounds = 8;
+constexpr double kDirectTolerance = 1e-15;
 
 constexpr double kRefusedDistance = -1;
 constexpr double kUnsettledDistance = -2;
@@ -44,17 +46,114 @@ double earthRadiusAt(double a, double b, double lat) {
   return a * b / std::sqrt((a * a - b * b) * s * s + b * b);
 }
 
-// Shorter way round for a longitude difference in degrees; exactly 180 kept.
-double shorterLongitudeDifference(double delta) {
-  if (std::fabs(delta) <= 180) return delta;
-  const double other = 360 - std::fabs(delta);
-  return delta > 0 ? -other : other;
+// The longitude difference the shorter way round, radians: points on either
+// side of the antimeridian are close, and -180 and 180 are one meridian.
+double reducedLongitudeDifference(double lon1, double lon2) { return std::remainder(lon2 - lon1, 2 * kPi); }
+
+// Semi-major axis and flattening of an earth model; the sphere carries
+// inverse flattening 0, its flattening is 0.
+int axisAndFlattening(int model, double *a, double *f) {
+  double b = 0, inverseFlattening = 0;
+  int status = GXR_EarthRadiusSelect(model, a, &b);
+  if (status == GXR_OK) status = GXR_EarthFlatteningGet(model, &inverseFlattening);
+  *f = inverseFlattening == 0 ? 0 : 1 / inverseFlattening;
+  return status;
 }
 
-double signedMeridionalParts(double lat) {
-  double parts = 0;
-  GXR_MPCalculate(lat, &parts);
-  return lat < 0 ? -parts : parts;
+// The integral from 0 of a smooth even function of period pi, held as its
+// cosine series g(x) = c0 + sum c_l cos 2lx. The integrands of the ellipsoid
+// (the meridian arc, the geodesic's length and longitude) are of this kind,
+// with coefficients that shrink by about e^2 / 4 a term, so a few terms
+// reach the last bit; sampling the integrand on an even grid gives them
+// exactly to rounding, at any flattening, with no series to truncate.
+class PeriodicIntegral {
+ public:
+  template <class Integrand>
+  explicit PeriodicIntegral(Integrand g) {
+    double samples[kSamples];
+    for (int j = 0; j < kSamples; ++j) samples[j] = g(kPi * j / kSamples);
+    const Cosines &cosines = sampleCosines();
+    for (int l = 0; l <= kTerms; ++l) {
+      double sum = 0;
+      for (int j = 0; j < kSamples; ++j) sum += samples[j] * cosines[l][j];
+      c_[l] = (l == 0 ? 1.0 : 2.0) * sum / kSamples;
+    }
+  }
+
+  double mean() const { return c_[0]; }
+
+  double at(double x) const { return across(0, x); }
+
+  // The integral from start over span, without the cancellation of
+  // subtracting two values close together; the caller gives the span as it
+  // knows it best (two latitudes converted to radians apart lose the digits
+  // of their difference).
+  double across(double start, double span) const {
+    double sum = 0;
+    for (int l = kTerms; l >= 1; --l) sum += c_[l] * std::cos(l * (2 * start + span)) * std::sin(l * span) / l;
+    return c_[0] * span + sum;
+  }
+
+ private:
+  // Aliasing folds term 16 - l onto term l: far below the last bit.
+  static constexpr int kSamples = 16;
+  static constexpr int kTerms = 7;
+  using Cosines = double[kTerms + 1][kSamples];
+
+  // cos 2lx at the samples, the same for every integrand.
+  static const Cosines &sampleCosines() {
+    static const struct Table {
+      Cosines values;
+      Table() : values() {
+        for (int l = 0; l <= kTerms; ++l)
+          for (int j = 0; j < kSamples; ++j) values[l][j] = std::cos(2 * kPi * l * j / kSamples);
+      }
+    } table;
+    return table.values;
+  }
+
+  double c_[kTerms + 1] = {};
+};
+
+// Sine and cosine of an angle in degrees, reduced first in degrees, where it
+// is exact: near the poles the cosine of a latitude converted to radians
+// keeps only a few of its digits (at 89.9997 degrees, eleven), which
+// carries into every length across the polar cap.
+struct SinCos {
+  double s, c;
+};
+SinCos sinCosDegrees(double degrees) {
+  int quadrant = 0;
+  const double r = std::remquo(degrees, 90.0, &quadrant) * kDegToRad;
+  const double s = std::sin(r), c = std::cos(r);
+  switch (static_cast<unsigned>(quadrant) & 3U) {
+    case 0: return {s, c};
+    case 1: return {c, -s};
+    case 2: return {-s, -c};
+    default: return {-c, s};
+  }
+}
+
+// The meridian arc of an ellipsoid between two latitudes (degrees), metres.
+double meridianArc(double a, double e2, double lat1, double lat2) {
+  const PeriodicIntegral arc([e2](double x) {
+    const double s = std::sin(x);
+    return 1 / std::pow(1 - e2 * s * s, 1.5);
+  });
+  return a * (1 - e2) * arc.across(lat1 * kDegToRad, (lat2 - lat1) * kDegToRad);
+}
+
+// The difference in isometric latitude between two latitudes (degrees) off
+// the poles, each term from the difference of its sines: the rhumb line's
+// course along a near-parallel comes from this divided by a small number.
+double isometricLatitudeDifference(double e2, double lat1, double lat2) {
+  const SinCos p1 = sinCosDegrees(lat1), p2 = sinCosDegrees(lat2);
+  const double s1 = p1.s, s2 = p2.s;
+  const double sineDifference = 2 * sinCosDegrees((lat1 + lat2) / 2).c * sinCosDegrees((lat2 - lat1) / 2).s;
+  const double e = std::sqrt(e2);
+  const double spherical = std::asinh(sineDifference / (p1.c * p2.c));
+  if (e == 0) return spherical;
+  return spherical - e * std::atanh(e * sineDifference / (1 - e2 * s1 * s2));
 }
 
 double wrapAzimuth(double azimuth) {
@@ -120,12 +219,9 @@ int GXR_DistanceCalculate(int method, GxrDistParams *params, double *distance) {
     case GXR_STRAIGHT_LINE:
       return GXR_StraightLineCalculate(params, distance);
     default: {
-      status = GXR_EarthRadiusSelect(p.earthModel, &a, &b);
+      double f = 0;
+      status = axisAndFlattening(p.earthModel, &a, &f);
       if (status != GXR_OK) return status;
-      double inverseFlattening = 0;
-      GXR_EarthFlatteningGet(p.earthModel, &inverseFlattening);
-      // The sphere carries inverse flattening 0: its flattening is 0.
-      const double f = inverseFlattening == 0 ? 0 : 1 / inverseFlattening;
       double forward = 0;
       double back = 0;
       GXR_EllipsDistCalculate(a, f, p.lat1, p.lon1, p.lat2, p.lon2, &forward, &back, distance);
@@ -143,12 +239,13 @@ int GXR_GlobalDistanceCalculate(double a, double b, double lat1, double lon1, do
     *distance = 0;
     return GXR_OK;
   }
-  const double dot = std::cos(lat1) * std::cos(lon1) * std::cos(lat2) * std::cos(lon2) +
-                     std::cos(lat1) * std::sin(lon1) * std::cos(lat2) * std::sin(lon2) +
-                     std::sin(lat1) * std::sin(lat2);
-  // Rounding can push the dot product of two close or opposite points just
-  // past +-1, where the arccosine is undefined.
-  const double angle = std::acos(std::clamp(dot, -1.0, 1.0));
+  // The haversine of the central angle, taken with atan2: an arccosine of
+  // the points' dot product loses all digits on lines of millimetres.
+  const double sinHalfLat = std::sin((lat2 - lat1) / 2);
+  const double sinHalfLon = std::sin(reducedLongitudeDifference(lon1, lon2) / 2);
+  const double h = std::clamp(sinHalfLat * sinHalfLat + std::cos(lat1) * std::cos(lat2) * sinHalfLon * sinHalfLon,
+                              0.0, 1.0);
+  const double angle = 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
   *distance = (earthRadiusAt(a, b, lat1) + earthRadiusAt(a, b, lat2)) / 2 * angle;
   return GXR_OK;
 }
@@ -166,20 +263,87 @@ int GXR_MPCalculate(double lat, double *parts) {
 int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance) {
   if (params == nullptr || distance == nullptr) return GXR_NULL_POINTER;
   const GxrDistParams &p = *params;
-  const double deltaLon = shorterLongitudeDifference(p.lon2 - p.lon1);
-  const double deltaParts = signedMeridionalParts(p.lat2) - signedMeridionalParts(p.lat1);
-  double miles = 0;
-  // Along a parallel the course is due east or west and the meridional parts
-  // do not differ; latitudes too close for the parts to tell apart sail it
-  // the same way instead of dividing by zero.
-  if (p.lat1 == p.lat2 || deltaParts == 0) {
-    miles = std::fabs(std::cos(p.lat1 * kDegToRad) * deltaLon * kMilesPerDegree);
-  } else {
-    const double course = std::atan(kMilesPerDegree * deltaLon / deltaParts);
-    miles = std::fabs(kMilesPerDegree * (p.lat2 - p.lat1) / std::cos(course));
+  double a = 0, f = 0;
+  if (int status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
+  const double e2 = f * (2 - f);
+  const double northing = meridianArc(a, e2, p.lat1, p.lat2);
+  // A line to a pole runs along its meridian, whatever the longitudes.
+  if (std::fabs(p.lat1) == 90 || std::fabs(p.lat2) == 90) {
+    *distance = std::fabs(northing);
+    return GXR_OK;
   }
-  *distance = miles;
-  return GXR_DistanceConvert(GXR_NAUTICAL_MILES, GXR_METERS, miles, distance);
+  // The easting is the longitude difference times the mean radius of the
+  // parallels crossed, the meridian arc over the isometric latitudes'
+  // difference; along a parallel that is the parallel's radius.
+  const double isometric = isometricLatitudeDifference(e2, p.lat1, p.lat2);
+  double parallelRadius = 0;
+  if (isometric != 0) {
+    parallelRadius = northing / isometric;
+  } else {
+    const SinCos phi = sinCosDegrees(p.lat1);
+    parallelRadius = a * phi.c / std::sqrt(1 - e2 * phi.s * phi.s);
+  }
+  const double longitudes = std::remainder(p.lon2 - p.lon1, 360.0) * kDegToRad;
+  *distance = std::hypot(northing, longitudes * parallelRadius);
+  return GXR_OK;
+}
+
+int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, double distance, double *lat2,
+                       double *lon2, double *azimuth2) {
+  if (lat2 == nullptr || lon2 == nullptr || azimuth2 == nullptr) return GXR_NULL_POINTER;
+  if (int status = GXR_GeoCoordValidate(lat1, lon1); status != GXR_OK) return status;
+  if (!std::isfinite(azimuth1) || !std::isfinite(distance)) return GXR_NEGATIVE_INPUT;
+  double a = 0, f = 0;
+  if (int status = axisAndFlattening(model, &a, &f); status != GXR_OK) return status;
+  // On the auxiliary sphere of reduced latitudes (beta) the geodesic is a
+  // great circle at equatorial azimuth alpha0; its arc sigma from the
+  // equator crossing gives the length and the longitude by two integrals:
+  //   s = b I1(sigma),  I1 = int sqrt(1 + k^2 sin^2),  k^2 = e'^2 cos^2 alpha0,
+  //   lambda = omega - f sin alpha0 I3(sigma),
+  //   I3 = int (2 - f) / (1 + (1 - f) sqrt(1 + k^2 sin^2)),
+  // omega being the longitude on the sphere.
+  const double b = a * (1 - f);
+  const double ep2 = f * (2 - f) / ((1 - f) * (1 - f));
+  const SinCos phi1 = sinCosDegrees(lat1), alpha1 = sinCosDegrees(azimuth1);
+  // The reduced latitude's sine and cosine, normalised.
+  const double reduced = std::hypot((1 - f) * phi1.s, phi1.c);
+  const double sinBeta1 = (1 - f) * phi1.s / reduced, cosBeta1 = phi1.c / reduced;
+  const double sinAlpha0 = alpha1.s * cosBeta1;
+  const double cosAlpha0 = std::hypot(alpha1.c, alpha1.s * sinBeta1);
+  // The arc from the equator crossing, and its sine and cosine taken as they
+  // are rather than from the angle: near a pole the cosine is small and
+  // would keep few digits.
+  // A line along the equator starts where it crosses it.
+  const double sigmaNorm = std::hypot(sinBeta1, alpha1.c * cosBeta1);
+  const double sinSigma1 = sigmaNorm == 0 ? 0 : sinBeta1 / sigmaNorm;
+  const double cosSigma1 = sigmaNorm == 0 ? 1 : alpha1.c * cosBeta1 / sigmaNorm;
+  const double sigma1 = std::atan2(sinSigma1, cosSigma1);
+  const double k2 = ep2 * cosAlpha0 * cosAlpha0;
+  auto stretch = [k2](double x) {
+    const double s = std::sin(x);
+    return std::sqrt(1 + k2 * s * s);
+  };
+  const PeriodicIntegral length(stretch);
+  const PeriodicIntegral longitude([&](double x) { return (2 - f) / (1 + (1 - f) * stretch(x)); });
+  // sigma2 by Newton's method on I1, whose slope never falls below 1.
+  const double target = length.at(sigma1) + distance / b;
+  double sigma2 = target / length.mean();
+  for (int round = 0; round < kDirectRounds; ++round) {
+    const double step = (length.at(sigma2) - target) / stretch(sigma2);
+    sigma2 -= step;
+    if (std::fabs(step) <= kDirectTolerance) break;
+  }
+  const double sinSigma2 = std::sin(sigma2), cosSigma2 = std::cos(sigma2);
+  const double beta2 = std::atan2(cosAlpha0 * sinSigma2, std::hypot(sinAlpha0, cosAlpha0 * cosSigma2));
+  const double omega1 = std::atan2(sinAlpha0 * sinSigma1, cosSigma1);
+  const double omega2 = std::atan2(sinAlpha0 * sinSigma2, cosSigma2);
+  const double lambda = (omega2 - omega1) - f * sinAlpha0 * longitude.across(sigma1, sigma2 - sigma1);
+  *lat2 = std::atan2(std::sin(beta2), (1 - f) * std::cos(beta2)) * kRadToDeg;
+  *lon2 = std::remainder(lon1 + lambda * kRadToDeg, 360.0);
+  // Azimuths as the rest of the library gives them: 0 up to 360.
+  const double azimuth = std::atan2(sinAlpha0, cosAlpha0 * cosSigma2) * kRadToDeg;
+  *azimuth2 = azimuth < 0 ? azimuth + 360 : azimuth;
+  return GXR_OK;
 }
 
 int GXR_StraightLineCalculate(const GxrDistParams *params, double *distance) {
@@ -210,7 +374,7 @@ int GXR_AzimuthConverge(double f, double lon1, double lon2, double cosU2, double
       cosU1SinU2MinusTerm == nullptr || sinU1SinU2 == nullptr || cosU1SinU2 == nullptr) {
     return GXR_NULL_POINTER;
   }
-  const double L = lon2 - lon1;
+  const double L = reducedLongitudeDifference(lon1, lon2);
   double lambda = std::fabs(L);
   for (int round = 0; round < kGeodesicRounds; ++round) {
     *sinLambda = std::sin(lambda);
@@ -238,11 +402,11 @@ void GXR_EllipsDistCalculate(double a, double f, double lat1, double lon1, doubl
                              double lon2, double *forwardAzimuth, double *backAzimuth,
                              double *distance) {
   if (forwardAzimuth == nullptr || backAzimuth == nullptr || distance == nullptr) return;
-  if (lat1 == lat2 && lon1 == lon2) {
+  const double span = std::fabs(reducedLongitudeDifference(lon1, lon2));
+  if (lat1 == lat2 && span == 0) {
     *distance = 0;
     return;
   }
-  const double span = std::fabs(lon1 - lon2);
   if (span >= kLongitudeSpanLimit && !(lat1 == lat2 && span == kPi)) {
     *distance = kRefusedDistance;
     return;

@@ -272,6 +272,26 @@ TEST_F(GxrFiles, CopyKeepsTheDestinationsModeAndLinks) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// New copies were made 0666 whatever the umask, so on a shared machine
+// anybody could change the datum tables every later conversion reads.
+TEST_F(GxrFiles, NewCopiesGetTheModeTheUmaskAllows) {
+  spit(path("source"), pattern(100));
+  ASSERT_EQ(::chmod(path("source").c_str(), 0644), 0);
+  const struct {
+    mode_t umask, mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
+  for (const auto &c : cases) {
+    const std::string copy = path("copy" + std::to_string(c.umask));
+    const mode_t previous = ::umask(c.umask);
+    const int status = GXR_FileCopy(path("source").c_str(), copy.c_str());
+    ::umask(previous);
+    ASSERT_EQ(status, GXR_OK);
+    struct stat info {};
+    ASSERT_EQ(::stat(copy.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode) << "umask " << std::oct << c.umask;
+  }
+}
+
 TEST_F(GxrFiles, CopiesShareTheSourceButNotWithAWriter) {
   const std::string source = path("master");
   spit(source, pattern(4096));

@@ -3,11 +3,17 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/Geocentric.hpp>
 #include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/Rhumb.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "gxr/gxr.h"
 
@@ -17,7 +23,6 @@ constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kWgs84A = 6378137;
 constexpr double kWgs84F = 1 / 298.257223563;
-constexpr double kNauticalMileInMetres = 6076.11549 * 0.30480370641307;
 
 GxrDistParams params(double lat1, double lon1, double lat2, double lon2,
                      int model = GXR_EARTH_WGS84, int32_t h1 = 0, int32_t h2 = 0) {
@@ -42,7 +47,7 @@ TEST(GxrGeodesic, AgreesWithGeographicLibWithinATenthOfAMillimetre) {
   int compared = 0;
   for (int i = 0; i < 20000; ++i) {
     const GxrDistParams p = params(lat(rng), lon(rng), lat(rng), lon(rng));
-    if (std::fabs(p.lon1 - p.lon2) * kDegToRad >= 3.14) continue;  // refused by design
+    if (std::fabs(std::remainder(p.lon1 - p.lon2, 360)) * kDegToRad >= 3.14) continue;  // refused by design
     double s12 = 0, azi1 = 0, azi2 = 0;
     const double arc = oracle.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, s12, azi1, azi2);
     if (arc > 179.5) continue;  // nearly antipodal: see the next test
@@ -97,15 +102,32 @@ TEST(GxrGeodesic, NearlyAntipodalPairsSettleOrReportHalfWorld) {
   EXPECT_GT(reported, 0);
 }
 
+TEST(GxrGeodesic, LongitudesAreReducedAcrossTheAntimeridian) {
+  const GeographicLib::Geodesic oracle(kWgs84A, kWgs84F);
+  const GxrDistParams across[] = {
+      params(0, 179, 0, -179),     // 222 km, once refused as 358 degrees apart
+      params(10, -170, 20, 175),   // 15 degrees the short way
+      params(-45, 180, -44, -179),
+      params(0, -180, 0, 180),     // one point
+  };
+  for (const GxrDistParams &p : across) {
+    double expected = 0, d = -1;
+    oracle.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, expected);
+    ASSERT_EQ(distance(GXR_GEODESIC, p, &d), GXR_OK) << p.lon1 << " to " << p.lon2;
+    EXPECT_NEAR(d, expected, 1e-4) << p.lon1 << " to " << p.lon2;
+    ASSERT_EQ(distance(GXR_GREAT_CIRCLE, p, &d), GXR_OK);
+    EXPECT_NEAR(d, expected, expected * 5e-3) << p.lon1 << " to " << p.lon2;
+  }
+}
+
 TEST(GxrGeodesic, LongitudeGuardRefusesWideSpans) {
   double d = 0;
-  // 345 degrees apart before any reduction.
-  EXPECT_EQ(distance(GXR_GEODESIC, params(10, -170, 20, 175), &d), GXR_LONGITUDE_SPAN);
-  EXPECT_EQ(distance(GXR_GEODESIC, params(0, 179, 0, -179), &d), GXR_LONGITUDE_SPAN);
+  EXPECT_EQ(distance(GXR_GEODESIC, params(10, -90, 20, 90), &d), GXR_LONGITUDE_SPAN);
+  EXPECT_EQ(distance(GXR_GEODESIC, params(10, 0.05, 20, -179.9), &d), GXR_LONGITUDE_SPAN);
   // Any method number outside 0..3 is the geodesic.
-  EXPECT_EQ(distance(42, params(10, -170, 20, 175), &d), GXR_LONGITUDE_SPAN);
+  EXPECT_EQ(distance(42, params(10, -90, 20, 90), &d), GXR_LONGITUDE_SPAN);
   double forward = 7, back = 7;
-  GXR_EllipsDistCalculate(kWgs84A, kWgs84F, 0, -3.0, 0, 0.5, &forward, &back, &d);
+  GXR_EllipsDistCalculate(kWgs84A, kWgs84F, 0, -1.57, 0.1, 1.5705, &forward, &back, &d);
   EXPECT_EQ(d, -1);
   EXPECT_EQ(forward, 7);  // azimuths not written
 }
@@ -143,6 +165,23 @@ TEST(GxrGreatCircle, PointsTooCloseForTheArccosineStayFinite) {
   double d = -1;
   ASSERT_EQ(GXR_GlobalDistanceCalculate(kWgs84A, kWgs84A, 0, 0, 0, kPi, &d), GXR_OK);
   EXPECT_NEAR(d, kWgs84A * kPi, 1e-6);
+}
+
+// The arccosine of the points' dot product gave 0.095 m for a line of
+// 0.8 mm and 0 for one of 13.6 mm.
+TEST(GxrGreatCircle, ShortLinesKeepTheirLength) {
+  const GeographicLib::Geodesic oracle(kWgs84A, kWgs84F);
+  const double lengths[] = {0.0008, 0.0136, 0.5, 30, 2000};
+  for (double length : lengths) {
+    for (double azimuth : {0.0, 37.0, 90.0, 200.0}) {
+      double lat2 = 0, lon2 = 0;
+      oracle.Direct(38, -77, azimuth, length, lat2, lon2);
+      double d = -1;
+      ASSERT_EQ(distance(GXR_GREAT_CIRCLE, params(38, -77, lat2, lon2), &d), GXR_OK);
+      // A sphere of the mean radius stands in for the ellipsoid: within 0.5 %.
+      EXPECT_NEAR(d, length, length * 5e-3) << length << " m at " << azimuth;
+    }
+  }
 }
 
 TEST(GxrDistance, ValidationRewritesAnglesAsRadiansExceptForTheRhumbLine) {
@@ -201,22 +240,95 @@ TEST(GxrDistance, BadPointsAndModelsAreRefusedBeforeAnyWork) {
   EXPECT_EQ(GXR_DistanceCalculate(0, nullptr, &d), GXR_NULL_POINTER);
 }
 
-TEST(GxrRhumbLine, SailsParallelsAndTakesTheShorterWayRound) {
+// Along a parallel a rhumb line is the parallel, N(phi) cos(phi) long; along
+// a meridian it is the meridian, as long as the geodesic.
+double parallelArc(double a, double f, double lat, double degrees) {
+  const double e2 = f * (2 - f), s = std::sin(lat * kDegToRad);
+  return a / std::sqrt(1 - e2 * s * s) * std::cos(lat * kDegToRad) * degrees * kDegToRad;
+}
+
+TEST(GxrRhumbLine, SailsTheEarthModelAndTakesTheShorterWayRound) {
+  struct Model {
+    int number;
+    double a, f;
+  } const models[] = {{GXR_EARTH_WGS84, kWgs84A, kWgs84F},
+                      {GXR_EARTH_CLARKE_1866, 6378206.4, 1 / 294.9786982},
+                      {GXR_EARTH_SPHERE, 6367443.8, 0}};
+  for (const Model &m : models) {
+    SCOPED_TRACE(m.number);
+    double d = 0;
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1, m.number), &d), GXR_OK);
+    EXPECT_NEAR(d, parallelArc(m.a, m.f, 60, 1), 1e-6);
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 170, 0, -170, m.number), &d), GXR_OK);
+    EXPECT_NEAR(d, parallelArc(m.a, m.f, 0, 20), 1e-6);
+    double meridian = 0;
+    GeographicLib::Geodesic(m.a, m.f).Inverse(10, 5, 11, 5, meridian);
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(10, 5, 11, 5, m.number), &d), GXR_OK);
+    EXPECT_NEAR(d, meridian, 1e-6);
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1, 1, m.number), &d), GXR_OK);
+    EXPECT_GT(d, meridian);
+    EXPECT_LT(d, meridian * 1.5);
+  }
+  // The model tells: once the same 30 nautical miles on every model.
+  double wgs84 = 0, clarke = 0;
+  ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1, GXR_EARTH_WGS84), &wgs84), GXR_OK);
+  ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1, GXR_EARTH_CLARKE_1866), &clarke), GXR_OK);
+  EXPECT_GT(std::fabs(wgs84 - clarke), 1.0);
   double d = 0;
-  ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1), &d), GXR_OK);
-  EXPECT_NEAR(d, 30 * kNauticalMileInMetres, 1e-6);
-  ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 170, 0, -170), &d), GXR_OK);
-  EXPECT_NEAR(d, 20 * 60 * kNauticalMileInMetres, 1e-6);
-  // Due north: one degree of latitude is 60 miles whatever the parts.
-  ASSERT_EQ(distance(GXR_RHUMB_LINE, params(10, 5, 11, 5), &d), GXR_OK);
-  EXPECT_NEAR(d, 60 * kNauticalMileInMetres, 1e-6);
-  ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1, 1), &d), GXR_OK);
-  EXPECT_TRUE(std::isfinite(d));
-  EXPECT_GT(d, 60 * kNauticalMileInMetres);
-  EXPECT_LT(d, 86 * kNauticalMileInMetres);
-  // Latitudes too close for the meridional parts to differ.
   ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1e-300, 0), &d), GXR_OK);
-  EXPECT_EQ(d, 0.0);
+  EXPECT_LT(d, 1e-9);
+  EXPECT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1, 1, 0), &d), GXR_INVALID_FLAG);
+}
+
+TEST(GxrRhumbLine, AgreesWithGeographicLibOnEveryKindOfLine) {
+  struct Model {
+    int number;
+    double a, f;
+  } const models[] = {{GXR_EARTH_WGS84, kWgs84A, kWgs84F},
+                      {GXR_EARTH_CLARKE_1866, 6378206.4, 1 / 294.9786982},
+                      {GXR_EARTH_SPHERE, 6367443.8, 0}};
+  std::mt19937_64 rng(2025);
+  std::uniform_real_distribution<double> lat(-90, 90), lon(-180, 180), small(-1e-6, 1e-6);
+  for (const Model &m : models) {
+    SCOPED_TRACE(m.number);
+    const GeographicLib::Rhumb oracle(m.a, m.f, false);
+    std::vector<GxrDistParams> lines = {
+        params(89.99, 10, -89.99, -170, m.number),  // across both polar caps
+        params(60, -179.9, 60.000000001, 179.9, m.number),  // a near-parallel, once cancelled away
+    };
+    for (int i = 0; i < 3000; ++i) {
+      const double lat1 = lat(rng);
+      // Every third line nearly along a parallel, where the course is steep
+      // to compute.
+      const double lat2 = i % 3 == 0 ? std::clamp(lat1 + small(rng), -90.0, 90.0) : lat(rng);
+      lines.push_back(params(lat1, lon(rng), lat2, lon(rng), m.number));
+    }
+    double worst = 0;
+    for (const GxrDistParams &p : lines) {
+      double expected = 0, azimuth = 0, d = -1;
+      oracle.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, expected, azimuth);
+      ASSERT_EQ(distance(GXR_RHUMB_LINE, p, &d), GXR_OK);
+      worst = std::max(worst, std::fabs(d - expected));
+      // Nanometres per thousand kilometres: both are exact to rounding.
+      EXPECT_NEAR(d, expected, 1e-7 + expected * 1e-13)
+          << p.lat1 << "," << p.lon1 << " to " << p.lat2 << "," << p.lon2;
+    }
+    std::cout << "rhumb lines on model " << m.number << ": within " << worst << " m of GeographicLib\n";
+
+    // The pole is one point whatever its longitude: a line from it is the
+    // meridian, however far round the other point lies. (GeographicLib puts
+    // the pole a little off it, and its length grows with the longitudes.)
+    double meridian = 0;
+    GeographicLib::Geodesic(m.a, m.f).Inverse(90, 0, 45, 0, meridian);
+    for (double lon : {0.0, 100.0, -179.0}) {
+      double d = -1;
+      ASSERT_EQ(distance(GXR_RHUMB_LINE, params(90, lon, 45, 100, m.number), &d), GXR_OK);
+      EXPECT_NEAR(d, meridian, 1e-6) << lon;
+    }
+    double d = -1;
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(-90, 0, -90, 100, m.number), &d), GXR_OK);
+    EXPECT_EQ(d, 0);
+  }
 }
 
 TEST(GxrRhumbLine, MeridionalPartsAreTheIsometricLatitudeOfClarke1880) {
@@ -377,6 +489,103 @@ TEST(GxrEarthModels, TableAndLookups) {
     ASSERT_EQ(GXR_EarthModelToTypeConvert(model, &type), GXR_OK);
     EXPECT_EQ(type, 2);
   }
+}
+
+// ------------------------------------------------------------ direct problem
+
+// One geodesic of the published test set: lat1 lon1 azi1 lat2 lon2 azi2 s12.
+struct GeodesicLine {
+  double lat1, lon1, azi1, lat2, lon2, azi2, s12;
+};
+
+// Lines of GeodTest-short.dat kept here (a long one, a short one, one from
+// near the pole and a nearly antipodal one), so that a checkout without the
+// reference folder still runs the check.
+const GeodesicLine kGeodesicLines[] = {
+    {36.530042355041, 0, 176.125875162171, -48.164270779097768864, 5.762344694676510456,
+     175.334308316285410561, 9398502.0434687},
+    {19.707097385334, 0, 20.996796804557, 19.707739582810256591, .000260256428101053,
+     20.996884567489087848, 76.1478894},
+    {89.997817345644, 0, 2.624783190362, 39.575446357285395097, 177.375133897726011603,
+     179.999870061583075319, 5619818.6599569},
+    {4.199535552987, 0, 90, -4.199535552987, 179.398106343454992238, 90, 19970505.608097404994},
+};
+
+// The published test set where the shared reference folder holds it.
+std::vector<GeodesicLine> publishedLines() {
+  std::vector<GeodesicLine> lines;
+  const std::filesystem::path file = std::filesystem::path(GXR_TEST_REFERENCE_DATA) / "GeodTest-short.dat.gz";
+  if (!std::filesystem::exists(file)) return lines;
+  const std::string command = "gzip -dc '" + file.string() + "'";
+  FILE *in = popen(command.c_str(), "r");
+  if (in == nullptr) return lines;
+  GeodesicLine l{};
+  while (std::fscanf(in, "%lf %lf %lf %lf %lf %lf %lf %*[^\n]", &l.lat1, &l.lon1, &l.azi1, &l.lat2, &l.lon2,
+                     &l.azi2, &l.s12) == 7)
+    lines.push_back(l);
+  pclose(in);
+  return lines;
+}
+
+TEST(GxrGeodesicDirect, ReachesThePublishedEndPoints) {
+  const GeographicLib::Geodesic wgs84(kWgs84A, kWgs84F);
+  std::vector<GeodesicLine> lines(std::begin(kGeodesicLines), std::end(kGeodesicLines));
+  const std::vector<GeodesicLine> published = publishedLines();
+  lines.insert(lines.end(), published.begin(), published.end());
+  double worstMetres = 0, worstAzimuth = 0;
+  for (const GeodesicLine &l : lines) {
+    double lat2 = 0, lon2 = 0, azi2 = 0;
+    ASSERT_EQ(GXR_GeodesicDirect(GXR_EARTH_WGS84, l.lat1, l.lon1, l.azi1, l.s12, &lat2, &lon2, &azi2), GXR_OK);
+    double metres = 0;
+    wgs84.Inverse(l.lat2, l.lon2, lat2, lon2, metres);
+    const double azimuth = std::fabs(std::remainder(azi2 - l.azi2, 360));
+    worstMetres = std::max(worstMetres, metres);
+    // Near a pole the azimuth turns fast with the point: held only elsewhere.
+    if (std::fabs(l.lat2) < 89.9) worstAzimuth = std::max(worstAzimuth, azimuth);
+    EXPECT_LT(metres, 1e-6) << l.lat1 << " " << l.azi1 << " " << l.s12;
+    EXPECT_GE(azi2, 0);
+    EXPECT_LT(azi2, 360);
+    EXPECT_GE(lon2, -180);
+    EXPECT_LE(lon2, 180);
+  }
+  EXPECT_LT(worstAzimuth, 1e-9);
+  std::cout << lines.size() << " geodesics: end points within " << worstMetres << " m, azimuths within "
+            << worstAzimuth << " degrees\n";
+}
+
+TEST(GxrGeodesicDirect, RefusesWhatItCannotSolve) {
+  struct Case {
+    const char *label;
+    int model;
+    double lat1, lon1, azimuth, distance;
+    int status;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"latitude out of range", GXR_EARTH_WGS84, 91, 0, 0, 1, GXR_BAD_LATITUDE},
+      {"longitude out of range", GXR_EARTH_WGS84, 0, 180.5, 0, 1, GXR_BAD_LONGITUDE},
+      {"azimuth not a number", GXR_EARTH_WGS84, 0, 0, nan, 1, GXR_NEGATIVE_INPUT},
+      {"endless distance", GXR_EARTH_WGS84, 0, 0, 0, inf, GXR_NEGATIVE_INPUT},
+      {"model 0", 0, 0, 0, 0, 1, GXR_INVALID_FLAG},
+      {"model 24", 24, 0, 0, 0, 1, GXR_INVALID_FLAG},
+  };
+  for (const Case &c : cases) {
+    double lat2 = 7, lon2 = 7, azi2 = 7;
+    EXPECT_EQ(GXR_GeodesicDirect(c.model, c.lat1, c.lon1, c.azimuth, c.distance, &lat2, &lon2, &azi2), c.status)
+        << c.label;
+    EXPECT_EQ(lat2, 7) << c.label;
+  }
+  double lat2 = 0, lon2 = 0, azi2 = 0;
+  EXPECT_EQ(GXR_GeodesicDirect(GXR_EARTH_WGS84, 0, 0, 0, 1, nullptr, &lon2, &azi2), GXR_NULL_POINTER);
+  // On the sphere a quarter meridian from the equator reaches the pole; a
+  // negative distance goes backwards.
+  ASSERT_EQ(GXR_GeodesicDirect(GXR_EARTH_SPHERE, 0, 10, 0, 6367443.8 * kPi / 2, &lat2, &lon2, &azi2), GXR_OK);
+  EXPECT_NEAR(lat2, 90, 1e-9);
+  ASSERT_EQ(GXR_GeodesicDirect(GXR_EARTH_WGS84, 0, 179.5, 90, -111319.49, &lat2, &lon2, &azi2), GXR_OK);
+  EXPECT_NEAR(lon2, 178.5, 1e-6);
+  ASSERT_EQ(GXR_GeodesicDirect(GXR_EARTH_WGS84, 0, 179.5, 90, 111319.49, &lat2, &lon2, &azi2), GXR_OK);
+  EXPECT_NEAR(lon2, -179.5, 1e-6);
 }
 
 }  // namespace

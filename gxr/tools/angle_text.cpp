@@ -27,20 +27,36 @@ std::optional<Hemisphere> hemisphereOf(char letter) {
   }
 }
 
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The length of an exponent ("e-3", "E5") at the front of text, 0 for none.
+std::size_t exponentLength(std::string_view text) {
+  if (text.empty() || (text[0] != 'e' && text[0] != 'E')) return 0;
+  std::size_t n = 1;
+  if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+  const std::size_t digitsFrom = n;
+  while (n < text.size() && isDigit(text[n])) ++n;
+  return n > digitsFrom ? n : 0;
+}
+
 // An unsigned decimal number at the front of text (digits, at most one
-// point); its length in *used, whether it had a fraction in *fraction.
+// point, an exponent); its length in *used, whether it had a fraction or an
+// exponent in *fraction.
 std::optional<double> leadingNumber(std::string_view text, std::size_t* used, bool* fraction) {
   std::size_t n = 0, digits = 0, points = 0;
   for (; n < text.size(); ++n) {
-    if (std::isdigit(static_cast<unsigned char>(text[n]))) ++digits;
+    if (isDigit(text[n])) ++digits;
     else if (text[n] == '.') ++points;
     else break;
   }
   if (digits == 0 || points > 1) return std::nullopt;
+  const std::size_t exponent = exponentLength(text.substr(n));
+  n += exponent;
   double value = 0;
-  if (std::from_chars(text.data(), text.data() + n, value).ec != std::errc()) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + n, value);
+  if (ec != std::errc() || end != text.data() + n || !std::isfinite(value)) return std::nullopt;
   *used = n;
-  *fraction = points == 1;
+  *fraction = points == 1 || exponent > 0;
   return value;
 }
 

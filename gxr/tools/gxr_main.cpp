@@ -64,19 +64,21 @@ const char* const kConvertHelp =
     "                        the seconds with -d and -:), 0 to 12; default 9,\n"
     "                        3 for seconds\n"
     "  -l DIGITS             decimals of output metres, 0 to 9; default 3,\n"
-    "                        4 for GC and LC\n"
+    "                        4 for GC and LC, GD heights to the millimetre\n"
+    "                        without trailing zeros\n"
     "  -g DIGITS             digits of MG and GE output, 0 to 5; default 5\n"
     "\n"
-    "Points:  GD    latitude longitude [height in whole metres]\n"
+    "Points:  GD    latitude longitude [height in metres]\n"
     "         GC LC x y z\n"
     "         UT    zone hemisphere easting northing (or 18N easting northing)\n"
     "         UP    hemisphere easting northing\n"
     "         MG GE the grid reference text\n"
     "         other systems: easting northing\n"
-    "Angles are decimal degrees (-77.5), degrees-minutes-seconds (77d30'W,\n"
-    "77d30'0\"W, 77:30:00) or carry a hemisphere letter before or after\n"
-    "(77.5W, W77.5); with letters, latitude and longitude may come in either\n"
-    "order.\n"
+    "Numbers may carry an exponent (3.2e5). Angles are decimal degrees\n"
+    "(-77.5), degrees-minutes-seconds (77d30'W, 77d30'0\"W, 77:30:00) or carry\n"
+    "a hemisphere letter before or after (77.5W, W77.5); with letters,\n"
+    "latitude and longitude may come in either order. A line with an empty\n"
+    "field between commas (38,,-77) is refused.\n"
     "\n"
     "Parameter keys (each system takes only its own; gxr systems lists them):\n"
     "  lat0 lon0      origin latitude, central meridian (angles)\n"
@@ -117,27 +119,37 @@ const char* const kDatumsHelp =
     "  gxr datums | grep NAS\n";
 
 const char* const kEllipsoidsHelp =
-    "Lists the ellipsoids: code and name, user ellipsoids included.\n"
+    "Lists the ellipsoids: the earth-model number gxr distance -e takes (- for\n"
+    "an ellipsoid that is no earth model), code and name, user ellipsoids\n"
+    "included. Model 1, the sphere, has no ellipsoid of the engine.\n"
     "\n"
     "Example:\n"
-    "  gxr ellipsoids\n";
+    "  gxr ellipsoids\n"
+    "  gxr distance -e $(gxr ellipsoids | awk '$2 == \"CC\" {print $1}') 38 -77 39 -76\n";
 
 const char* const kDistanceHelp =
     "Prints the distance in metres between two points by every method, or by\n"
-    "one. Angles as for gxr convert; heights in whole metres.\n"
+    "one. Angles as for gxr convert; heights in whole metres. With -D, solves\n"
+    "the direct problem instead: from a point along an azimuth (degrees\n"
+    "clockwise from north) for a distance in metres (negative goes backwards),\n"
+    "the end point and the azimuth there, on the geodesic.\n"
     "\n"
     "  -m METHOD   great-circle, rhumb, straight (the chord, heights included)\n"
     "              or geodesic\n"
-    "  -e MODEL    earth model 1 to 23; default 3, WGS 84\n"
+    "  -e MODEL    earth model 1 to 23 (gxr ellipsoids lists them); default 3,\n"
+    "              WGS 84\n"
     "  -l DIGITS   decimals of the metres, 0 to 9; default 3\n"
+    "  -D          the direct problem: LAT1 LON1 AZIMUTH DISTANCE\n"
     "\n"
-    "The geodesic needs the longitudes less than 180 degrees apart, and does\n"
-    "not settle for nearly antipodal points; both are reported as such.\n"
+    "The geodesic takes longitudes the shorter way round, needs them less than\n"
+    "3.14 radians apart, and does not settle for nearly antipodal points; both\n"
+    "are reported as such.\n"
     "\n"
     "Examples:\n"
     "  gxr distance 38 -77 51.4778 -0.0015\n"
     "  gxr distance -m geodesic 38d53'N 77d02'W 51d28'40\"N 0d0'5\"W\n"
-    "  gxr distance -m straight 38 -77 38.1 -77 0 1000\n";
+    "  gxr distance -m straight 38 -77 38.1 -77 0 1000\n"
+    "  gxr distance -D 38 -77 45 100000\n";
 
 const char* const kHelpHelp =
     "Shows the commands, or one command's options and examples.\n"
@@ -159,8 +171,8 @@ const Command kCommands[] = {
     {"systems", "gxr systems", kSystemsHelp, runSystems},
     {"datums", "gxr datums", kDatumsHelp, runDatums},
     {"ellipsoids", "gxr ellipsoids", kEllipsoidsHelp, runEllipsoids},
-    {"distance", "gxr distance [-m METHOD] [-e MODEL] [-l DIGITS] LAT1 LON1 LAT2 LON2 [H1 H2]", kDistanceHelp,
-     runDistance},
+    {"distance", "gxr distance [-m METHOD] [-e MODEL] [-l DIGITS] LAT1 LON1 LAT2 LON2 [H1 H2]\n"
+                 "       gxr distance -D [-e MODEL] LAT1 LON1 AZIMUTH DISTANCE", kDistanceHelp, runDistance},
     {"help", "gxr help [COMMAND]", kHelpHelp, runHelp},
 };
 
@@ -196,6 +208,12 @@ std::string statusText(int status) {
     GXR_PtrFree(reinterpret_cast<void**>(&text));
   }
   return result;
+}
+
+// Some rows of the library's table end in a blank.
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 // The engine's texts are separated by carriage returns.
@@ -437,19 +455,39 @@ GxrCoordParams parseParameters(const std::string& code, int type, const std::str
 
 // ----------------------------------------------------------------- points
 
-std::vector<std::string> fields(const std::string& line, bool* commas) {
+// The fields of an input line, separated by commas (with blanks around them
+// or not) or by blanks. *empty is the number of the first field left empty
+// between commas, which would shift every later field into the wrong place;
+// 0 when there is none.
+std::vector<std::string> fields(const std::string& line, bool* commas, std::size_t* empty) {
   *commas = line.find(',') != std::string::npos;
+  *empty = 0;
   std::vector<std::string> out;
   std::string current;
+  std::size_t commaFields = 0;
+  bool fieldHasText = false;
+  auto endWord = [&] {
+    if (!current.empty()) out.push_back(current);
+    current.clear();
+  };
+  auto endCommaField = [&] {
+    ++commaFields;
+    if (!fieldHasText && *empty == 0) *empty = commaFields;
+    fieldHasText = false;
+  };
   for (char c : line) {
-    if (c == ',' || c == ' ' || c == '\t' || c == '\r') {
-      if (!current.empty()) out.push_back(current);
-      current.clear();
+    if (c == ',') {
+      endWord();
+      endCommaField();
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      endWord();
     } else {
       current += c;
+      fieldHasText = true;
     }
   }
-  if (!current.empty()) out.push_back(current);
+  endWord();
+  if (*commas) endCommaField();
   return out;
 }
 
@@ -469,7 +507,7 @@ std::string latitudeLongitude(const std::string& first, const std::string& secon
 
 // One input point of the system from its fields; the text says what was wrong.
 struct Parsed {
-  GxrPoint3 point3{};
+  GxrPoint3D point3{};
   GxrGridPoint grid{};
   std::string error;
 };
@@ -493,7 +531,7 @@ Parsed parsePoint(int type, std::vector<std::string> f) {
       if (f.size() != 2 && f.size() != 3) return r.error = "expected latitude longitude [height]", r;
       r.error = latitudeLongitude(f[0], f[1], &v[0], &v[1]);
       if (!r.error.empty() || (f.size() == 3 && !numbers(2, 1, &v[2]))) return r;
-      r.point3.geodetic = {v[0], v[1], static_cast<int32_t>(std::lround(std::fmax(-2e9, std::fmin(2e9, v[2]))))};
+      r.point3.geodetic = {v[0], v[1], v[2]};
       return r;
     }
     case GXR_CS_GEOCENTRIC:
@@ -560,14 +598,24 @@ std::string metres(double value, int decimals) {
   return buffer;
 }
 
-std::string formatPoint(int type, const GxrPoint3& p, const GxrGridPoint& g, const OutputFormat& format,
+// A geodetic height: to the millimetre without trailing zeros (10.4, 0,
+// -36.502), or with the decimals asked for.
+std::string height(double value, const OutputFormat& format) {
+  if (format.lengthDigits) return metres(value, *format.lengthDigits);
+  std::string text = metres(value, 3);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text == "-0" ? "0" : text;
+}
+
+std::string formatPoint(int type, const GxrPoint3D& p, const GxrGridPoint& g, const OutputFormat& format,
                         const std::string& sep) {
   const int length = format.lengthDecimals(type);
   switch (type) {
     case GXR_CS_GEODETIC:
       return gxr_tool::formatAngle(p.geodetic.latitude, Axis::latitude, format.angles, format.angleDecimals()) + sep +
              gxr_tool::formatAngle(p.geodetic.longitude, Axis::longitude, format.angles, format.angleDecimals()) +
-             sep + std::to_string(p.geodetic.height);
+             sep + height(p.geodetic.height, format);
     case GXR_CS_GEOCENTRIC:
     case GXR_CS_LOCAL_CARTESIAN:
       return metres(p.cartesian.x, length) + sep + metres(p.cartesian.y, length) + sep + metres(p.cartesian.z, length);
@@ -623,13 +671,13 @@ int prepareEngine(const ConvertJob& job) {
 // Converts one parsed point and prints it, or * with the reason.
 bool convertPoint(const ConvertJob& job, const Parsed& parsed, const std::string& where, const std::string& sep) {
   const void* input = point3Kind(job.fromType) ? static_cast<const void*>(&parsed.point3) : &parsed.grid;
-  GxrPoint3 p3{};
+  GxrPoint3D p3{};
   GxrGridPoint grid{};
   void* output = point3Kind(job.toType) ? static_cast<void*>(&p3) : &grid;
-  int status = GXR_CoordPointSet(job.fromType, 0, input);
+  int status = GXR_CoordPointSet3D(job.fromType, 0, input);
   GxrDiagnostic diagnostic{};
   const bool reachedEngine = status == GXR_OK;
-  if (reachedEngine) status = GXR_CoordinateGet(job.toType, 0, output);
+  if (reachedEngine) status = GXR_CoordinateGet3D(job.toType, 0, output);
   if (reachedEngine) GXR_DtccDiagnosticGet(0, &diagnostic);
   if (status != GXR_OK) {
     std::cout << "*\n";
@@ -689,8 +737,7 @@ std::string resolveSystems(const Catalogue& catalogue, ConvertJob* job) {
   if (job->toType < 0) return "unknown system " + job->to + " (see gxr systems)";
   const bool geodeticOut = job->toType == GXR_CS_GEODETIC, textOut = gridTextKind(job->toType);
   if ((job->styled || job->format.angleDigits) && !geodeticOut) return "-d, -: and -a apply to GD output only";
-  if (job->format.lengthDigits && (geodeticOut || textOut))
-    return "-l applies to output in metres (not GD, MG or GE)";
+  if (job->format.lengthDigits && textOut) return "-l applies to output in metres (not MG or GE)";
   if (job->gridDigits && !textOut) return "-g applies to MG and GE output only";
   const std::string& fromCode = catalogue[job->fromType].code;
   const std::string& toCode = catalogue[job->toType].code;
@@ -714,7 +761,7 @@ int runConvert(const Arguments& args) {
   for (const std::string* datum : {&job.fromDatum, &job.toDatum}) {
     char name[32] = {}, code[3] = {};
     if (GXR_DatumEllipseGet(datum->c_str(), name, code) != GXR_OK)
-      return usage("unknown datum " + *datum + " (see gxr datums)", "convert");
+      return usage(trimmed(statusText(GXR_BAD_DATUM)) + ": " + *datum + " (see gxr datums)", "convert");
   }
   if (prepareEngine(job) != GXR_OK) return kExitFailure;
 
@@ -738,9 +785,17 @@ int runConvert(const Arguments& args) {
   std::size_t number = 0;
   while (std::getline(std::cin, text)) {
     ++number;
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
     bool commas = false;
-    std::vector<std::string> f = fields(text, &commas);
-    if (f.empty() || f[0][0] == '#') continue;
+    std::size_t empty = 0;
+    const std::vector<std::string> f = fields(text, &commas, &empty);
+    if (empty != 0) {
+      std::cout << "*\n";
+      std::cerr << "gxr: line " << number << ": field " << empty << " is empty: \"" << text << "\"\n";
+      exitCode = kExitFailure;
+      continue;
+    }
     take(number, f, commas);
   }
   return exitCode;
@@ -786,13 +841,40 @@ int runDatums(const Arguments& args) {
   return status == GXR_OK ? 0 : kExitFailure;
 }
 
+// The engine's ellipsoid of each earth model of gxr distance -e (models 2 to
+// 23; the sphere has none), as their axes match.
+struct EarthModelEllipsoid {
+  int model;
+  const char* code;
+};
+const EarthModelEllipsoid kEarthModelEllipsoids[] = {
+    {GXR_EARTH_WGS72, "WD"}, {GXR_EARTH_WGS84, "WE"}, {GXR_EARTH_AIRY_1830, "AA"},
+    {GXR_EARTH_AUSTRALIAN_NATIONAL, "AN"}, {GXR_EARTH_BESSEL_1841, "BR"}, {GXR_EARTH_BESSEL_1841_NAMIBIA, "BN"},
+    {GXR_EARTH_CLARKE_1866, "CC"}, {GXR_EARTH_CLARKE_1880, "CD"}, {GXR_EARTH_EVEREST_INDIA_1830, "EA"},
+    {GXR_EARTH_EVEREST_SABAH_SARAWAK, "EB"}, {GXR_EARTH_EVEREST_INDIA_1956, "EC"},
+    {GXR_EARTH_EVEREST_WEST_MALAYSIA_1969, "ED"}, {GXR_EARTH_EVEREST_WEST_MALAYSIA_SINGAPORE_1948, "EE"},
+    {GXR_EARTH_EVEREST_PAKISTAN, "EF"}, {GXR_EARTH_GRS80, "RF"}, {GXR_EARTH_HOUGH_1960, "HO"},
+    {GXR_EARTH_INDONESIAN_1974, "ID"}, {GXR_EARTH_INTERNATIONAL_1924, "IN"}, {GXR_EARTH_KRASSOVSKY_1940, "KA"},
+    {GXR_EARTH_MODIFIED_AIRY, "AM"}, {GXR_EARTH_MODIFIED_FISCHER_1960, "FA"},
+    {GXR_EARTH_SOUTH_AMERICAN_1969, "SA"},
+};
+
+std::string earthModelOf(const char* code) {
+  for (const EarthModelEllipsoid& e : kEarthModelEllipsoids)
+    if (std::strcmp(code, e.code) == 0) return std::to_string(e.model);
+  return "-";
+}
+
 int runEllipsoids(const Arguments& args) {
   if (int refused = noOperands(args, "ellipsoids")) return refused;
   if (initialise() != GXR_OK) return kExitFailure;
   GxrEllipsoidList list{};
   GxrDiagnostic diagnostic{};
   int status = GXR_EllipsoidListGet(&list, &diagnostic);
-  for (int k = 0; k < list.count && status == GXR_OK; ++k) std::printf("%s  %s\n", list.codes[k], list.names[k]);
+  if (status == GXR_OK)
+    std::printf("%2d  --  Sphere of radius %.1f m\n", GXR_EARTH_SPHERE, gGxrEllipse[GXR_EARTH_SPHERE].semiMajor);
+  for (int k = 0; k < list.count && status == GXR_OK; ++k)
+    std::printf("%2s  %s  %s\n", earthModelOf(list.codes[k]).c_str(), list.codes[k], list.names[k]);
   for (int k = 0; k < GXR_ELLIPSOID_LIST_MAX; ++k) {
     freeBlock(list.codes[k]);
     freeBlock(list.names[k]);
@@ -810,9 +892,33 @@ std::string distanceFailure(int status) {
     case GXR_HALF_WORLD:
       return "the geodesic does not converge for these nearly antipodal points (the great-circle distance "
              "still applies: -m great-circle)";
-    case GXR_LONGITUDE_SPAN: return "the geodesic takes points whose longitudes are less than 180 degrees apart";
+    case GXR_LONGITUDE_SPAN:
+      return "the geodesic takes points whose longitudes are less than 3.14 radians (179.9 degrees) apart";
     default: return statusText(status);
   }
+}
+
+// The direct problem: the end point and azimuth from a point, an azimuth and
+// a distance.
+int runDirect(int model, const std::vector<std::string>& operands) {
+  if (operands.size() != 4) return usage("-D needs LAT1 LON1 AZIMUTH DISTANCE", "distance");
+  double lat1 = 0, lon1 = 0;
+  if (std::string problem = latitudeLongitude(operands[0], operands[1], &lat1, &lon1); !problem.empty())
+    return usage(problem, "distance");
+  const std::optional<Angle> azimuth = gxr_tool::parseAngle(operands[2]);
+  if (!azimuth || azimuth->axis != Axis::none) return usage("not an azimuth: \"" + operands[2] + "\"", "distance");
+  const std::optional<double> length = number(operands[3]);
+  if (!length) return usage("not a distance in metres: \"" + operands[3] + "\"", "distance");
+  double lat2 = 0, lon2 = 0, azimuth2 = 0;
+  const int status = GXR_GeodesicDirect(model, lat1, lon1, azimuth->degrees, *length, &lat2, &lon2, &azimuth2);
+  if (status != GXR_OK) {
+    std::cerr << "gxr: " << statusText(status) << "\n";
+    return kExitFailure;
+  }
+  const auto angle = [](double degrees, Axis axis) { return gxr_tool::formatAngle(degrees, axis, AngleStyle::decimal, 9); };
+  std::cout << angle(lat2, Axis::latitude) << " " << angle(lon2, Axis::longitude) << " "
+            << angle(azimuth2, Axis::none) << "\n";
+  return 0;
 }
 
 int runDistance(const Arguments& args) {
@@ -824,6 +930,7 @@ int runDistance(const Arguments& args) {
                        {"straight", GXR_STRAIGHT_LINE},
                        {"geodesic", GXR_GEODESIC}};
   int only = -1, model = GXR_EARTH_WGS84, decimals = 3;
+  bool direct = false, decimalsGiven = false;
   std::vector<std::string> operands;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -843,6 +950,9 @@ int runDistance(const Arguments& args) {
       const std::optional<int> d = digitsOption(a, args[++i], kMaxLengthDigits, &problem);
       if (!d) return usage(problem, "distance");
       decimals = *d;
+      decimalsGiven = true;
+    } else if (a == "-D") {
+      direct = true;
     } else if (a == "-m" || a == "-e" || a == "-l") {
       return usage("option " + a + " needs a value", "distance");
     } else if (isOption(a)) {
@@ -850,6 +960,10 @@ int runDistance(const Arguments& args) {
     } else {
       operands.push_back(a);
     }
+  }
+  if (direct) {
+    if (only >= 0 || decimalsGiven) return usage("-D solves the geodesic's direct problem: -m and -l do not apply", "distance");
+    return runDirect(model, operands);
   }
   if (operands.size() != 4 && operands.size() != 6)
     return usage("distance needs LAT1 LON1 LAT2 LON2 [H1 H2]", "distance");

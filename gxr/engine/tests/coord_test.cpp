@@ -131,6 +131,52 @@ TEST_F(CoordTest, GeodeticHeightsAreCutTowardZero) {
   EXPECT_EQ(point3().geodetic.height, 0);
 }
 
+// The 3D calls carry what GxrPoint3 cuts: 10.4 m went in as 10 and 36.502 m
+// came out as 36.
+TEST_F(CoordTest, HeightsKeepTheirFractionsThroughThe3DCalls) {
+  Proj cart("+proj=cart +ellps=WGS84");
+  GxrCoordParams ellipsoidal{};
+  ellipsoidal.heightType = GXR_HEIGHT_ELLIPSOID;
+  for (double h : {12.9, -12.9, 0.004}) {
+    PJ_COORD xyz = cart.forward(38, -77, h);
+    GxrPoint3D in{};
+    in.cartesian = {xyz.xyz.x, xyz.xyz.y, xyz.xyz.z};
+    GXR_PtrFree(&result_.points);
+    result_ = {};
+    ASSERT_EQ(GXR_CoordinatesConvert3D("WGE", "WGE", "GC", "GD", nullptr, &ellipsoidal, 1, &in, &result_,
+                                       &diagnostic_),
+              GXR_OK);
+    const GxrPoint3D& out = *static_cast<const GxrPoint3D*>(result_.points);
+    EXPECT_NEAR(out.geodetic.height, h, 1e-6);
+    EXPECT_NEAR(out.geodetic.latitude, 38, 1e-9);
+  }
+  // A datum shift and back, height for height.
+  GxrPoint3D wge{};
+  wge.geodetic = {38, -77, 10.4};
+  GXR_PtrFree(&result_.points);
+  ASSERT_EQ(GXR_CoordinatesConvert3D("WGE", "NAS-C", "GD", "GD", &ellipsoidal, &ellipsoidal, 1, &wge, &result_,
+                                     &diagnostic_),
+            GXR_OK);
+  const GxrPoint3D nasc = *static_cast<const GxrPoint3D*>(result_.points);
+  EXPECT_NEAR(nasc.geodetic.height, 46.902, 1e-3);
+  // The building blocks, as a caller that reads each point's warnings uses them.
+  GXR_PtrFree(&result_.points);
+  ASSERT_EQ(GXR_CoordinatesConvert3D("NAS-C", "WGE", "GD", "GD", &ellipsoidal, &ellipsoidal, 0, nullptr, &result_,
+                                     &diagnostic_),
+            GXR_OK);
+  GxrPoint3D back{};
+  ASSERT_EQ(GXR_CoordPointSet3D(GXR_CS_GEODETIC, 0, &nasc), GXR_OK);
+  ASSERT_EQ(GXR_CoordinateGet3D(GXR_CS_GEODETIC, 0, &back), GXR_OK);
+  // The shift there and back agrees to some micrometres of its own.
+  EXPECT_NEAR(back.geodetic.height, 10.4, 1e-4);
+  EXPECT_NE(back.geodetic.height, 10);
+  EXPECT_NEAR(back.geodetic.latitude, 38, 1e-7);
+  // Out-of-range points are refused by the 3D record's own fields.
+  GxrPoint3D points[2] = {};
+  points[1].geodetic = {91, 0, 0.5};
+  EXPECT_EQ(GXR_CoordPointSet3D(GXR_CS_GEODETIC, 1, points), GXR_BAD_LATITUDE);
+}
+
 // Fields that serve another purpose for one system.
 TEST_F(CoordTest, PolyconicTakesItsOriginLatitudeFromTheScaleFactorField) {
   GxrCoordParams poly{};

@@ -260,10 +260,18 @@ typedef struct GxrAoi {
   GxrPolyPoint *points;
 } GxrAoi;
 
-/* Distance in metres between the two points of params by method. Returns
- * the validation status, the method's status, 293 when the geodesic refuses
- * longitudes 3.14 radians or more apart, 158 when the geodesic iteration
- * does not settle (nearly antipodal points). */
+/* Distance in metres between the two points of params by method; the
+ * longitude difference is taken the shorter way round (179 and -179 are 2
+ * degrees apart). Returns 150 for a null pointer, 156 or 157 for a point out
+ * of range (point 1 first; nothing converted), 151 for an earth model outside
+ * 1..23 (and for the straight line also the sphere), 293 when the geodesic
+ * refuses points whose longitudes are 3.14 radians or more apart, 158 when
+ * the geodesic iteration does not settle (nearly antipodal points), else 0.
+ *
+ * Every method but the rhumb line REWRITES the four angles of *params in
+ * place as radians, also when the method then fails: a second call with the
+ * same record takes those radians for degrees and answers for other points,
+ * with status 0. Pass a fresh copy of the record to each call. */
 GXR_API int GXR_DistanceCalculate(int method, GxrDistParams *params, double *distance);
 
 /* Checks *params and *distance, validates both points and, for every method
@@ -274,23 +282,41 @@ GXR_API int GXR_DistParamValidate(int method, GxrDistParams **params, double **d
  * included; NaN fails. Degrees. */
 GXR_API int GXR_GeoCoordValidate(double lat, double lon);
 
-/* Great-circle distance on the radii of axes a and b; angles in radians. */
+/* Great-circle distance on the mean of the radii of axes a and b at the two
+ * latitudes; angles in radians. Accurate to the last digits also on lines of
+ * millimetres. */
 GXR_API int GXR_GlobalDistanceCalculate(double a, double b, double lat1, double lon1,
                                         double lat2, double lon2, double *distance);
 
-/* Rhumb-line distance in metres; angles of params in degrees. */
+/* Rhumb-line distance in metres on the earth model of params (151 outside
+ * 1..23), the shorter way round; angles of params in degrees. A line from or
+ * to a pole runs along the meridian, whatever the longitudes. Exact to
+ * rounding (nanometres). */
 GXR_API int GXR_RhumbLineCalculate(const GxrDistParams *params, double *distance);
 
-/* Meridional parts of lat (degrees), in minutes of arc, never negative. */
+/* The direct geodesic problem on earth model 1..23 (151 otherwise): from
+ * point 1 (degrees) along azimuth1 (degrees clockwise from north) for
+ * distance metres (negative goes backwards), the end point (longitude -180
+ * to 180) and the azimuth there (0 to 360), exact to rounding (some 15 nm
+ * on the earth's lines). 150 for a null output, 156 or
+ * 157 for point 1 out of range, 159 for an azimuth or distance that is not a
+ * finite number. */
+GXR_API int GXR_GeodesicDirect(int model, double lat1, double lon1, double azimuth1, double distance,
+                               double *lat2, double *lon2, double *azimuth2);
+
+/* Meridional parts of lat (degrees), in minutes of arc, never negative, on
+ * Clarke 1880 whatever the earth model. */
 GXR_API int GXR_MPCalculate(double lat, double *parts);
 
 /* Chord through the earth, heights included; angles of params in radians. */
 GXR_API int GXR_StraightLineCalculate(const GxrDistParams *params, double *distance);
 
-/* Vincenty's inverse geodesic on axis a and flattening f, angles in radians.
- * Azimuths in radians, 0 to 2 pi. The distance is 0 for equal points, -1
- * for a pair refused by the longitude guard (azimuths not written) and -2
- * when the iteration does not settle within its round limit. */
+/* Vincenty's inverse geodesic on axis a and flattening f, angles in radians;
+ * the longitude difference is taken the shorter way round. Azimuths in
+ * radians, 0 to 2 pi. The distance is 0 for equal points, -1 for a pair
+ * refused by the longitude guard (reduced difference 3.14 or more; azimuths
+ * not written) and -2 when the iteration does not settle within its round
+ * limit. */
 GXR_API void GXR_EllipsDistCalculate(double a, double f, double lat1, double lon1,
                                      double lat2, double lon2, double *forwardAzimuth,
                                      double *backAzimuth, double *distance);
@@ -519,6 +545,13 @@ typedef intptr_t GxrThread;
  * GXR_BIG (0) reverses the bytes on this little-endian library. */
 enum GxrByteOrder { GXR_BIG = 0, GXR_LITTLE = 1 };
 
+/* Creates the library's three locks (file manager, engine, accuracy) on
+ * its first call; later calls only count (0, or 287 when a lock cannot be
+ * created). Call it once before any other function of the library that
+ * converts, lists datums or opens mapped files, from one thread while no
+ * other uses the library: without it those functions fail with 288,
+ * "Unable to lock thread mutex variable". GXR_ThreadCleanup undoes one
+ * GXR_ThreadInit (always 0); the last one destroys the file-manager lock. */
 GXR_API int GXR_ThreadInit(void);
 GXR_API int GXR_ThreadCleanup(void);
 GXR_API int GXR_ThreadMutexService(int operation, GxrLock *lock);
@@ -635,6 +668,24 @@ typedef union GxrPoint3 {
   } cartesian;
 } GxrPoint3;
 
+/* The point of Geodetic with its height in metres and fractions of a metre,
+ * and of Geocentric and Local Cartesian: the record of GXR_CoordPointSet3D,
+ * GXR_CoordinateGet3D and GXR_CoordinatesConvert3D, which are otherwise the
+ * calls without 3D. GxrPoint3 keeps its whole-metre height (cut toward zero)
+ * for the callers it was made for. */
+typedef union GxrPoint3D {
+  struct {
+    double latitude;
+    double longitude;
+    double height;
+  } geodetic;
+  struct {
+    double x;
+    double y;
+    double z;
+  } cartesian;
+} GxrPoint3D;
+
 /* The point of every other system. */
 typedef struct GxrGridPoint {
   double easting;
@@ -693,19 +744,58 @@ GXR_API int GXR_DtccDiagnosticService(int operation, int *value);
 GXR_API int GXR_GeotransErrorGet(int direction);
 
 /* Building blocks of a conversion; they take no lock, so the caller must be
- * the engine's only user (see GXR_CoordinatesConvert). */
+ * the engine's only user (see GXR_CoordinatesConvert). GXR_CoordPointSet
+ * loads point index of points as the input point (156 or 157 for a geodetic
+ * point out of range); GXR_CoordinateGet converts it and writes the output
+ * point at index of points (296 when the engine cannot convert it; a warning
+ * is no failure, GXR_DtccDiagnosticGet words it). Three-number points are
+ * GxrPoint3 here and GxrPoint3D in the 3D calls; the rest GxrGridPoint. */
 GXR_API int GXR_CoordParamSet(int direction, int type, const GxrCoordParams *params);
 GXR_API int GXR_CoordPointSet(int type, int index, const void *points);
 GXR_API int GXR_CoordinateGet(int type, int index, void *points);
+GXR_API int GXR_CoordPointSet3D(int type, int index, const void *points);
+GXR_API int GXR_CoordinateGet3D(int type, int index, void *points);
 
 /* Converts count points between systems (by code) and datums; the result
- * array is new. Null parameters leave the system's defaults. */
+ * array is new (release result->points with GXR_PtrFree). Null parameters
+ * leave the system's defaults. Geodetic, Geocentric and Local Cartesian
+ * points are GxrPoint3 (whole-metre heights), the others GxrGridPoint.
+ *
+ * Returns 0 (warnings are no failures: diagnostic->inputStatus and
+ * outputStatus keep them), or the first of: the status of
+ * GXR_DtccInitialize (34 for USER_DATA or GXR_DATA_DIR unset, 294, 297);
+ * 288 when the engine lock cannot be taken, that is when GXR_ThreadInit
+ * has not been called first; 150 for a null pointer; 151 for a negative
+ * count; 300 for an unknown system code, 299 for an unknown datum code;
+ * 156 or 157 for a geodetic point out of range; 296 for a point the engine
+ * cannot convert, including GEOREF and MGRS texts that are not texts of the
+ * system, which are refused before the engine reads them; 12 when the array
+ * cannot be allocated. A failing point stops the batch: earlier points hold
+ * their results, later ones stay zero, and result->count is count.
+ *
+ * GEOREF texts are written from the geodetic point, cut toward the
+ * south-west corner of the cell (precision 0: 4 letters; 1: tens of
+ * minutes, written with a trailing 0; 2 to 5: 2 to 5 digits of minutes per
+ * coordinate) and read as that corner. MGRS texts are read as the
+ * south-west corner of their square, also polar squares that begin outside
+ * the polar area.
+ *
+ * The engine has one state: conversions from several threads are
+ * serialised by the engine lock, one batch at a time. */
 GXR_API int GXR_CoordinatesConvert(const char *inputDatum, const char *outputDatum,
                                    const char *inputSystem, const char *outputSystem,
                                    const GxrCoordParams *inputParams,
                                    const GxrCoordParams *outputParams, int count,
                                    const void *inputPoints, GxrPointArray *result,
                                    GxrDiagnostic *diagnostic);
+/* GXR_CoordinatesConvert with GxrPoint3D for the three-number points, so
+ * that geodetic heights keep their fractions in and out. */
+GXR_API int GXR_CoordinatesConvert3D(const char *inputDatum, const char *outputDatum,
+                                     const char *inputSystem, const char *outputSystem,
+                                     const GxrCoordParams *inputParams,
+                                     const GxrCoordParams *outputParams, int count,
+                                     const void *inputPoints, GxrPointArray *result,
+                                     GxrDiagnostic *diagnostic);
 /* The same by type number; needs an engine initialised by an earlier call. */
 GXR_API int GXR_CoordinateConvert(const char *inputDatum, const char *outputDatum, int inputType,
                                   int outputType, const GxrCoordParams *inputParams,
