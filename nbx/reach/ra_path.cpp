@@ -63,6 +63,11 @@ FoundInterface find_interface(XeqT_Obj_Handle node, int flags, Match matches) {
     return found;
 }
 
+bool is_unaddressed(KplT_IP_Address address) {
+    QOV_FRAME("is_unaddressed(address)");
+    return kpl_ip_address_value_get(address) == 0 && kpl_ip_address_mask_get(address) == 0;
+}
+
 // The link joining source and next_hop_node on which port receives, as
 // the current model names it; 0 when the two are not linked or the port
 // carries no link.
@@ -156,8 +161,10 @@ void draw_next_hop(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, Xeq
     const KplT_IP_Address address = hop.get_next_hop_addr();
     ra::ObjList route_objects(Xeq_Obj_List_Create());
     Xeq_Obj_List_Insert(route_objects.get(), source, KPLC_LISTPOS_TAIL);
+    // An interface without an address reads as 0.0.0.0/0, which overlaps
+    // every next hop: it never faces one.
     const FoundInterface source_intf = find_interface(source, kPhysical, [&](KplT_IP_Address a) {
-        return kpl_ip_address_subnets_overlap(a, address) != 0;
+        return !is_unaddressed(a) && kpl_ip_address_subnets_overlap(a, address) != 0;
     });
     const FoundInterface next_hop_intf =
         find_interface(next_hop_node, kPhysicalHostAddress,
