@@ -215,7 +215,11 @@ void RaGui::UpdateTree() {
     // Taken before the read: a file that changes during it is read again.
     NbxFileStamp stamp;
     if (!NbxFileUtil::stamp_get(file_path.get(), &stamp) || stamp == file_time) return;
-    SetTree(ra_keep_tree(ra_parse_xml()));
+    // A read that gave nothing (memory ran out) keeps the tree in use, and
+    // the file is read again at the next display.
+    RaBtTree* read = ra_parse_xml();
+    if (read == nullptr) return;
+    SetTree(ra_keep_tree(read));
     file_time = stamp;
 }
 

@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -294,28 +292,6 @@ TEST(RaDisplay, ARewrittenExportFileIsReadForTheNextDisplay) {
     const std::string second = run_in(session, std::string(kOpenAnalysis) + "press ra/find_network btk_display\nmodel\n");
     EXPECT_EQ(marks(Transcript(second).raw(2)), std::vector<std::string>{"marked: top.lab.r1 [R]"});
 }
-
-// A script read in parts, with a step run before each part after the
-// first: what happens outside the editor while its window stays open.
-class ScriptInParts : public std::streambuf {
-public:
-    ScriptInParts(std::vector<std::string> parts, std::function<void(size_t)> before)
-        : parts_(std::move(parts)), before_(std::move(before)) {}
-
-protected:
-    int_type underflow() override {
-        if (next_ == parts_.size()) return traits_type::eof();
-        if (next_ > 0) before_(next_);
-        std::string& part = parts_[next_++];
-        setg(part.data(), part.data(), part.data() + part.size());
-        return gptr() == egptr() ? underflow() : traits_type::to_int_type(*gptr());
-    }
-
-private:
-    std::vector<std::string> parts_;
-    std::function<void(size_t)> before_;
-    size_t next_ = 0;
-};
 
 // Regression: the file's time was compared to the second, so a file
 // rewritten within the second it was first read (a run still writing it
