@@ -20,7 +20,8 @@ class AttrNames {
 public:
     explicit AttrNames(XeqT_Obj_Handle obj) {
         kpl_list_init(&list_);
-        Xeq_Obj_Attr_Names_Get(obj, &list_);
+        if (Xeq_Obj_Attr_Names_Get(obj, &list_) < 0)
+            std::fputs("Frame Relay demand attributes not copied: out of memory\n", stdout);
     }
     ~AttrNames() {
         while (kpl_list_size(&list_) > 0) kpl_mem_free(kpl_list_remove(&list_, KPLC_LISTPOS_HEAD));
