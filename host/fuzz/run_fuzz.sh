@@ -6,6 +6,8 @@
 #
 # The seeds are the bundled example models and the host's fixtures; an input
 # that fails is kept as regressions/NNN.json.
+# The test suite runs it as a smoke run (FUZZ_SMOKE_RUNS, see cmake/fuzz.sh):
+# a fixed seed and number of inputs, keeping nothing.
 set -euo pipefail
 seconds=${1:-600}
 work=${2:-/tmp/model_file_fuzz}
