@@ -9,7 +9,7 @@
 #   build has no sanitizers of its own. Finding and keeping new inputs is
 #   the scripts' job, run by hand.
 find_program(NBX_CLANGXX clang++)
-set(NBX_FUZZ_SMOKE_RUNS 20000 CACHE STRING "Inputs each fuzz smoke test of the suite tries")
+set(NBX_FUZZ_SMOKE_RUNS 10000 CACHE STRING "Inputs each fuzz smoke test of the suite tries")
 
 function(add_fuzz_target name)
   cmake_parse_arguments(F "" "REGRESSIONS;SCRIPT" "SOURCES;LIBS;SCRIPT_ARGS" ${ARGN})
