@@ -87,10 +87,15 @@ int nearest_number_field(size_t next_hop, size_t last) {
     return best;
 }
 
+// Whether text can stand as a field of a route file's line: a ";" would
+// split it, a carriage return end the line for some readers.
+bool fits_a_field(std::string_view text) { return text.find_first_of(";\r") == std::string_view::npos; }
+
 // Checks the path and writes it as the route file wants it: blanks become
 // "," and the separator before the origin ";" ("100 200 i" -> "100,200;i").
 Outcome take_path(std::string_view path, Route* route) {
     if (path.size() >= kPathSize) return Outcome::kPathTooLong;
+    if (!fits_a_field(path)) return Outcome::kUnwritable;
     int words = 0;
     size_t first_end = std::string_view::npos;
     for (size_t i = 0; i < path.size(); ++i)
@@ -201,6 +206,7 @@ Outcome ListingParser::read_rest(const char* line, size_t length, size_t from, O
     size_t at = word_end(line, next_hop, length);
     copy_text(route->network, network_);
     copy_text(route->next_hop, std::string_view(line + next_hop, at - next_hop));
+    if (!fits_a_field(route->network) || !fits_a_field(route->next_hop)) return Outcome::kUnwritable;
     route->med[0] = route->local_pref[0] = '\0';
     // Numbers up to the weight, each in the field nearest its right edge and
     // in field order; the path starts with the first word that is no such

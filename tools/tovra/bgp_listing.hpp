@@ -34,6 +34,7 @@ enum class Outcome {
     kNoAsPath,       // the path holds only the origin: a locally originated route
     kNoOrigin,       // the path does not end in "i", "e" or "?"
     kPathTooLong,    // the path does not fit its 127 characters
+    kUnwritable,     // a field holds ";" or a carriage return, which would split the route's line
     kIncomplete,     // a wrapped network whose rest never came
     kWrapped,        // a network that wraps: the rest of the route follows
     kBeforeRouterId, // any line before "local router ID is "
