@@ -15,7 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" plugin_definition_fuzz "$seconds" "$work" "$here/regressions" json \
   "$root"/nbx/nbx.xeq.json "$root"/tools/*.xeq.json "$root"/host/tests/probe/uiprobe.xeq.json -- \
-  -DXEQ_HOST_IMPLEMENTATION -I"$root/host/include" -I"$root/host/src/xeqed" -I"$root/host/program" \
+  -DXEQ_HOST_IMPLEMENTATION -DXEQHOST_INSTALLED_PLUGIN_DIR='"../plugins"' \
+  -I"$root/host/include" -I"$root/host/src/xeqed" -I"$root/host/program" \
   "$here/plugin_definition_fuzz.cpp" \
   "$root"/host/program/plugin_set.cpp "$root"/host/program/plugin_loader.cpp \
   "$root"/host/program/plugin_paths.cpp "$root"/host/program/model_directories.cpp \
