@@ -7,6 +7,13 @@
 #   Every input that fails is kept as REGRESSIONS_DIR/NNN.SUFFIX (the next
 #   number), which the normal test suite replays; the status is the
 #   fuzzer's. FUZZ_OPTIONS adds libFuzzer options (a -dict=, say).
+#
+#   FUZZ_SMOKE_RUNS=N makes it the test suite's smoke run instead: N inputs
+#   from the fixed seed FUZZ_SEED (default 1), SECONDS ignored, on a corpus
+#   made afresh from the seeds and the kept inputs; nothing is kept and
+#   nothing is written outside WORK_DIR, so every run of the suite does the
+#   same and a failure reproduces. A failing input is left in WORK_DIR for
+#   whoever runs the script by hand to keep.
 set -euo pipefail
 name=$1 seconds=$2 work=$3 regressions=$4 suffix=$5
 shift 5
@@ -15,8 +22,20 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do seeds+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
 build=("$@")
 shopt -s nullglob
-mkdir -p "$work/corpus" "$regressions"
-for seed in "${seeds[@]}" "$regressions"/*."$suffix"; do cp "$seed" "$work/corpus/"; done
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+smoke_runs=${FUZZ_SMOKE_RUNS:-}
+if [ -n "$smoke_runs" ]; then
+  corpus="$work/smoke-corpus"
+  rm -rf "$corpus"
+  limits=(-runs="$smoke_runs" -seed="${FUZZ_SEED:-1}")
+else
+  corpus="$work/corpus"
+  mkdir -p "$regressions"
+  limits=(-max_total_time="$seconds")
+fi
+mkdir -p "$corpus"
+for seed in "${seeds[@]}" "$regressions"/*."$suffix"; do cp "$seed" "$corpus/"; done
 
 binary="$work/$name"
 sources=()
@@ -31,8 +50,14 @@ cd "$work"
 rm -f crash-* leak-* timeout-* oom-*
 status=0
 # shellcheck disable=SC2086
-"$binary" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-  -print_final_stats=1 ${FUZZ_OPTIONS:-} corpus || status=$?
+"$binary" "${limits[@]}" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+  -print_final_stats=1 ${FUZZ_OPTIONS:-} "$corpus" || status=$?
+if [ -n "$smoke_runs" ]; then
+  for found in crash-* leak-* timeout-* oom-*; do
+    echo "failing input left as $work/$found (not kept: the fuzz script run by hand keeps what it finds)"
+  done
+  exit "$status"
+fi
 for found in crash-* leak-* timeout-* oom-*; do
   last=$(ls "$regressions" | sed -n "s/^\([0-9]\{3\}\)\.$suffix\$/\1/p" | sort | tail -1)
   next=$(printf '%03d' $((10#${last:-0} + 1)))

@@ -19,7 +19,10 @@ namespace {
 // is released with the list.
 class AttrNames {
 public:
-    explicit AttrNames(XeqT_Obj_Handle obj) { Xeq_Obj_Attr_Names_Get(obj, list_.get()); }
+    explicit AttrNames(XeqT_Obj_Handle obj) {
+        if (Xeq_Obj_Attr_Names_Get(obj, list_.get()) < 0)
+            std::fputs("Frame Relay demand attributes not copied: out of memory\n", stdout);
+    }
 
     int size() { return kpl_list_size(list_.get()); }
 

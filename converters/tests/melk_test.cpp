@@ -1,7 +1,9 @@
 // The frame relay PVC converters: PVC table rows become demands.
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "alloc_faults.hpp"
 #include "conversion.hpp"
 #include "xeq_host.h"
 
@@ -85,6 +87,39 @@ TEST(PvcTable, EveryResolvableRowBecomesADemand) {
     EXPECT_EQ(text_of(c, "Contract Parameters [0].Burst [0].Unit"), "bytes");
     EXPECT_EQ(text_of(c, "Cloud Parameters"), "Default Cloud");
     EXPECT_EQ(text_of(c, "Cloud Parameters [0].Outgoing Delay"), "<missing>") << "no delay conversion";
+}
+
+// Memory running out at every allocation of the conversion in turn: no
+// crash and no frame left open; with memory back the model is the whole
+// conversion's or what went wrong was printed. (The converter keeps nothing
+// between calls: its leaks are the address sanitizer's to find.)
+// Regression: listing a row's attribute names wrote through a null block
+// once memory ran out, and the conversion crashed.
+TEST(PvcTable, OutOfMemoryAtEveryAllocationGivesTheWholeConversionOrSaysSo) {
+    const std::string model = pvc_model(R"(
+      {"Source FRAD": "top.fr1", "Destination FRAD": "top.fr2", "PVC Name": "pvc_a",
+       "Contract Parameters": [{"CIR": 64000, "Bc": 8000.5, "Label": "gold", "Up": true}],
+       "Characteristics": {"type": "compound", "symbols": {"Default": 1}, "rows": [{"Priority": 3}]},
+       "Cloud Parameters": [{"Outgoing Packet Discard Ratio": [{"Ratio": 0.01}],
+                             "Incoming Packet Discard Ratio": [],
+                             "Outgoing Delay": -1.0, "Incoming Delay": -0.5}]},
+      {"Source FRAD": "top.fr2", "Destination FRAD": "top.fr3",
+       "Contract Parameters": [{"Burst": [{"Size": 5, "Unit": "bytes"}]}]})");
+    std::string whole;
+    {
+        const ModelFixture m(model);
+        EXPECT_EQ(convert_pvcs(m), "");
+        whole = Xeq_Host_Model_Text_Get(m.model());
+    }
+    at_every_failure_point(
+        [&](const ModelFixture& m) {
+            const std::string printed = convert_pvcs(m);
+            const std::string got = Xeq_Host_Model_Text_Get(m.model());
+            if (got == whole) return true;
+            EXPECT_NE(printed, "") << got;
+            return false;
+        },
+        [&] { return std::make_unique<ModelFixture>(model); }, [] { return 0; });
 }
 
 TEST(PvcTable, UnresolvableAndOverLongNamesAreRefused) {

@@ -5,6 +5,8 @@
 #   gxr/fuzz/run_fuzz.sh SECONDS WORK_DIR LIBGXR
 #
 # The seeds are seeds/*; an input that fails is kept as regressions/NNN.txt.
+# The test suite runs it as a smoke run (FUZZ_SMOKE_RUNS, see cmake/fuzz.sh):
+# a fixed seed and number of inputs, keeping nothing.
 set -euo pipefail
 seconds=$1 work=$2 library=$3
 here=$(cd "$(dirname "$0")" && pwd)

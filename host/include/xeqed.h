@@ -293,7 +293,8 @@ XEQ_API int Xeq_Obj_Demand_Install(XeqT_Obj_Handle source, XeqT_Obj_Handle desti
 
 /* Appends the names of obj's attributes, in order, to list: each a host
  * block released with kpl_mem_free. Returns the count appended, 0 for an
- * invalid handle or a null list. */
+ * invalid handle or a null list; -1, appending nothing, when memory runs
+ * out. */
 XEQ_API int Xeq_Obj_Attr_Names_Get(XeqT_Obj_Handle obj, QovT_Ll_Desc* list);
 /* The type code (XEQC_ATTR_TYPE_*) of the attribute at name (a path), or -1
  * when it does not exist. */

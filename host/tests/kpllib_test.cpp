@@ -586,6 +586,21 @@ TEST_F(KplEnv, FailedLoadOrSaveChangesNothing) {
     EXPECT_EQ(read("prefs"), "old contents\n");
 }
 
+// Regression (found by the preferences fuzzer): a name or value holding a
+// NUL byte was loaded as a preference nobody could ask for, and a save
+// wrote it as another one.
+TEST_F(KplEnv, ALineHoldingANulByteIsRefusedAndNothingLoads) {
+    ASSERT_EQ(set("kpl_nul_dirs", {"before"}), 1);
+    using namespace std::string_literals;
+    for (const std::string& text : {"kpl_nul_dirs: after\nkpl_nul_dirs\0x: /a\n"s, "kpl_nul_dirs: af\0ter\n"s}) {
+        write("nul", text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(kpl_env_load(path("nul").c_str()), 0);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(": a NUL byte"), std::string::npos);
+        EXPECT_EQ(get("kpl_nul_dirs"), Texts{"before"});
+    }
+}
+
 using KplFiles = TempDir;
 
 TEST_F(KplFiles, ModelFilesAreFoundInDirectoryOrder) {

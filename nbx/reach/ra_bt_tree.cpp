@@ -106,6 +106,11 @@ FoundInterface find_interface(XeqT_Obj_Handle node, int flags, Match matches) {
     return found;
 }
 
+bool is_unaddressed(KplT_IP_Address address) {
+    QOV_FRAME("is_unaddressed(address)");
+    return kpl_ip_address_value_get(address) == 0 && kpl_ip_address_mask_get(address) == 0;
+}
+
 // The link joining source and next_hop_node on which port receives, as
 // the current model names it; 0 when the two are not linked or the port
 // carries no link.
@@ -200,7 +205,9 @@ void draw_next_hop(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, Xeq
     xeq::ObjList route_objects(Xeq_Obj_List_Create());
     Xeq_Obj_List_Insert(route_objects.get(), source, KPLC_LISTPOS_TAIL);
     const FoundInterface source_intf = find_interface(source, kPhysical, [&](KplT_IP_Address a) {
-        return kpl_ip_address_subnets_overlap(a, address) != 0;
+        // An interface without an address reads as 0.0.0.0/0, which
+        // overlaps every next hop: it never faces one.
+        return !is_unaddressed(a) && kpl_ip_address_subnets_overlap(a, address) != 0;
     });
     const FoundInterface next_hop_intf =
         find_interface(next_hop_node, kPhysicalHostAddress,

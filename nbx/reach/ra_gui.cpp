@@ -21,8 +21,9 @@ constexpr char kUtilityName[] = "Config_Reachability_Analysis";
 constexpr int kUiStatusShown = 1;
 
 // Reads a text control into a preference buffer. A text longer than the
-// buffer is not taken (false, buffer untouched): cut short, a network such
-// as "192.168.100.0/24" would be kept as another network, "192.168.100.0/2".
+// buffer (longer than any valid text) is not taken (false, buffer
+// untouched): cut short, a network would be kept as another network
+// ("192.168.100.0/24" as "192.168.100.0/2").
 template <size_t N>
 bool read_preference_text(VyqT_Control ctl, char (&buffer)[N]) {
     QOV_FRAME("read_preference_text(ctl, buffer)");
@@ -37,7 +38,7 @@ bool read_preference_text(VyqT_Control ctl, char (&buffer)[N]) {
 
 RaGui::RaGui()
     : tree(nullptr), utility_object(0), bounds{}, dest_dbox(nullptr), node_dbox(nullptr),
-      conf_dbox(nullptr), ospf_dbox(nullptr), report_dbox(nullptr), file_time(0), file_path(nullptr), closing(false),
+      conf_dbox(nullptr), ospf_dbox(nullptr), report_dbox(nullptr), file_time{}, file_path(nullptr), closing(false),
       export_info(0), aggregates(0), next_hops(0), ip_report(0), default_route(0), ip_network{},
       ip_address{} {
     QOV_FRAME("RaGui::RaGui()");
@@ -211,11 +212,15 @@ void RaGui::UpdateTree() {
     QOV_FRAME("RaGui::UpdateTree()");
     RaBtTree* kept = ra_kept_tree();
     if (kept != tree) SetTree(kept);
-    long time = 0;
-    NbxFileUtil::mod_date_get(file_path.get(), &time);
-    if (time == 0 || time == file_time) return;
-    SetTree(ra_keep_tree(ra_parse_xml()));
-    file_time = time;
+    // Taken before the read: a file that changes during it is read again.
+    NbxFileStamp stamp;
+    if (!NbxFileUtil::stamp_get(file_path.get(), &stamp) || stamp == file_time) return;
+    // A read that gave nothing (memory ran out) keeps the tree in use, and
+    // the file is read again at the next display.
+    RaBtTree* read = ra_parse_xml();
+    if (read == nullptr) return;
+    SetTree(ra_keep_tree(read));
+    file_time = stamp;
 }
 
 bool RaGui::ShowFirstDbox() {

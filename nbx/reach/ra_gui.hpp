@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "ipspace/pool.hpp"
+#include "xml/nbx_file_stamp.hpp"
 #include "vyqlib.h"
 #include "xeq_owners.hpp"
 #include "xeq_plugin.h"
@@ -61,9 +62,11 @@ public:
     static constexpr char CtlC_OspfBtnRangeSpecify[] = "btn_range_specify";
     static constexpr char CtlC_OspfBtnOptimize[] = "btn_optimize";
 
-    // Texts of the preferences, terminator included.
+    // Texts of the preferences, terminator included. Find Node takes a
+    // network as well as an address, so its text has the room of a network
+    // ("255.255.255.255/32" and more).
     static constexpr int IpNetworkSize = 20;
-    static constexpr int IpAddressSize = 16;
+    static constexpr int IpAddressSize = IpNetworkSize;
     // The selector's entry as read back.
     static constexpr int SelectedTextSize = 80;
 
@@ -109,8 +112,8 @@ public:
     void SetTree(RaBtTree* tree_ptr);
     // Catches up with the model's routing tree: adopts the one now kept
     // with the model (another window may have replaced it), and reads the
-    // routing export file again when its modification time changed. A
-    // missing file keeps the tree in use.
+    // routing export file again when its modification time (to the
+    // nanosecond) or its size changed. A missing file keeps the tree in use.
     void UpdateTree();
     RaBtTree* GetTree() const { return tree; }
     XeqT_Obj_Handle GetUtilityObject() const { return utility_object; }
@@ -145,7 +148,7 @@ private:
     XeqT_Dbox conf_dbox;
     XeqT_Dbox ospf_dbox;
     XeqT_Dbox report_dbox;
-    long file_time;
+    NbxFileStamp file_time; // of the routing export file when the tree was last read
     xeq::HostText file_path;
     bool closing;
     int export_info;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "alloc_faults.hpp"
 #include "describe.hpp"
+#include "live_objects.hpp"
 #include "ipspace/gip.hpp"
 #include "model_fixture.hpp"
 #include "reach/ra_bt_tree.hpp"
@@ -18,79 +20,13 @@
 
 namespace {
 
-struct Pool {
-    const char* name;
-    size_t object_size;
-    int block_count;
-};
+using nbx_test::live_objects;
 
-// Every pool of the plug-in's classes, as the classes define them.
-const Pool kPools[] = {
-    {"NbxBtNode", sizeof(NbxBtNode), 32},
-    {"NbxIpState", sizeof(NbxIpState), 16},
-    {"NbxGipTree", sizeof(NbxGipTree), 1},
-    {"RaBtState", sizeof(RaBtState), 8},
-    {"RaBtStateData", sizeof(RaBtStateData), 1},
-    {"RaIpNode", sizeof(RaIpNode), 16},
-    {"RaIpRouteTable", sizeof(RaIpRouteTable), 16},
-    {"RaIpRouteEntry", sizeof(RaIpRouteEntry), 32},
-    {"RaIpRouteNextHop", sizeof(RaIpRouteNextHop), 32},
-    {"RaXmlParser", sizeof(RaXmlParser), 1},
-    {"RaXmlStateStart", sizeof(RaXmlStateStart), 1},
-    {"RaXmlStateNetData", sizeof(RaXmlStateNetData), 1},
-    {"RaXmlStateIpNetwork", sizeof(RaXmlStateIpNetwork), 1},
-    {"RaXmlStateIpNode", sizeof(RaXmlStateIpNode), 1},
-    {"RaXmlStateIpConfig", sizeof(RaXmlStateIpConfig), 1},
-    {"RaXmlStateIpRouteTable", sizeof(RaXmlStateIpRouteTable), 1},
-    {"RaXmlStateIpRouteEntry", sizeof(RaXmlStateIpRouteEntry), 1},
-    {"RaXmlStateIpNextHop", sizeof(RaXmlStateIpNextHop), 1},
-};
-
-std::vector<std::string> live_objects() {
-    std::vector<std::string> live;
-    for (const Pool& p : kPools)
-        live.push_back(std::string(p.name) + " " +
-                       std::to_string(kpl_pmo_live_count(kpl_pmo_define(p.name, p.object_size, p.block_count))));
-    return live;
-}
-
-// Makes allocations fail after n successes for the life of the guard.
-class FailAfter {
-public:
-    explicit FailAfter(int n) { Xeq_Host_Alloc_Fail_After(n); }
-    ~FailAfter() { Xeq_Host_Alloc_Fail_After(-1); }
-    FailAfter(const FailAfter&) = delete;
-    FailAfter& operator=(const FailAfter&) = delete;
-};
-
-// Runs attempt(fresh()) with allocations failing after n = 0, 1, 2, ...
-// successes (fresh runs before, with memory) until a run in which none was
-// refused. attempt checks what it got (a whole answer or the documented
-// failure) and says whether it succeeded.
+// Every failure point of attempt(*fresh()), with the plug-in's objects
+// as what must not stay alive.
 template <typename Attempt, typename Fresh>
 void at_every_failure_point(Attempt attempt, Fresh fresh) {
-    constexpr int kLimit = 100000; // far more allocations than any operation here makes
-    for (int n = 0; n < kLimit; ++n) {
-        SCOPED_TRACE("allocations failing after " + std::to_string(n));
-        const std::vector<std::string> before = live_objects();
-        const int depth = Qov_Fstack_Depth();
-        bool succeeded;
-        int refused;
-        {
-            auto state = fresh();
-            FailAfter fail(n);
-            succeeded = attempt(*state);
-            refused = Xeq_Host_Alloc_Failures();
-        }
-        EXPECT_EQ(live_objects(), before);
-        EXPECT_EQ(Qov_Fstack_Depth(), depth);
-        if (refused == 0) {
-            EXPECT_TRUE(succeeded);
-            return;
-        }
-        if (::testing::Test::HasFailure()) return;
-    }
-    ADD_FAILURE() << "never succeeded";
+    ::at_every_failure_point(attempt, fresh, live_objects);
 }
 
 template <typename Attempt>

@@ -134,6 +134,7 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
         {"NbxXmlUtil::convert_xml_entities(orig_str)", [] { NbxXmlUtil::convert_xml_entities(nullptr); }},
         {"NbxFileUtil::exists(pathname)", [] { NbxFileUtil::exists("/no/such/file"); }},
         {"NbxFileUtil::mod_date_get(pathname, data_ptr)", [] { NbxFileUtil::mod_date_get("/no/such/file", nullptr); }},
+        {"NbxFileUtil::stamp_get(pathname, stamp)", [] { NbxFileUtil::stamp_get("/no/such/file", nullptr); }},
         // routing data model and reader
         {"RaNetData::RaNetData()", [] { RaNetData d; }},
         {"RaNetData::~RaNetData()", [] { RaNetData d; }},

@@ -235,3 +235,12 @@ void NbxFileUtil::mod_date_get(const char* pathname, long* data_ptr) {
     if (pathname == nullptr || data_ptr == nullptr || ::stat(pathname, &status) != 0) return;
     *data_ptr = static_cast<long>(status.st_mtime);
 }
+
+bool NbxFileUtil::stamp_get(const char* pathname, NbxFileStamp* stamp) {
+    QOV_FRAME("NbxFileUtil::stamp_get(pathname, stamp)");
+    struct stat status;
+    if (pathname == nullptr || stamp == nullptr || ::stat(pathname, &status) != 0) return false;
+    *stamp = {static_cast<long>(status.st_mtim.tv_sec), static_cast<long>(status.st_mtim.tv_nsec),
+              static_cast<long long>(status.st_size)};
+    return true;
+}

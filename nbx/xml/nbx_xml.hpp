@@ -15,6 +15,8 @@
 
 #include <initializer_list>
 
+#include "xml/nbx_file_stamp.hpp"
+
 class NbxXmlState;
 
 // The element and attribute names a reader tells apart, an index each.
@@ -139,4 +141,7 @@ bool exists(const char* pathname);
 // through data_ptr; leaves it unchanged when either pointer is null or the
 // file's status cannot be read.
 void mod_date_get(const char* pathname, long* data_ptr);
+// Stores the file's stamp through stamp and returns true; false, leaving it
+// unchanged, when either pointer is null or the status cannot be read.
+bool stamp_get(const char* pathname, NbxFileStamp* stamp);
 } // namespace NbxFileUtil

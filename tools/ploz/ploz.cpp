@@ -133,7 +133,8 @@ XEQ_EXPORT int atg_select_probes(const char* name) {
     fill_probes_of_kind(model.get(), kGlobal, placed);
     fill_probes_of_kind(model.get(), kLink, placed);
     Xeq_Progress_Bar_End();
-    Yga_Model_Write(model.get(), name);
+    // The library has told the user why a model was not written.
+    if (!Yga_Model_Write(model.get(), name)) return 0;
     Xeq_Command_Builtin_Exec("rehash_dirs");
     return 1;
 }

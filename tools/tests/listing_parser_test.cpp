@@ -55,7 +55,17 @@ TEST(ListingParser, EachRouteLineEndsInOneOutcome) {
         {"a wrapped network whose rest is another route line",
          {"*> 203.0.113.240/28", "*> 10.0.0.0/8       192.0.2.2                0             0 300 i"}, Outcome::kRoute},
         {"a network wrapped before a blank line", {"*> 203.0.113.240/28", ""}, Outcome::kNoAsPath},
+        {"a \";\" in the path, which would split the route's line",
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 300;400 i"}, Outcome::kUnwritable},
+        {"a \";\" in the next hop", {"*> 10.0.0.0/8       192.0;2.2                0             0 300 i"},
+         Outcome::kUnwritable},
+        {"a carriage return inside the line", {"*> 10.0.0.0/8       192.0.2.2                0             0 300\r400 i"},
+         Outcome::kUnwritable},
         {"a status that is not valid (RIB failure)", {"r> 10.0.0.0/8       192.0.2.2                0             0 300 i"},
+         Outcome::kNotValid},
+        {"a header after the router ID", {"Status codes: s suppressed, d damped, h history, * valid, > best"},
+         Outcome::kNotRouteLine},
+        {"the column titles", {"   Network          Next Hop            Metric LocPrf Weight Path"},
          Outcome::kNotRouteLine},
         // Refused rather than cut: a cut field would name another network,
         // next hop or number.
@@ -76,6 +86,105 @@ TEST(ListingParser, EachRouteLineEndsInOneOutcome) {
         EXPECT_EQ(fed->outcomes.back(), c.outcome) << c.what;
     }
     EXPECT_EQ(feed(cases[6].lines)->parser.incomplete(), 1);
+}
+
+// The routes a listing gives, as "network;next hop;path", with the
+// outcome of every line.
+struct Read {
+    std::vector<Outcome> outcomes;
+    std::vector<std::string> routes;
+};
+Read read_lines(const std::vector<std::string>& lines) {
+    const auto fed = feed({});
+    Read read;
+    Route route{};
+    for (const std::string& line : lines) {
+        read.outcomes.push_back(fed->parser.feed(line.c_str(), &route));
+        if (read.outcomes.back() == Outcome::kRoute)
+            read.routes.push_back(std::string(route.network) + ";" + route.next_hop + ";" + route.path);
+    }
+    return read;
+}
+
+// Regression: a history, damped, suppressed or RIB-failure line did not
+// become the current network, so the paths printed under it were filed
+// under the last valid network above.
+TEST(ListingParser, EveryRouteLineSetsTheCurrentNetworkWhateverItsStatus) {
+    const Read read = read_lines({
+        "*> 10.1.0.0/16      192.0.2.2                0             0 300 400 i",
+        "h  10.2.0.0/16      192.0.2.5                0             0 300 500 i",
+        "*                   192.0.2.6                0             0 300 500 i",
+        "d  10.3.0.0/16      192.0.2.7                0             0 300 i",
+        "h                   192.0.2.8                0             0 300 i",
+        "*>                  192.0.2.9                0             0 300 i",
+        "s> 10.4.0.0/16      192.0.2.10               0             0 300 i",
+        "*                   192.0.2.11               0             0 300 i",
+        "r> 10.5.0.0/16      192.0.2.12               0             0 300 i",
+        "r>i                 10.0.0.9                 0    100      0 300 i",
+        "*                   192.0.2.13               0             0 300 i",
+        "h  203.0.113.240/28",
+        "                    192.0.2.14               0             0 300 i",
+        "*                   192.0.2.15               0             0 300 i",
+    });
+    EXPECT_EQ(read.outcomes,
+              (std::vector<Outcome>{Outcome::kRoute, Outcome::kNotValid, Outcome::kRoute, Outcome::kNotValid,
+                                    Outcome::kNotValid, Outcome::kRoute, Outcome::kNotValid, Outcome::kRoute,
+                                    Outcome::kNotValid, Outcome::kNotValid, Outcome::kRoute, Outcome::kWrapped,
+                                    Outcome::kNotValid, Outcome::kRoute}));
+    EXPECT_EQ(read.routes, (std::vector<std::string>{
+                               "10.1.0.0/16;192.0.2.2;300,400;i",
+                               "10.2.0.0/16;192.0.2.6;300,500;i",
+                               "10.3.0.0/16;192.0.2.9;300;i",
+                               "10.4.0.0/16;192.0.2.11;300;i",
+                               "10.5.0.0/16;192.0.2.13;300;i",
+                               "203.0.113.240/28;192.0.2.15;300;i",
+                           }));
+}
+
+// Regression: lines with an origin validation mark before the status were
+// not read at all.
+TEST(ListingParser, ValidationMarksBeforeTheStatusAreRead) {
+    const Read read = read_lines({
+        "V*>  10.1.0.0/16      192.0.2.2                0             0 300 i",
+        "N*   10.2.0.0/16      192.0.2.3                0             0 300 ?",
+        " V*> 10.3.0.0/16      192.0.2.4                0             0 300 e",
+        "I*>i 10.4.0.0/16      10.0.0.9                 0    100      0 300 i",
+        "N*                    192.0.2.5                0             0 300 400 i",
+        "Vh   10.5.0.0/16      192.0.2.6                0             0 300 i",
+        "RPKI validation codes: V valid, I invalid, N Not found",
+    });
+    EXPECT_EQ(read.outcomes, (std::vector<Outcome>{Outcome::kRoute, Outcome::kRoute, Outcome::kRoute,
+                                                   Outcome::kInternal, Outcome::kRoute, Outcome::kNotValid,
+                                                   Outcome::kNotRouteLine}));
+    EXPECT_EQ(read.routes, (std::vector<std::string>{
+                               "10.1.0.0/16;192.0.2.2;300;i",
+                               "10.2.0.0/16;192.0.2.3;300;?",
+                               "10.3.0.0/16;192.0.2.4;300;e",
+                               "10.4.0.0/16;192.0.2.5;300,400;i",
+                           }));
+}
+
+// Regression: ", vrf id 0" after the ID was taken into it, and the file
+// named after it never assigned.
+TEST(ListingParser, TheRouterIdIsTheFirstWordAfterItsMark) {
+    struct Case {
+        const char* line;
+        const char* id;
+    } cases[] = {
+        {"BGP table version is 7, local router ID is 10.0.0.1, vrf id 0", "10.0.0.1"},
+        {"BGP table version is 7, local router ID is 10.0.0.1 ", "10.0.0.1"},
+        {"BGP table version is 7, local router ID is 10.0.0.1\r\n", "10.0.0.1"},
+        {"local router ID is 10.0.0.1\tvrf default", "10.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        ListingParser parser;
+        Route route{};
+        EXPECT_EQ(parser.feed(c.line, &route), Outcome::kNotRouteLine) << c.line;
+        EXPECT_EQ(std::string(parser.router_id()), c.id) << c.line;
+    }
+    ListingParser comma_only;
+    Route route{};
+    EXPECT_EQ(comma_only.feed("local router ID is , vrf id 0", &route), Outcome::kStop);
 }
 
 TEST(ListingParser, APathOf127CharactersStillFits) {
@@ -105,6 +214,27 @@ TEST(ListingParser, ARouterIdPastItsFieldOrAnEmptyOneStopsTheListing) {
     EXPECT_EQ(empty.feed("BGP table version is 1, local router ID is   \n", &route), Outcome::kStop);
     EXPECT_EQ(empty.feed("*> 10.0.0.0/8       192.0.2.2                0             0 300 i", &route),
               Outcome::kStop);
+}
+
+// Regression: a line holding a NUL byte swallowed the line after it, and
+// its route was lost.
+TEST(ListingParser, ALineHoldingNulBytesIsReadOnceAndTheNextStaysALine) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
+    ASSERT_TRUE(file);
+    using namespace std::string_literals;
+    const std::string text = "*> 10.1.0.0/16      192.0.2.2                0             0 300 i\r\0\n"s +
+                             "*> 10.2.0.0/16      192.0.2.3    \0            0             0 300 i\n"s +
+                             "\0\n"s + "*> 10.3.0.0/16      192.0.2.4                0             0 300 i\n";
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file.get()), text.size());
+    std::rewind(file.get());
+    std::vector<std::string> lines;
+    char line[tovra::kLineSize];
+    while (tovra::read_listing_line(file.get(), line)) lines.emplace_back(line);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "*> 10.3.0.0/16      192.0.2.4                0             0 300 i\n");
+    const Read read = read_lines(lines);
+    EXPECT_EQ(read.routes, (std::vector<std::string>{"10.1.0.0/16;192.0.2.2;300;i", "10.2.0.0/16;192.0.2.3;300;i",
+                                                     "10.3.0.0/16;192.0.2.4;300;i"}));
 }
 
 TEST(ListingParser, AnOverlongLineIsCutAndItsRestNeverReadAsALine) {

@@ -2,6 +2,7 @@
 // (a new model) and twice (the same probes added again).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,11 +105,35 @@ TEST_F(ProbeRun, RunningAgainAddsASecondSetToTheExistingModel) {
 TEST_F(ProbeRun, AMalformedProbeModelIsNamedAndLeftAsItWas) {
     const fs::path file = fs::path(scratch.path()) / "scenario.prb";
     std::ofstream(file) << "{\"format\": \"xeq-probe-model\"";
-    EXPECT_EQ(select_probes("scenario"), 1);
+    EXPECT_EQ(select_probes("scenario"), 0); // nothing was written
     EXPECT_EQ(read_file(file), "{\"format\": \"xeq-probe-model\"");
     bool named = false;
     for (const std::string& e : events()) named = named || (e.rfind("warning: " + file.string(), 0) == 0);
     EXPECT_TRUE(named);
+}
+
+// Regression: a name that would put the file outside the model
+// directories wrote nothing, said nothing and reported success.
+TEST_F(ProbeRun, ANameThatCannotNameAFileInAModelDirectoryIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"../escape", "warning: probe model '../escape': a name cannot hold \"/\""},
+        {"a/b", "warning: probe model 'a/b': a name cannot hold \"/\""},
+        {"", "warning: a probe model without a name cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Xeq_Host_Events_Clear();
+        EXPECT_EQ(select_probes(c.name), 0);
+        const std::vector<std::string> seen = events();
+        EXPECT_NE(std::find(seen.begin(), seen.end(), c.warning), seen.end());
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), "command: rehash_dirs"), seen.end());
+    }
+    EXPECT_TRUE(fs::is_empty(fs::path(scratch.path())));
+    EXPECT_FALSE(fs::exists(fs::path(scratch.path()).parent_path() / "escape.prb"));
 }
 
 TEST(ProbeLibrary, EntriesItCannotTakeEndTheListWithAFailure) {

@@ -107,6 +107,35 @@ TEST(TovraImport, ListingsOfEveryLayoutBecomeRouteFilesAssignedToThePeers) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
 }
 
+// Regressions: a router ID line ending in ", vrf id 0" named a file that
+// was never assigned; lines with a validation mark were not read; paths
+// printed under a history line were filed under the network above it; a
+// line holding a NUL byte swallowed the next.
+TEST(TovraImport, AListingOfARouterThatChecksOriginsIsReadAsTheRouterPrintedIt) {
+    Import run;
+    const std::string source = run.scratch / "listings";
+    fs::create_directories(source);
+    std::ofstream(source + "/r1_vrf.txt", std::ios::binary)
+        << "BGP table version is 7, local router ID is 10.0.0.1, vrf id 0\n"
+           "Status codes: s suppressed, d damped, h history, * valid, > best, i - internal,\n"
+           "Origin codes: i - IGP, e - EGP, ? - incomplete\n"
+           "RPKI validation codes: V valid, I invalid, N Not found\n"
+           "\n"
+           "    Network          Next Hop            Metric LocPrf Weight Path\n"
+           "V*> 10.1.0.0/16      192.0.2.2                0             0 300 400 i\n"
+           " h  10.2.0.0/16      192.0.2.5                0             0 300 500 i\n"
+           "N*                   192.0.2.6                0             0 300 500 i\r"
+        << std::string(1, '\0') << "\n"
+        << "I*> 10.3.0.0/16      192.0.2.7                0             0 300 i\n";
+    const std::string out = run.import(source, run.model_dir(), route_file_attr("top.as300", 0));
+    expect_in_order(out, {"info: Route files assigned to 1 external AS neighbors",
+                          "Route File = AS300_10_0_0_1-bgp_rib"});
+    EXPECT_EQ(file_text(fs::path(run.model_dir()) / "AS300_10_0_0_1-bgp_rib.gdf"),
+              kHeader + "10.1.0.0/16;192.0.2.2;0;;300,400;i;\n"
+                        "10.2.0.0/16;192.0.2.6;0;;300,500;i;\n"
+                        "10.3.0.0/16;192.0.2.7;0;;300;i;\n");
+}
+
 TEST(TovraImport, ARouteFileLeftByAnEarlierRunIsOverwritten) {
     Import run;
     const fs::path old = fs::path(run.scratch.path()) / "model" / "AS300_10_0_0_4-bgp_rib.gdf";

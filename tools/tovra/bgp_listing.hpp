@@ -29,11 +29,13 @@ inline constexpr size_t kNextHopSize = 64;
 enum class Outcome {
     kRoute,          // a route to write (filled in)
     kInternal,       // an "i" in the status: a route learnt over iBGP
+    kNotValid,       // no "*" in the status: history, damped, suppressed, RIB failure
     kNoNetwork,      // a continuation with no network above it
     kNoAsPath,       // the path holds only the origin: a locally originated route
     kNoOrigin,       // the path does not end in "i", "e" or "?"
     kPathTooLong,    // the path does not fit its 127 characters
     kFieldTooLong,   // the network, next hop, metric or local preference does not fit its field
+    kUnwritable,     // a field holds ";" or a carriage return, which would split the route's line
     kIncomplete,     // a wrapped network whose rest never came
     kWrapped,        // a network that wraps: the rest of the route follows
     kBeforeRouterId, // any line before "local router ID is "
@@ -66,24 +68,27 @@ public:
 
 private:
     Outcome read_router_id(const char* line, size_t length);
-    Outcome read_route_line(const char* line, size_t length, size_t star, Route* route);
-    Outcome read_rest(const char* line, size_t length, size_t from, bool internal, Route* route);
+    Outcome read_route_line(const char* line, size_t length, Route* route);
+    // verdict: kRoute for a path to write, else what the status made of it.
+    Outcome read_rest(const char* line, size_t length, size_t from, Outcome verdict, Route* route);
 
     char router_id_[kRouterIdSize] = "";
     bool have_router_id_ = false;
     bool stopped_ = false;
     char network_[kNetworkSize] = ""; // the current network
     bool wrapped_ = false;            // the last line was a wrapped network
-    bool wrapped_internal_ = false;
+    Outcome wrapped_verdict_ = Outcome::kRoute;
     int incomplete_ = 0;
 };
 
-// Whether a line is a route line: its first character, or the one after a
-// single leading blank, is "*". Lines are counted by this rule.
+// Whether a line is a route line: after at most one leading blank (and an
+// origin validation mark), status codes and blanks up to the network or
+// the next hop. Lines are counted by this rule.
 bool is_route_line(const char* line);
 
-// Reads the next line into line; a longer line is cut to kLineSize - 1
-// characters and the rest of it skipped. False at the end of the file.
+// Reads the next line into line, whatever bytes it holds, without its NUL
+// bytes; a longer line is cut to kLineSize - 1 characters and the rest of
+// it skipped. False at the end of the file.
 bool read_listing_line(std::FILE* in, char (&line)[kLineSize]);
 
 } // namespace tovra

@@ -195,12 +195,21 @@ void assign_route_files(ImportRecord& record) {
 }
 
 // ---- the import -----------------------------------------------------------------------
-void add_record(ImportRecord& record, const char* router_id, const char* first_as, const char* name) {
+// False when memory ran out: the route file was written but cannot be
+// assigned.
+bool add_record(ImportRecord& record, const char* router_id, const char* first_as, const char* name) {
     xeq::HostBlock<RouteFileRecord> file(static_cast<RouteFileRecord*>(kpl_mem_alloc(sizeof(RouteFileRecord))));
+    if (!file) return false;
     // The parser's router IDs and the route file names fit their fields.
-    if (!file || !copy_text(file->router_id, router_id) || !copy_text(file->file_name, name)) return;
+    if (!copy_text(file->router_id, router_id) || !copy_text(file->file_name, name)) return true;
     file->as_number = std::atoi(first_as);
-    if (kpl_list_insert(record.route_files, file.get(), -1)) file.release();
+    if (!kpl_list_insert(record.route_files, file.get(), -1)) return false;
+    file.release();
+    return true;
+}
+
+void warn_out_of_memory(const char* what) {
+    Xeq_Msg_Warning(0, "Not enough memory to import the BGP route files:", what, nullptr);
 }
 
 void warn_lost_routes(long lost, const char* target) {
@@ -210,12 +219,17 @@ void warn_lost_routes(long lost, const char* target) {
 }
 
 void run_import(ImportRecord& record) {
+    int unrecorded = 0;
     const tovra::ImportResult result = tovra::import_listings(
         record.source, record.target, [&](const char* router_id, const char* first_as, const char* name) {
-            add_record(record, router_id, first_as, name);
+            if (!add_record(record, router_id, first_as, name)) ++unrecorded;
         });
-    if (!result.listed) return;
+    if (!result.listed) {
+        Xeq_Msg_Warning(0, "The directory of BGP route listings could not be read:", record.source, nullptr);
+        return;
+    }
     if (result.lost > 0) warn_lost_routes(result.lost, record.target);
+    if (unrecorded > 0) warn_out_of_memory("some route files were written but are assigned to no node.");
     if (kpl_list_size(record.route_files) == 0) {
         Xeq_Msg_Confirm(0, "Warning...", "The specified source directory did not contain any files with valid ",
                         "BGP routing table output information. No Route file assignments were",
@@ -246,6 +260,10 @@ void directory_not_chosen(void*) {}
 
 XEQ_EXPORT void bgp_route_file_assign() {
     auto record = std::make_unique<ImportRecord>();
+    if (!record->route_files) {
+        warn_out_of_memory("the import did not start.");
+        return;
+    }
     collect_routers(*record);
     if (Xeq_Obj_List_Size(record->external_as_nodes) == 0) {
         Xeq_Msg_Confirm(0, "Warning...No external AS nodes present in this network",

@@ -82,6 +82,12 @@ char* copy_text(const std::string& text) {
 bool parse_file(const char* path, std::istream& in, Preferences& parsed) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+        // A name or value holding one could not be asked for, nor saved as
+        // it was read.
+        if (line.find('\0') != std::string::npos) {
+            std::fprintf(stderr, "%s:%d: a NUL byte\n", path, number);
+            return false;
+        }
         const std::string_view text = trim(line);
         if (text.empty() || text.front() == '#') continue;
         const size_t colon = text.find(':');

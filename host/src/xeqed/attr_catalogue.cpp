@@ -28,10 +28,17 @@ extern "C" {
 int Xeq_Obj_Attr_Names_Get(XeqT_Obj_Handle handle, QovT_Ll_Desc* list) {
     Obj* obj = resolve(handle);
     if (!obj || !list) return 0;
+    // A caller must not take a list cut short by memory running out for
+    // the whole: the names go again and the failure is told.
+    const int before = kpl_list_size(list);
     for (const Attr& attr : obj->attrs) {
         char* name = static_cast<char*>(kpl_mem_alloc(attr.name.size() + 1));
-        std::memcpy(name, attr.name.c_str(), attr.name.size() + 1);
-        kpl_list_insert(list, name, KPLC_LISTPOS_TAIL);
+        if (name) std::memcpy(name, attr.name.c_str(), attr.name.size() + 1);
+        if (!name || !kpl_list_insert(list, name, KPLC_LISTPOS_TAIL)) {
+            kpl_mem_free(name);
+            while (kpl_list_size(list) > before) kpl_mem_free(kpl_list_remove(list, KPLC_LISTPOS_TAIL));
+            return -1;
+        }
     }
     return static_cast<int>(obj->attrs.size());
 }

@@ -252,7 +252,16 @@ YgaT_Model Yga_Model_Create(int model_kind) {
 }
 
 int Yga_Model_Write(YgaT_Model model, const char* name) {
-    if (!model || !name || !*name || std::strchr(name, '/')) return 0;
+    if (!model) return 0;
+    if (!name || !*name) {
+        warn("a probe model without a name cannot be written");
+        return 0;
+    }
+    // The file goes into a model directory, never elsewhere.
+    if (std::strchr(name, '/')) {
+        warn(std::string("probe model '") + name + "': a name cannot hold \"/\"");
+        return 0;
+    }
     char existing[4096];
     std::string path;
     if (kpl_tfile_path_get(name, KPLC_TFILE_PROBE_MODEL, existing, sizeof existing)) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +103,25 @@ TEST(RaDisplay, EachNextHopOwnerGetsAPathThroughTheLinkWhenThereIsOne) {
     }
 }
 
+// Regression: interfaces without an address read as 0.0.0.0/0 and, listed
+// first, named the source of every path drawn from their router.
+TEST(RaDisplay, AnInterfaceWithoutAnAddressNeverNamesThePathsSource) {
+    const std::string model = LabModel("lab")
+                                  .router("r1", {{"r1-ge7", "Unassigned", ""},
+                                                 {"r1-ge8", "Auto Assigned", "255.255.255.0"},
+                                                 {"r1-ge9", "", ""},
+                                                 {"r1-ge0", "10.0.12.1", "255.255.255.0"}})
+                                  .router("r2", {{"r2-ge9", "Unassigned", ""}, {"r2-ge0", "10.0.12.2", "255.255.255.0"}})
+                                  .link("r1", "r1-ge0", "r2", "r2-ge0")
+                                  .json();
+    const ModelDir lab("lab", model,
+                       RoutingFile().router("top.lab.r1").route("10.50.0.0/16", "ospf", 1, {{"10.0.12.2", 20, "-1"}}).xml());
+    const Transcript t = lab.run(display("10.50.0.0/16", false) + "model\n");
+    EXPECT_EQ(paths(t.raw(kAfterDisplay)),
+              std::vector<std::string>{
+                  "path: top.ospf: r1 (r1-ge0) -> r2 (r2-ge0) (ra_next_hop_path): top.lab.r1 -> top.lab.r1-r2 -> top.lab.r2"});
+}
+
 TEST(RaDisplay, PathsCarryTheRouteInTheirAttributes) {
     Lab lab;
     const std::string to_r2 = "\"top.ospf: r1 (r1-ge0) -> r2 (r2-ge0)\"";
@@ -163,6 +185,23 @@ TEST(RaDisplay, MarksEachRouterWithItsRoutesIconAndShowsTheReport) {
                               "top.lab.r4,10.50.0.0/16,none,-,(none)\n"
                               "top.lab.ghost,10.50.0.0/16,rip,10.0.12.1,(not in the model)\n");
     EXPECT_HAS(t.at(kAfterDisplay + 6), "warning: The reachability report could not be written to");
+}
+
+// Regression: a router named in the export file as a formula reached the
+// report's CSV file as one.
+TEST(RaDisplay, TheReportsCsvMarksCellsASpreadsheetWouldRunAsText) {
+    const ModelDir lab("lab", lab_model(),
+                       RoutingFile()
+                           .router("=1+2")
+                           .route("10.50.0.0/16", "rip", 1, {{"10.0.12.1", 2, "3"}})
+                           .router("@SUM(A1)")
+                           .route("10.50.0.0/16", "none", -1, {})
+                           .xml());
+    const std::string csv = lab.file("reach.csv");
+    lab.run(display("10.50.0.0/16", true) + "press ra/reach_report btn_export\nchoose " + csv + "\n");
+    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Next Hops,Icon\n"
+                              "'=1+2,10.50.0.0/16,rip,10.0.12.1,(not in the model)\n"
+                              "'@SUM(A1),10.50.0.0/16,none,-,(not in the model)\n");
 }
 
 TEST(RaDisplay, TheReportFollowsEveryDisplayAndGoesWithClearAndWithTheWindow) {
@@ -252,6 +291,35 @@ TEST(RaDisplay, ARewrittenExportFileIsReadForTheNextDisplay) {
     // typed before.
     const std::string second = run_in(session, std::string(kOpenAnalysis) + "press ra/find_network btk_display\nmodel\n");
     EXPECT_EQ(marks(Transcript(second).raw(2)), std::vector<std::string>{"marked: top.lab.r1 [R]"});
+}
+
+// Regression: the file's time was compared to the second, so a file
+// rewritten within the second it was first read (a run still writing it
+// when Display was pressed) was never read again. Within one window: the
+// same second with other nanoseconds, then the same time to the
+// nanosecond with another size.
+TEST(RaDisplay, AnExportFileRewrittenWithinTheSameSecondIsReadAgain) {
+    using namespace std::chrono_literals;
+    Lab lab;
+    const auto second = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(lab.routes()));
+    std::filesystem::last_write_time(lab.routes(), second + 100ns);
+    const std::string rip = RoutingFile().router("top.lab.r1").route("10.50.0.0/16", "rip", 1, {}).xml();
+    const std::string static_route = RoutingFile().router("top.lab.r1").route("10.50.0.0/16", "static", 1, {}).xml();
+    ASSERT_NE(rip.size(), static_route.size());
+    const std::string again = "press ra/find_network btk_display\nmodel\n";
+    ScriptInParts script({display("10.50.0.0/16", false) + "model\n", again, again}, [&](size_t part) {
+        lab.rewrite_routes(part == 1 ? rip : static_route);
+        std::filesystem::last_write_time(lab.routes(), second + 200ns);
+    });
+    std::istream in(&script);
+    std::ostringstream out;
+    xeqhost::Session session(lab.options());
+    ASSERT_EQ(session.run(in, out), 0) << out.str();
+    const Transcript t(out.str());
+    EXPECT_EQ(marks(t.raw(kAfterDisplay)),
+              (std::vector<std::string>{"marked: top.lab.r1 [O]", "marked: top.lab.r2 [selection]"}));
+    EXPECT_EQ(marks(t.raw(kAfterDisplay + 2)), std::vector<std::string>{"marked: top.lab.r1 [R]"});
+    EXPECT_EQ(marks(t.raw(kAfterDisplay + 4)), std::vector<std::string>{"marked: top.lab.r1 [S]"});
 }
 
 // A shortcut path, the IGP trace it draws, a subnet's icon and a path

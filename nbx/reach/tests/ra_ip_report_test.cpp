@@ -71,6 +71,42 @@ TEST(RaIpReportExport, QuotesOnlyFieldsThatWouldBreakTheColumns) {
     }
 }
 
+// Regression: a name starting with "=", "+", "-" or "@" reached the file
+// as a formula that spreadsheets run.
+TEST(RaIpReportExport, CellsASpreadsheetWouldRunAreMarkedAsTextAndNoOtherCellChanges) {
+    ModelFixture model(kLab);
+    const XeqT_Obj_Handle r1 = model.obj("top.lab.r1");
+    struct Case {
+        std::string intf;
+        std::string cell;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"=1+2", "'=1+2"},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"=1,2", "\"'=1,2\""},
+        {"=", "'="},
+        // Taken as text already: byte for byte.
+        {"-", "-"},
+        {"+", "+"},
+        {"a=b", "a=b"},
+        {" =1", " =1"},
+        {"'=1", "'=1"},
+        {"ge0-1", "ge0-1"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        Records records;
+        records.add(r1, c.intf, "10.0.0.1");
+        ASSERT_EQ(ra_ip_report_export_data(records.list(), dir.file("r.csv").c_str()), 0);
+        EXPECT_EQ(read_file(dir.file("r.csv")), "top.lab.r1," + c.cell + ",10.0.0.1\n") << c.intf;
+    }
+}
+
 TEST(RaIpReportExport, WritesRecordsInListOrderAndTruncatesOnEveryExport) {
     ModelFixture model(kLab);
     TempDir dir;

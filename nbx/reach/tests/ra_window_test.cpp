@@ -99,19 +99,36 @@ TEST(RaWindow, PreferencesAreWrittenOnCloseSavedWithTheModelAndReadAtTheNextOpen
     EXPECT_HAS(pages, "chk_disable toggle Do not export routing tables: off");
 }
 
-TEST(RaWindow, AnAddressTooLongForItsPreferenceKeepsTheOneBefore) {
-    Campus campus;
-    // 16 bytes hold an address; a network typed into Find Node may not fit,
-    // and cut short it would be another network.
-    const Transcript t = campus.run(std::string(kOpen) +
-                                    "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
-                                    "type ra/find_node edt_ip_address 10.1.0.0/16\n"
-                                    "close ra/find_node\n" + kOpen +
-                                    "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
-                                    "type ra/find_node edt_ip_address 192.168.100.0/24\n"
-                                    "close ra/find_node\n"
-                                    "attr top.Config_Reachability_Analysis \"IP Address\"\n");
-    EXPECT_HAS(t.at(8), "IP Address = 10.1.0.0/16");
+// Regression: Find Node's text was kept in 16 bytes, so a network such as
+// "192.168.100.0/24" was silently not remembered. Every valid text is kept
+// now; one longer than any valid text still keeps the one before, as cut
+// short it would be another network.
+TEST(RaWindow, EveryValidFindNodeTextIsRememberedAndAnOverlongOneKeepsTheOneBefore) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"192.168.100.0/24", "192.168.100.0/24"},
+        {"255.255.255.255/32", "255.255.255.255/32"},
+        {"10.1.1.1", "10.1.1.1"},
+        {"192.168.100.100/24 x", "10.1.0.0/16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Campus campus;
+        const Transcript t = campus.run(std::string(kOpen) +
+                                        "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
+                                        "type ra/find_node edt_ip_address 10.1.0.0/16\n"
+                                        "close ra/find_node\n" + kOpen +
+                                        "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
+                                        "type ra/find_node edt_ip_address \"" + c.typed + "\"\n"
+                                        "close ra/find_node\n"
+                                        "attr top.Config_Reachability_Analysis \"IP Address\"\n" + kOpen +
+                                        "show ra/find_node\n");
+        EXPECT_HAS(t.at(8), std::string("IP Address = ") + c.kept + "\n");
+        EXPECT_HAS(t.raw(10), std::string("\"") + c.kept + "\"");
+    }
 }
 
 TEST(RaWindow, SwitchingFromAMovedPageShowsTheNextPageAtItsPosition) {

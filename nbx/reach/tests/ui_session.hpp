@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "script_in_parts.hpp"
 #include "session.hpp"
 #include "temp_dir.hpp"
 

@@ -7,6 +7,8 @@
 # SECONDS defaults to 600; WORK_DIR (default /tmp/ra_xml_fuzz) keeps the
 # binary and the growing corpus. The seeds are the golden snapshot and the
 # bundled example; an input that fails is kept as regressions/NNN.atv.xml.
+# The test suite runs it as a smoke run (FUZZ_SMOKE_RUNS, see cmake/fuzz.sh):
+# a fixed seed and number of inputs, keeping nothing.
 set -euo pipefail
 seconds=${1:-600}
 work=${2:-/tmp/ra_xml_fuzz}
