@@ -5,18 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "alloc_faults.hpp"
+#include "mod_dirs.hpp"
 #include "script_in_parts.hpp"
 #include "session.hpp"
-#include "tool_test_support.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
-using namespace tools_test;
+namespace fs = std::filesystem;
 
 // The descriptors open in this process.
 long open_descriptors() {
@@ -28,7 +30,7 @@ std::string route_files(const fs::path& dir) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".gdf")
-            files.push_back(entry.path().filename().string() + ":\n" + file_text(entry.path()));
+            files.push_back(entry.path().filename().string() + ":\n" + read_file(entry.path().string()));
     std::sort(files.begin(), files.end());
     std::string all;
     for (const std::string& file : files) all += file;
@@ -44,14 +46,14 @@ struct Outcome {
 // Runs the import on a fresh copy of the model; point fails its
 // allocations from the menu item to the end of the import.
 Outcome import(FailurePoint* point) {
-    ScratchDirectory scratch;
-    const fs::path dir = scratch.path() / "model";
+    TempDir scratch;
+    const fs::path dir = fs::path(scratch.path()) / "model";
     fs::create_directories(dir);
     fs::copy_file(fs::path(FIXTURE_DIR) / "bgp_peers.json", dir / "bgp_peers.json");
     set_model_directories({});
     Outcome outcome;
     {
-        xeqhost::Session session({(dir / "bgp_peers.json").string(), {TOVRA_PLUGIN}});
+        xeqhost::Session session(xeqhost::Session::Options{(dir / "bgp_peers.json").string(), {TOVRA_PLUGIN}});
         const std::string act = "menu Import BGP Route Files\n"
                                 "press bgp/bgp_route_file_import src_btn\n"
                                 "choose " FIXTURE_DIR "/listings\n"

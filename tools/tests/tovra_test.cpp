@@ -113,7 +113,7 @@ TEST(TovraImport, ListingsOfEveryLayoutBecomeRouteFilesAssignedToThePeers) {
 // line holding a NUL byte swallowed the next.
 TEST(TovraImport, AListingOfARouterThatChecksOriginsIsReadAsTheRouterPrintedIt) {
     Import run;
-    const std::string source = run.scratch / "listings";
+    const std::string source = run.scratch.file("listings");
     fs::create_directories(source);
     std::ofstream(source + "/r1_vrf.txt", std::ios::binary)
         << "BGP table version is 7, local router ID is 10.0.0.1, vrf id 0\n"
@@ -130,7 +130,7 @@ TEST(TovraImport, AListingOfARouterThatChecksOriginsIsReadAsTheRouterPrintedIt) 
     const std::string out = run.import(source, run.model_dir(), route_file_attr("top.as300", 0));
     expect_in_order(out, {"info: Route files assigned to 1 external AS neighbors",
                           "Route File = AS300_10_0_0_1-bgp_rib"});
-    EXPECT_EQ(file_text(fs::path(run.model_dir()) / "AS300_10_0_0_1-bgp_rib.gdf"),
+    EXPECT_EQ(read_file(run.model_dir() + "/AS300_10_0_0_1-bgp_rib.gdf"),
               kHeader + "10.1.0.0/16;192.0.2.2;0;;300,400;i;\n"
                         "10.2.0.0/16;192.0.2.6;0;;300,500;i;\n"
                         "10.3.0.0/16;192.0.2.7;0;;300;i;\n");
