@@ -25,8 +25,9 @@ public:
     // routes offered to output.
     void run_round(const RoundContext& context, RoundOutput& output);
 
+    struct State; // the areas, trees and tables, kept in ospf.cpp
+
 private:
-    struct State;
     std::unique_ptr<State> state_;
 };
 
