@@ -149,10 +149,12 @@ Tree shortest_paths(const Area& area, int root) {
                     hops = {edge.next_hop};
                 else
                     attached = true;
-            } else if (tree.through_attached_network[vi]) {
-                hops = {edge.next_hop};
             } else {
+                // Through a network the root is attached to, the router on it
+                // is the next hop; next hops of equal-cost paths to the
+                // network through other routers are kept beside it.
                 hops = tree.hops[vi];
+                if (tree.through_attached_network[vi]) merge_hops(hops, {edge.next_hop});
             }
             const int crossed = tree.routers_crossed[vi] + (w_router ? 1 : 0);
             if (tree.cost[w] == kUnreached || through < tree.cost[w]) {
