@@ -318,6 +318,22 @@ const RuleCase kOspfCases[] = {
          redistribute(n, "r1", "Static", 20, 1);
      },
      {{"r3", "172.16.0.0/16", "172.16.0.0/16 ospf 40 via 10.0.0.1"}}},
+    {"EqualCostToTheBoundaryRouterThroughTwoAreasTakesTheHigherArea",
+     [](TestNet& n) {
+         // abr reaches asbr over a backbone link and an area 1 link at the
+         // same cost: only the area 1 path carries the external route.
+         n.connect("abr", "asbr", "10.0.0.0/30");
+         n.interface("abr", "a1", "10.1.0.1/30");
+         n.interface("asbr", "a1", "10.1.0.2/30");
+         n.link("abr", "a1", "asbr", "a1");
+         n.ospf("abr", "abr-asbr");
+         n.ospf("asbr", "asbr-abr");
+         n.ospf("abr", "a1", "0.0.0.1");
+         n.ospf("asbr", "a1", "0.0.0.1");
+         n.static_route("asbr", "172.16.0.0", "255.255.0.0", "Null0");
+         redistribute(n, "asbr", "Static", 20, 1);
+     },
+     {{"abr", "172.16.0.0/16", "172.16.0.0/16 ospf 30 via 10.1.0.2"}}},
     {"StaticThroughAnOspfRoute",
      [](TestNet& n) {
          chain(n);
