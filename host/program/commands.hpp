@@ -26,6 +26,9 @@ int run_call(const Args& args);
 int run_ui(const Args& args);
 // A picture (SVG) of a saved model, paths in the plug-ins' styles.
 int run_draw(const Args& args);
+// The routing simulation of a model file (simulate.cpp): 0 when the export
+// file was written.
+int run_simulate(const Args& args);
 // The browser face over a model (web_server.cpp).
 int run_serve(const Args& args);
 

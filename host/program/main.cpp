@@ -41,6 +41,12 @@ const char* const kUsage =
     "      the editor in a web browser: prints the address (with its session token)\n"
     "      to open; the port defaults to any free one, the address to 127.0.0.1;\n"
     "      SIGINT or SIGTERM stops it\n"
+    "  simulate MODEL.json [--out FILE] [--strict]\n"
+    "      compute every router's routing table from the model's routing\n"
+    "      configuration (host/MODEL_FORMAT.md), print what came up and the warnings,\n"
+    "      and write the routing export file: FILE, or \"<name>.atv.xml\" beside the\n"
+    "      model when its routing-table export is on (exit status 1 when it is off\n"
+    "      and no FILE is given, or with --strict when there are warnings)\n"
     "  draw MODEL.json OUT.svg [--plugin SO...]\n"
     "      a picture of the model as the editor shows it, paths in the plug-ins' styles\n"
     "  diff BEFORE.json AFTER.json   show what changed between two models\n"
@@ -56,7 +62,9 @@ const char* const kUsage =
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
     for (int i = first; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--", 2) == 0) {
+        if (std::strcmp(argv[i], "--strict") == 0) { // the one option without a value
+            args.options["strict"] = "yes";
+        } else if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc) throw xeqhost::HostError(std::string("option ") + argv[i] + " needs a value");
             args.options[argv[i] + 2] = argv[i + 1];
             args.all[argv[i] + 2].emplace_back(argv[i + 1]);
@@ -81,7 +89,7 @@ struct HostCommand {
 const HostCommand kHostCommands[] = {
     {"convert", xeqhost::run_convert}, {"diff", xeqhost::run_diff}, {"check", xeqhost::run_check},
     {"call", xeqhost::run_call},       {"ui", xeqhost::run_ui},     {"draw", xeqhost::run_draw},
-    {"serve", xeqhost::run_serve},     {"probes", run_probes},
+    {"serve", xeqhost::run_serve},     {"probes", run_probes},  {"simulate", xeqhost::run_simulate},
 };
 
 int dispatch(const std::string& command, const xeqhost::Args& args) {

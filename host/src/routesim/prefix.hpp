@@ -1,0 +1,42 @@
+// IPv4 addresses and prefixes as the simulation handles them: plain 32-bit
+// numbers, first octet most significant.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace routesim {
+
+using Address = uint32_t;
+
+constexpr uint32_t mask_of(int length) {
+    return length <= 0 ? 0u : length >= 32 ? 0xFFFFFFFFu : ~0u << (32 - length);
+}
+
+// A network: its address with the host bits cleared, and its length.
+// Ordered by address, then by length, which is the order routes are
+// written in (export.hpp).
+struct Prefix {
+    Address address = 0;
+    int length = 0;
+
+    static Prefix of(Address address, int length) { return {address & mask_of(length), length}; }
+    uint32_t mask() const { return mask_of(length); }
+    bool contains(Address a) const { return (a & mask()) == address; }
+    auto operator<=>(const Prefix&) const = default;
+};
+
+inline constexpr Prefix kDefaultPrefix{0, 0};
+
+std::string dotted(Address address);
+std::string to_string(const Prefix& prefix); // "10.0.0.0/8"
+
+// A dotted quad; nothing for anything else.
+std::optional<Address> parse_address(std::string_view text);
+// A contiguous dotted mask's length; nothing for anything else.
+std::optional<int> parse_mask(std::string_view text);
+
+} // namespace routesim
