@@ -161,7 +161,7 @@ std::string describe(const std::vector<AnnouncedRoute>& routes) {
     std::string text;
     for (const AnnouncedRoute& r : routes) {
         text += to_string(r.prefix) + " [";
-        for (size_t i = 0; i < r.as_path.size(); ++i) text += (i ? " " : "") + std::to_string(r.as_path[i]);
+        for (size_t i = 0; i < r.as_path.size(); ++i) text += std::string(i ? " " : "") + std::to_string(r.as_path[i]);
         text += "] " + std::to_string(static_cast<int>(r.origin)) + " med " + std::to_string(r.med) + "\n";
     }
     return text;
