@@ -116,6 +116,8 @@ const WarningCase kWarningCases[] = {
     {"BadAddress", [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Subnet Mask"] = "255.0.255.0"; },
      "top.a: \"IP Routing Parameters [0].Interface Information [1]\" has no usable address (\"10.0.1.1\" with mask "
      "\"255.0.255.0\"); the address is left out"},
+    {"PrefixLengthNotADigit", [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Address"] = "10.0.1.1/\u00e9"; },
+     "\"IP Routing Parameters [0].Interface Information [1]\" has no usable address (\"10.0.1.1/\u00e9\")"},
     {"BadStatus", [](TestNet& n) { n.ip("a")["Interface Information"][0]["Status"] = "Down"; },
      "is \"Down\", neither \"Active\" nor \"Shutdown\"; the interface is taken as active"},
     {"CostOutOfRange", [](TestNet& n) { n.ospf("a", "ge0", "0.0.0.0", 70000); },
