@@ -326,6 +326,38 @@ const BgpCase kOriginationCases[] = {
          bgp_network(n, "r2", "172.16.0.0", "255.255.0.0");
      },
      {{"r1", "172.16.0.0/16", "172.16.0.0/16 bgp 0 via 10.0.12.2"}}},
+    // r2 announces r1's prefix back to r1's AS: a network whose prefix r2's
+    // table holds from BGP only is not originated, so r3 (AS 300, like x)
+    // gets x's path through r2 and drops it.
+    {"NetworksNotFromABgpRoute",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r2", 200);
+         bgp_router(n, "r3", 300);
+         external_peer(n, f, "x", 300, "", "r2", "10.0.1.0/30", {record("198.51.100.0/24", "", "300")});
+         bgp_network(n, "r2", "198.51.100.0", "255.255.255.0");
+         peer(n, "r2", "r3", "10.0.23.0/30");
+     },
+     {{"r2", "198.51.100.0/24", "198.51.100.0/24 bgp 0 via 10.0.1.2"}, {"r3", "198.51.100.0/24", "none"}}},
+    // r redistributes its OSPF route (origin incomplete, MED 20); its
+    // internal peer r2 announces the same prefix as a network (origin IGP,
+    // MED 0). r keeps its own path, as r3 (AS 300) sees from the MED.
+    {"LocallyOriginatedBeforeOrigin",
+     [](TestNet& n, RouteFiles&) {
+         bgp_router(n, "r", 100, "10.255.0.9");
+         bgp_router(n, "r2", 100, "10.255.0.1");
+         bgp_router(n, "r3", 300);
+         n.connect("r0", "r", "10.0.20.0/30");
+         n.interface("r0", "lan", "10.9.0.1/24");
+         n.ospf("r0", "r0-r");
+         n.ospf("r0", "lan", "0.0.0.0", 0, true);
+         n.ospf("r", "r-r0");
+         bgp_redistribute(n, "r", "OSPF");
+         peer(n, "r", "r2", "10.0.99.0/30");
+         n.static_route("r2", "10.9.0.0", "255.255.255.0", "Null0");
+         bgp_network(n, "r2", "10.9.0.0", "255.255.255.0");
+         peer(n, "r", "r3", "10.0.13.0/30");
+     },
+     {{"r3", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.13.1"}}},
     {"RedistributedOspfRoutesCarryTheirCostAsMed", [](TestNet& n, RouteFiles&) { ospf_behind(n, 1); },
      {{"r1", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.12.2"},
       {"r2", "10.9.0.0/24", "10.9.0.0/24 ospf 20 via 10.0.20.1"}}},
