@@ -146,9 +146,11 @@ struct Session {
     bool up = false;
 };
 
+// How a next hop resolves through a router's table: the longest match
+// (none for an address of the router itself) and the IGP cost to it.
 struct Resolution {
-    bool usable = false;
-    int cost = 0; // to the next hop: the metric of the IGP route reaching it
+    const Route* route = nullptr;
+    int cost = 0; // the metric of the IGP route reaching the next hop
 };
 
 struct Speaker {
@@ -157,7 +159,20 @@ struct Speaker {
     std::vector<uint32_t> dirty;   // prefix ids whose best path is to be selected again
     std::vector<char> marked;      // by prefix id: in dirty
     std::vector<uint32_t> originated; // prefix ids with a local path
-    std::unordered_map<Address, Resolution> resolved; // next hops, this round (outside their own prefix)
+    std::unordered_map<Address, Resolution> resolved; // next hops, this round
+};
+
+// A usable path with what the best-path order looks at besides its
+// attributes.
+struct Ranked {
+    const Path* path;
+    int cost;
+    Address sender; // router ID of the sender; of the originator for a reflected path
+    Address neighbor;
+    bool external;
+    size_t as_path_length;
+    size_t cluster_list_length;
+    uint32_t neighbor_as; // first AS of the AS path, 0 when empty
 };
 
 // A path sent over a session, or its withdrawal, applied once every router
@@ -224,7 +239,10 @@ struct BgpProcess::State {
     void mark(int router, uint32_t prefix);
     bool exchange(const RoundContext& context, const std::vector<std::pair<int, int>>& opened);
     std::optional<Path> select(const RoundContext& context, int router, uint32_t prefix);
-    Resolution resolve(const RoundContext& context, int router, Address next_hop, const Prefix& prefix);
+    // The IGP cost to next_hop when it resolves through router's table
+    // (the longest match, BGP routes and the default included, never a
+    // route for the path's own prefix); none when it does not.
+    std::optional<int> resolve(const RoundContext& context, int router, Address next_hop, const Prefix& prefix);
     std::optional<Attributes> outgoing(int router, int end, uint32_t prefix);
     Attributes sent(int router, const End& end, const Path& path, bool reflected);
     std::optional<Attributes> received(int router, const End& end, Attributes attributes) const;
@@ -239,6 +257,7 @@ struct BgpProcess::State {
     std::vector<std::vector<NeighborEntry>> entries; // per router
     std::vector<Speaker> speakers;                   // per router
     std::vector<Session> sessions;
+    std::vector<Ranked> group_bests; // select's, kept from call to call
     Warnings configuration_warnings; // repeated every round: only the last round's are kept
     int entries_unpaired = 0;
     bool one_exchange_per_round = false;
@@ -270,6 +289,11 @@ void BgpProcess::State::merge_neighbor_rows() {
                                       ") is named by " + row_name(same->row->row) +
                                       " too, with other settings; those of " + row_name(same->row->row) + " count"});
             }
+            if (row.local_preference && *row.local_preference < 0 && same->row == &row)
+                configuration_warnings.push_back(
+                    {router.name, "\"BGP Parameters [0].Neighbor Information [" + std::to_string(row.row) +
+                                      "].Local Preference\" is " + std::to_string(*row.local_preference) +
+                                      ", below 0; 100 is used"});
             for (const AnnouncedRoute& route : row.announced)
                 if (std::none_of(same->announced.begin(), same->announced.end(),
                                  [&](const AnnouncedRoute* held) { return held->prefix == route.prefix; }))
@@ -352,7 +376,8 @@ End BgpProcess::State::make_end(int r, const NeighborEntry& entry, int peer, Add
     end.external = entry.row->remote_as != router.bgp.as;
     end.client = !end.external && entry.row->route_reflector_client;
     end.next_hop_self = entry.row->next_hop_self;
-    if (entry.row->local_preference) end.local_preference = static_cast<uint32_t>(*entry.row->local_preference);
+    if (entry.row->local_preference && *entry.row->local_preference >= 0)
+        end.local_preference = static_cast<uint32_t>(*entry.row->local_preference);
     if (end.external) end.shared = attached_subnet(router, own_address).value_or(Prefix{});
     return end;
 }
@@ -505,45 +530,32 @@ void BgpProcess::State::originate(const RoundContext& context) {
     }
 }
 
-// Whether a next hop resolves through the router's table (the longest
-// match, BGP routes and the default included, never a route for the path's
-// own prefix), and the IGP cost to it: the metric of the route reaching it,
-// followed through BGP routes to the route that reaches their next hop.
-Resolution BgpProcess::State::resolve(const RoundContext& context, int r, Address next_hop, const Prefix& prefix) {
+// The cost is the metric of the OSPF route reaching the next hop, followed
+// through BGP routes to the route that reaches their own next hop; 0
+// through connected and static routes. An address of the router itself
+// resolves to nothing.
+std::optional<int> BgpProcess::State::resolve(const RoundContext& context, int r, Address next_hop,
+                                              const Prefix& prefix) {
     const RoutingTable& table = context.tables[static_cast<size_t>(r)];
-    Speaker& speaker = speakers[static_cast<size_t>(r)];
-    auto cost_of = [&](const Route* route) {
+    auto resolution = [&](const Route* route) {
+        Resolution result{route, 0};
         for (int depth = 0; route != nullptr && route->protocol == Protocol::Bgp && depth < 8 &&
                             !route->next_hops.empty();
              ++depth)
             route = table.longest_match(route->next_hops.front().address, route->prefix);
-        return route != nullptr && route->protocol == Protocol::Ospf ? route->metric : 0;
+        if (route != nullptr && route->protocol == Protocol::Ospf) result.cost = route->metric;
+        return result;
     };
-    if (network.owner_of(next_hop) == r) return {};
-    const Route* route = table.longest_match(next_hop);
-    if (route != nullptr && route->prefix == prefix) {
-        route = table.longest_match(next_hop, prefix);
-        return route == nullptr ? Resolution{} : Resolution{true, cost_of(route)};
-    }
-    auto [at, added] = speaker.resolved.try_emplace(next_hop);
-    if (added) at->second = route == nullptr ? Resolution{} : Resolution{true, cost_of(route)};
-    return at->second;
+    auto [at, added] = speakers[static_cast<size_t>(r)].resolved.try_emplace(next_hop);
+    if (added && network.owner_of(next_hop) != r) at->second = resolution(table.longest_match(next_hop));
+    Resolution found = at->second;
+    if (found.route != nullptr && found.route->prefix == prefix)
+        found = resolution(table.longest_match(next_hop, prefix));
+    if (found.route == nullptr) return std::nullopt;
+    return found.cost;
 }
 
 namespace {
-
-// A usable path with what the best-path order looks at besides its
-// attributes.
-struct Ranked {
-    const Path* path;
-    int cost;
-    Address sender; // router ID of the sender; of the originator for a reflected path
-    Address neighbor;
-    bool external;
-    size_t as_path_length;
-    size_t cluster_list_length;
-    uint32_t neighbor_as; // first AS of the AS path, 0 when empty
-};
 
 // The best-path order; true when a is better than b. Without with_med, the
 // MED step is skipped (paths from different neighbouring ASes).
@@ -572,16 +584,16 @@ bool better(const Ranked& a, const Ranked& b, bool with_med) {
 std::optional<Path> BgpProcess::State::select(const RoundContext& context, int r, uint32_t prefix) {
     Speaker& speaker = speakers[static_cast<size_t>(r)];
     const Rib& rib = speaker.ribs[prefix];
-    std::vector<Ranked> group_bests;
+    group_bests.clear();
     for (const Path& path : rib.paths) {
         Ranked ranked{&path, 0, 0, 0, false, as_paths[path.attributes.as_path].size(),
                       cluster_lists[path.attributes.cluster_list].size(), 0};
         if (!as_paths[path.attributes.as_path].empty()) ranked.neighbor_as = as_paths[path.attributes.as_path].front();
         if (!path.local()) {
             const End& end = speaker.ends[static_cast<size_t>(path.from)];
-            const Resolution resolution = resolve(context, r, path.attributes.next_hop, prefixes[prefix]);
-            if (!resolution.usable) continue;
-            ranked.cost = resolution.cost;
+            const std::optional<int> cost = resolve(context, r, path.attributes.next_hop, prefixes[prefix]);
+            if (!cost) continue;
+            ranked.cost = *cost;
             ranked.sender = path.attributes.originator != 0
                                 ? path.attributes.originator
                                 : network.routers[static_cast<size_t>(end.peer)].router_id;

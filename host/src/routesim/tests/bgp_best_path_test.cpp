@@ -45,6 +45,15 @@ const BgpCase kBestPathCases[] = {
      {at_r("0 via 10.0.2.2")}},
     // r's iBGP peer r2 sees which path r selected: r's own (next hop r's
     // address) or x1's (next hop kept; r2 reaches it by a static route).
+    {"NegativeLocalPreferenceReportedDefaultUsed",
+     [](TestNet& n, RouteFiles& f) {
+         router_r(n);
+         announcer(n, f, 1, 300, 1, "", "300,301");
+         announcer(n, f, 2, 400, 9, "", "400");
+         n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][0]["Local Preference"] = -5;
+     },
+     {at_r("0 via 10.0.2.2")},
+     "top.r: \"BGP Parameters [0].Neighbor Information [0].Local Preference\" is -5, below 0; 100 is used"},
     {"LocallyOriginatedOverLearned",
      [](TestNet& n, RouteFiles& f) {
          router_r(n);
