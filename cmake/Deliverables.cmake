@@ -39,9 +39,10 @@ endfunction()
 # host libraries given after HOST (and anything after LIBS). --as-needed is
 # off on purpose: the release markers are imported by reference. A test
 # checks the built object: its host libraries are exactly HOST, every name
-# after EXPORTS is exported unmangled, and nothing mangled is exported.
+# after EXPORTS is exported unmangled, and nothing mangled is exported but
+# the members of the C++ classes after CXX_CLASSES.
 function(add_plugin name)
-  cmake_parse_arguments(P "" "" "SOURCES;HOST;LIBS;EXPORTS" ${ARGN})
+  cmake_parse_arguments(P "" "" "SOURCES;HOST;LIBS;EXPORTS;CXX_CLASSES" ${ARGN})
   add_library(${name} MODULE ${P_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX "" OUTPUT_NAME "${name}.i0.xeq" SUFFIX ".so"
@@ -52,8 +53,9 @@ function(add_plugin name)
   target_link_libraries(${name} PRIVATE ${P_HOST} ${P_LIBS})
   string(REPLACE ";" "," host_list "${P_HOST}")
   string(REPLACE ";" "," export_list "${P_EXPORTS}")
+  string(REPLACE ";" "," class_list "${P_CXX_CLASSES}")
   add_test(NAME plugin_linkage_${name}
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_plugin.sh $<TARGET_FILE:${name}>
-            "${host_list}" "${export_list}")
+            "${host_list}" "${export_list}" "${class_list}")
   install_deliverable(${name} ${NBX_INSTALL_PLUGINDIR})
 endfunction()

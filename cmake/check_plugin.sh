@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# check_plugin.sh PLUGIN HOST_LIBS EXPORTS
-#   HOST_LIBS: comma-separated host libraries the plug-in must need, no more
-#   EXPORTS:   comma-separated names it must export with C linkage
+# check_plugin.sh PLUGIN HOST_LIBS EXPORTS [CXX_CLASSES]
+#   HOST_LIBS:   comma-separated host libraries the plug-in must need, no more
+#   EXPORTS:     comma-separated names it must export with C linkage
+#   CXX_CLASSES: comma-separated C++ classes whose members it may export (and
+#                exports some of); every other mangled export is refused
 # System and C++ run-time libraries are not counted as host libraries.
 set -euo pipefail
 plugin=$1
 IFS=, read -r -a want_host <<<"$2"
 IFS=, read -r -a want_exports <<<"$3"
+IFS=, read -r -a classes <<<"${4:-}"
 host_libs="xeqed vyqlib kpllib qovlib ygalib hespr"
 
 case "$(basename "$plugin")" in
@@ -27,8 +30,16 @@ fi
 
 exports=$(nm -D --defined-only "$plugin" | awk '$2 ~ /[TDBR]/ {print $3}')
 mangled=$(grep '^_Z' <<<"$exports" || true)
-if [ -n "$mangled" ]; then
-  echo "mangled exports:"; echo "$mangled"; exit 1
+# A member of class C is mangled _ZN<length of C>C... (_ZNK when const);
+# the length makes the class name exact.
+member_pattern='^$'
+for c in "${classes[@]}"; do
+  member_pattern+="|^_ZNK?${#c}${c}"
+  grep -Eq "^_ZNK?${#c}${c}" <<<"$mangled" || { echo "exports no member of class $c"; exit 1; }
+done
+stray=$(grep -Ev "$member_pattern" <<<"$mangled" || true)
+if [ -n "$stray" ]; then
+  echo "mangled exports:"; echo "$stray"; exit 1
 fi
 # The stand-in host's own control surface (Xeq_Host_*, the xeq::ui model)
 # is for the host's faces and tests; the editor offers plug-ins nothing of it.

@@ -17,6 +17,11 @@
 
 class RaBtStateData;
 
+// The writer's classes are exported from the plug-in for the host's
+// simulation, which fills a snapshot during a run and writes the file
+// (cmake/check_plugin.sh allows exactly these classes' C++ symbols).
+#define RA_EXPORTED_CLASS __attribute__((visibility("default")))
+
 // A decimal text read as atoi reads it (leading blanks, a sign, digits up to
 // the first other character; 0 when there are none), except that a value
 // beyond the range of int is clamped instead of being undefined.
@@ -43,7 +48,7 @@ int ra_text_to_int(const char* text);
 #define RAC_PROTOCOL_DIRECT 7
 
 // The number of a routing process; -1 for none.
-class RaIpRoutingProcessId {
+class RA_EXPORTED_CLASS RaIpRoutingProcessId {
 public:
     RaIpRoutingProcessId();
     void set(int proc_num) { process = proc_num; }
@@ -56,7 +61,7 @@ private:
     int process;
 };
 
-class RaIpRouteNextHop {
+class RA_EXPORTED_CLASS RaIpRouteNextHop {
 public:
     RaIpRouteNextHop();
     ~RaIpRouteNextHop();
@@ -81,7 +86,7 @@ private:
     double insert_time;
 };
 
-class RaIpRouteEntry {
+class RA_EXPORTED_CLASS RaIpRouteEntry {
 public:
     RaIpRouteEntry();
     ~RaIpRouteEntry();
@@ -122,7 +127,7 @@ private:
     QovT_Ll_Desc next_hops;
 };
 
-class RaIpRouteTable {
+class RA_EXPORTED_CLASS RaIpRouteTable {
 public:
     RaIpRouteTable();
     ~RaIpRouteTable();
@@ -140,7 +145,7 @@ private:
     double time;
 };
 
-class RaIpNode {
+class RA_EXPORTED_CLASS RaIpNode {
 public:
     RaIpNode();
     explicit RaIpNode(const char* name_text);
@@ -178,7 +183,7 @@ private:
     RaBtStateData* cell;
 };
 
-class RaIpNetwork {
+class RA_EXPORTED_CLASS RaIpNetwork {
 public:
     RaIpNetwork();
     ~RaIpNetwork();
@@ -196,7 +201,7 @@ private:
 };
 
 // Kept with the snapshot but never written.
-class RaAtmNetwork {
+class RA_EXPORTED_CLASS RaAtmNetwork {
 public:
     RaAtmNetwork();
     void set_time(double seconds) { time = seconds; }
@@ -207,7 +212,7 @@ private:
     double time;
 };
 
-class RaNetData {
+class RA_EXPORTED_CLASS RaNetData {
 public:
     RaNetData();
     ~RaNetData();

@@ -40,18 +40,33 @@ void append_escaped(std::string& out, const std::string& text) {
         }
 }
 
-template <typename... Format>
-void append_number(std::string& out, auto value, Format... format) {
+// Appenders into the output text; a run writes millions of lines.
+void append_dotted(std::string& out, Address address) {
+    char text[16];
+    char* at = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        at = std::to_chars(at, text + sizeof text, (address >> shift) & 0xFF).ptr;
+        if (shift > 0) *at++ = '.';
+    }
+    out.append(text, at);
+}
+
+void append_number(std::string& out, int value) {
+    char text[16];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// As printf's %g (6 significant digits) writes it in the C locale.
+void append_time(std::string& out, double value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value, format...);
-    out.append(text, result.ptr);
+    out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr);
 }
 
 void append_route(std::string& out, const Route& route) {
     out += "<IpRteEntry addr=\"";
-    out += dotted(route.prefix.address);
+    append_dotted(out, route.prefix.address);
     out += "\" mask=\"";
-    out += dotted(route.prefix.mask());
+    append_dotted(out, route.prefix.mask());
     out += "\" prot=\"";
     out += protocol_name(route.protocol);
     out += "\" process=\"";
@@ -59,11 +74,11 @@ void append_route(std::string& out, const Route& route) {
     out += "\">\n";
     for (const NextHop& hop : route.next_hops) {
         out += "<IpNextHop addr=\"";
-        out += dotted(hop.address);
+        append_dotted(out, hop.address);
         out += "\" metric=\"";
         append_number(out, route.metric);
         out += "\" time=\"";
-        append_number(out, hop.time, std::chars_format::general, 6);
+        append_time(out, hop.time);
         out += "\"/>\n";
     }
     out += "</IpRteEntry>\n";

@@ -149,10 +149,12 @@ Tree shortest_paths(const Area& area, int root) {
                     hops = {edge.next_hop};
                 else
                     attached = true;
-            } else if (tree.through_attached_network[vi]) {
-                hops = {edge.next_hop};
             } else {
+                // Through a network the root is attached to, the router on it
+                // is the next hop; next hops of equal-cost paths to the
+                // network through other routers are kept beside it.
                 hops = tree.hops[vi];
+                if (tree.through_attached_network[vi]) merge_hops(hops, {edge.next_hop});
             }
             const int crossed = tree.routers_crossed[vi] + (w_router ? 1 : 0);
             if (tree.cost[w] == kUnreached || through < tree.cost[w]) {
@@ -310,6 +312,9 @@ void add_stubs(State& state, const std::vector<OspfLink>& links) {
             const int router = area.routers[static_cast<size_t>(v)];
             if (state.boundary[static_cast<size_t>(router)]) area.stubs.push_back({{true, {}, router}, v, 0});
         }
+    for (Area& area : state.areas)
+        std::stable_sort(area.stubs.begin(), area.stubs.end(),
+                         [](const Stub& a, const Stub& b) { return a.destination < b.destination; });
 }
 
 void classify_routers(State& state, Warnings& warnings) {
@@ -347,13 +352,29 @@ void intra_area_paths(State& state) {
                 path.routers_crossed = tree.routers_crossed[v];
                 return path;
             };
+            // Stubs come sorted by destination: the best path of each
+            // destination is complete when the next one starts, and a
+            // router's first area fills its table in key order.
             auto& table = state.table[static_cast<size_t>(root_router)];
-            for (const Stub& stub : area.stubs) {
-                if (tree.cost[static_cast<size_t>(stub.vertex)] == kUnreached) continue;
-                std::optional<Path> best;
-                if (auto at = table.find(stub.destination); at != table.end()) best = at->second;
-                consider(best, path_to(stub.vertex, stub.cost), stub.destination.boundary_router);
-                table[stub.destination] = *best;
+            const bool first_area = table.empty();
+            std::optional<Path> best;
+            for (size_t i = 0; i < area.stubs.size(); ++i) {
+                const Stub& stub = area.stubs[i];
+                if (tree.cost[static_cast<size_t>(stub.vertex)] != kUnreached)
+                    consider(best, path_to(stub.vertex, stub.cost), stub.destination.boundary_router);
+                const bool last_of_destination =
+                    i + 1 == area.stubs.size() || area.stubs[i + 1].destination != stub.destination;
+                if (!last_of_destination || !best) continue;
+                if (first_area) {
+                    table.emplace_hint(table.end(), stub.destination, std::move(*best));
+                } else if (auto at = table.find(stub.destination); at == table.end()) {
+                    table.emplace(stub.destination, std::move(*best));
+                } else {
+                    std::optional<Path> held = std::move(at->second);
+                    consider(held, *best, stub.destination.boundary_router);
+                    at->second = std::move(*held);
+                }
+                best.reset();
             }
             for (int v = 0; v < area.router_vertices; ++v) {
                 const int router = area.routers[static_cast<size_t>(v)];

@@ -22,7 +22,8 @@ void add_next_hop(Route& route, NextHop next_hop) {
 }
 
 void RoutingTable::offer(Route route) {
-    auto [at, inserted] = routes_.try_emplace(route.prefix, route);
+    // try_emplace leaves route as it is when the prefix is already there.
+    auto [at, inserted] = routes_.try_emplace(route.prefix, std::move(route));
     if (inserted) {
         lengths_ |= uint64_t{1} << route.prefix.length;
         return;

@@ -11,7 +11,6 @@
 // ends after Options::max_rounds with the prefixes still changing reported.
 #include <algorithm>
 #include <set>
-#include <utility>
 
 #include "bgp.hpp"
 #include "connected_static.hpp"
@@ -68,7 +67,6 @@ Result simulate(const Network& network, const Options& options, const Progress& 
     BgpProcess bgp(network);
 
     std::vector<RoutingTable> tables(routers);
-    std::vector<RoutingTable> previous;
     RoundOutput last(routers);
     for (int round = 1;; ++round) {
         RoundOutput output(routers);
@@ -78,17 +76,18 @@ Result simulate(const Network& network, const Options& options, const Progress& 
         ospf.run_round(context, output);
         bgp.run_round(context, output);
         std::vector<RoutingTable> next = select_routes(output);
-        const bool same = next == tables;
-        previous = std::exchange(tables, std::move(next));
+        output.candidates = {};
         last = std::move(output);
         result.rounds = round;
         if (progress) progress("Computing routing tables", round, max_rounds);
-        if (same) break;
+        if (next == tables) break;
         if (round == max_rounds) {
             result.settled = false;
-            result.unsettled = changes(network, previous, tables);
+            result.unsettled = changes(network, tables, next);
+            tables = std::move(next);
             break;
         }
+        tables = std::move(next);
     }
 
     result.warnings.insert(result.warnings.end(), last.warnings.begin(), last.warnings.end());

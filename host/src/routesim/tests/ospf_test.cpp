@@ -92,6 +92,20 @@ const RuleCase kOspfCases[] = {
      {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 11 via 10.0.0.3"},
       {"r1", "10.2.0.0/24", "10.2.0.0/24 ospf 11 via 10.0.0.2"},
       {"r2", "10.1.0.0/24", "10.1.0.0/24 ospf 6 via 10.0.0.1"}}},
+    // Regression: the next hops of an equal-cost path to a network the
+    // router is attached to, through another router, were lost past it.
+    {"EqualCostPathToAnAttachedNetworkThroughAnotherRouter",
+     [](TestNet& n) {
+         shared_segment(n);
+         n.node_attributes("r2")["OSPF Parameters"][0]["Interface Information"][0]["Cost"] = 8;
+         n.connect("r1", "r4", "10.0.14.0/30");
+         n.connect("r4", "r2", "10.0.42.0/30");
+         for (const char* r : {"r1", "r4"}) n.ospf(r, std::string(r) + (r[1] == '1' ? "-r4" : "-r1"), "0.0.0.0", 1);
+         n.ospf("r4", "r4-r2", "0.0.0.0", 1);
+         n.ospf("r2", "r2-r4", "0.0.0.0", 1);
+     },
+     {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 11 via 10.0.0.3,10.0.14.2"},
+      {"r1", "10.2.0.0/24", "10.2.0.0/24 ospf 3 via 10.0.14.2"}}},
     {"NoLinkNoAdjacency",
      [](TestNet& n) {
          n.interface("r1", "ge0", "10.0.0.1/30");
@@ -304,6 +318,22 @@ const RuleCase kOspfCases[] = {
          redistribute(n, "r1", "Static", 20, 1);
      },
      {{"r3", "172.16.0.0/16", "172.16.0.0/16 ospf 40 via 10.0.0.1"}}},
+    {"EqualCostToTheBoundaryRouterThroughTwoAreasTakesTheHigherArea",
+     [](TestNet& n) {
+         // abr reaches asbr over a backbone link and an area 1 link at the
+         // same cost: only the area 1 path carries the external route.
+         n.connect("abr", "asbr", "10.0.0.0/30");
+         n.interface("abr", "a1", "10.1.0.1/30");
+         n.interface("asbr", "a1", "10.1.0.2/30");
+         n.link("abr", "a1", "asbr", "a1");
+         n.ospf("abr", "abr-asbr");
+         n.ospf("asbr", "asbr-abr");
+         n.ospf("abr", "a1", "0.0.0.1");
+         n.ospf("asbr", "a1", "0.0.0.1");
+         n.static_route("asbr", "172.16.0.0", "255.255.0.0", "Null0");
+         redistribute(n, "asbr", "Static", 20, 1);
+     },
+     {{"abr", "172.16.0.0/16", "172.16.0.0/16 ospf 30 via 10.1.0.2"}}},
     {"StaticThroughAnOspfRoute",
      [](TestNet& n) {
          chain(n);

@@ -1,0 +1,251 @@
+// OSPF against a brute-force computation of its own: random networks of
+// routers, point-to-point links and switched segments in a backbone and
+// up to three other areas, random costs. Distances by Floyd-Warshall per
+// area; next hops as every first hop that lies on some shortest path;
+// inter-area costs through the border routers as RFC 2328 16.2 adds them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "sim_fixture.hpp"
+
+namespace routesim::test {
+namespace {
+
+constexpr long kInfinity = 1L << 40;
+
+// A first hop of a router in an area: to router `to` at `cost`, through
+// the address `address` of `to`.
+struct Hop {
+    int to;
+    long cost;
+    Address address;
+};
+
+struct Stub {
+    Prefix prefix;
+    int router;
+    long cost;
+};
+
+struct Model {
+    int routers = 0;
+    std::map<int, std::set<int>> area_routers; // area -> routers
+    std::map<int, std::vector<std::vector<Hop>>> hops; // area -> per router
+    std::map<int, std::vector<Stub>> stubs;             // area -> stubs
+    std::vector<std::set<Prefix>> connected;            // per router
+};
+
+std::string name(int r) { return "r" + std::to_string(r); }
+std::string area_id(int a) { return "0.0.0." + std::to_string(a); }
+
+// Builds a random network both as a model and as the oracle's description.
+Model random_network(std::mt19937& random, TestNet& net) {
+    Model m;
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    m.routers = pick(4, 12);
+    m.connected.resize(static_cast<size_t>(m.routers));
+    const int areas = pick(0, 3);
+    std::vector<std::set<int>> areas_of(static_cast<size_t>(m.routers));
+    for (int r = 0; r < m.routers; ++r) {
+        const int home = pick(0, areas);
+        areas_of[static_cast<size_t>(r)].insert(home);
+        if (home != 0 && pick(0, 2) == 0) areas_of[static_cast<size_t>(r)].insert(0); // a border router
+        net.router(name(r));
+    }
+    for (int r = 0; r < m.routers; ++r)
+        for (int a : areas_of[static_cast<size_t>(r)]) {
+            m.area_routers[a].insert(r);
+            m.hops[a].resize(static_cast<size_t>(m.routers));
+        }
+    int interface_count = 0;
+    auto add_interface = [&](int r, Address address, int length, int area, long cost, bool passive) {
+        const std::string interface = "if" + std::to_string(interface_count++);
+        net.interface(name(r), interface, dotted(address) + "/" + std::to_string(length));
+        net.ospf(name(r), interface, area_id(area), static_cast<int>(cost), passive);
+        m.stubs[area].push_back({Prefix::of(address, length), r, cost});
+        m.connected[static_cast<size_t>(r)].insert(Prefix::of(address, length));
+        return interface;
+    };
+    // A LAN per router and area.
+    for (int r = 0; r < m.routers; ++r)
+        for (int a : areas_of[static_cast<size_t>(r)])
+            add_interface(r, (172u << 24) | ((16u + static_cast<uint32_t>(a)) << 16) | (static_cast<uint32_t>(r) << 8) | 1,
+                          24, a, pick(1, 20), true);
+    // Point-to-point links and switched segments inside each area.
+    Address next_link = 10u << 24;
+    int switches = 0;
+    for (const auto& [a, members] : m.area_routers) {
+        const std::vector<int> list(members.begin(), members.end());
+        if (list.size() < 2) continue;
+        const int links = pick(static_cast<int>(list.size()) - 1, static_cast<int>(list.size()) * 2);
+        for (int l = 0; l < links; ++l) {
+            const int x = list[static_cast<size_t>(pick(0, static_cast<int>(list.size()) - 1))];
+            const int y = list[static_cast<size_t>(pick(0, static_cast<int>(list.size()) - 1))];
+            if (x == y) continue;
+            const long cx = pick(1, 30);
+            const long cy = pick(1, 30);
+            const std::string ix = add_interface(x, next_link + 1, 30, a, cx, false);
+            const std::string iy = add_interface(y, next_link + 2, 30, a, cy, false);
+            net.link(name(x), ix, name(y), iy);
+            m.hops[a][static_cast<size_t>(x)].push_back({y, cx, next_link + 2});
+            m.hops[a][static_cast<size_t>(y)].push_back({x, cy, next_link + 1});
+            next_link += 4;
+        }
+        if (list.size() >= 3 && pick(0, 1) == 1) {
+            const std::string sw = "sw" + std::to_string(switches);
+            net.bridge(sw);
+            const Address base = (192u << 24) | (168u << 16) | (static_cast<uint32_t>(switches) << 8);
+            ++switches;
+            std::vector<std::pair<int, long>> on_segment;
+            for (int r : list)
+                if (pick(0, 2) > 0 && on_segment.size() < 4) on_segment.push_back({r, pick(1, 30)});
+            for (const auto& [r, cost] : on_segment) {
+                const std::string i = add_interface(r, base + 1 + static_cast<uint32_t>(r), 24, a, cost, false);
+                net.link(name(r), i, sw, "p" + std::to_string(r));
+            }
+            if (on_segment.size() >= 2)
+                for (const auto& [r, cost] : on_segment)
+                    for (const auto& [s, unused] : on_segment)
+                        if (r != s)
+                            m.hops[a][static_cast<size_t>(r)].push_back({s, cost, base + 1 + static_cast<uint32_t>(s)});
+        }
+    }
+    return m;
+}
+
+// Distances between the routers of one area.
+std::vector<std::vector<long>> distances(const Model& m, int area) {
+    const size_t n = static_cast<size_t>(m.routers);
+    std::vector<std::vector<long>> d(n, std::vector<long>(n, kInfinity));
+    for (size_t r = 0; r < n; ++r) {
+        d[r][r] = 0;
+        for (const Hop& hop : m.hops.at(area)[r])
+            d[r][static_cast<size_t>(hop.to)] = std::min(d[r][static_cast<size_t>(hop.to)], hop.cost);
+    }
+    for (size_t k = 0; k < n; ++k)
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) d[i][j] = std::min(d[i][j], d[i][k] + d[k][j]);
+    return d;
+}
+
+struct Want {
+    long cost = kInfinity;
+    std::set<Address> hops;
+    bool intra = false;
+};
+
+// The first hops of r towards target in area that lie on a shortest path.
+std::set<Address> first_hops(const Model& m, int area, const std::vector<std::vector<long>>& d, int r, int target) {
+    std::set<Address> hops;
+    for (const Hop& hop : m.hops.at(area)[static_cast<size_t>(r)])
+        if (hop.cost + d[static_cast<size_t>(hop.to)][static_cast<size_t>(target)] == d[static_cast<size_t>(r)][static_cast<size_t>(target)])
+            hops.insert(hop.address);
+    return hops;
+}
+
+void offer(Want& want, long cost, const std::set<Address>& hops) {
+    if (cost < want.cost) {
+        want.cost = cost;
+        want.hops = hops;
+    } else if (cost == want.cost) {
+        want.hops.insert(hops.begin(), hops.end());
+    }
+}
+
+// Every router's expected OSPF routes (own networks left out).
+std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
+    const size_t n = static_cast<size_t>(m.routers);
+    std::map<int, std::vector<std::vector<long>>> d;
+    for (const auto& [a, members] : m.area_routers) d[a] = distances(m, a);
+    auto in_area = [&](int r, int a) { return m.area_routers.contains(a) && m.area_routers.at(a).contains(r); };
+    std::vector<bool> border(n, false);
+    for (size_t r = 0; r < n; ++r) {
+        int count = 0;
+        for (const auto& [a, members] : m.area_routers) count += members.contains(static_cast<int>(r));
+        border[r] = in_area(static_cast<int>(r), 0) && count > 1;
+    }
+    // Intra-area costs (with the router's own networks, for border routers'
+    // summaries) and the area each lies in.
+    std::vector<std::map<Prefix, Want>> intra(n);
+    std::map<Prefix, int> area_of;
+    for (const auto& [a, stubs] : m.stubs)
+        for (const Stub& stub : stubs) {
+            area_of[stub.prefix] = a;
+            for (int r : m.area_routers.at(a)) {
+                const long to = d[a][static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
+                if (to >= kInfinity) continue;
+                offer(intra[static_cast<size_t>(r)][stub.prefix], to + stub.cost,
+                      r == stub.router ? std::set<Address>{} : first_hops(m, a, d[a], r, stub.router));
+                intra[static_cast<size_t>(r)][stub.prefix].intra = true;
+            }
+        }
+    std::vector<std::map<Prefix, Want>> table = intra;
+    // Inter-area through the border routers of an area: cost to the border
+    // router plus what it announces.
+    auto read = [&](int r, int a, const std::map<int, std::map<Prefix, long>>& announced) {
+        std::map<Prefix, Want> found;
+        for (const auto& [b, prefixes] : announced) {
+            if (b == r) continue;
+            const long to = d[a][static_cast<size_t>(r)][static_cast<size_t>(b)];
+            if (to >= kInfinity) continue;
+            for (const auto& [prefix, cost] : prefixes)
+                if (!intra[static_cast<size_t>(r)].contains(prefix))
+                    offer(found[prefix], to + cost, first_hops(m, a, d[a], r, b));
+        }
+        for (auto& [prefix, want] : found) table[static_cast<size_t>(r)][prefix] = want;
+    };
+    if (m.area_routers.contains(0)) {
+        std::map<int, std::map<Prefix, long>> into_backbone;
+        for (size_t b = 0; b < n; ++b)
+            if (border[b])
+                for (const auto& [prefix, want] : intra[b])
+                    if (area_of[prefix] != 0) into_backbone[static_cast<int>(b)][prefix] = want.cost;
+        for (int r : m.area_routers.at(0)) read(r, 0, into_backbone);
+        for (const auto& [a, members] : m.area_routers) {
+            if (a == 0) continue;
+            std::map<int, std::map<Prefix, long>> into_area;
+            for (int b : members)
+                if (border[static_cast<size_t>(b)])
+                    for (const auto& [prefix, want] : table[static_cast<size_t>(b)])
+                        if (!(want.intra && area_of[prefix] == a)) into_area[b][prefix] = want.cost;
+            for (int r : members)
+                if (!border[static_cast<size_t>(r)]) read(r, a, into_area);
+        }
+    }
+    for (size_t r = 0; r < n; ++r)
+        std::erase_if(table[r], [&](const auto& entry) { return m.connected[r].contains(entry.first); });
+    return table;
+}
+
+TEST(OspfOracle, ShortestPathsAndEveryEqualCostNextHop) {
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 random(seed);
+        TestNet net;
+        const Model m = random_network(random, net);
+        const Result result = net.run();
+        const std::vector<std::map<Prefix, Want>> want = oracle(m);
+        for (int r = 0; r < m.routers; ++r) {
+            std::map<Prefix, Want> got;
+            for (const auto& [prefix, route] : router_result(result, name(r)).table.routes()) {
+                if (route.protocol != Protocol::Ospf) continue;
+                Want& w = got[prefix];
+                w.cost = route.metric;
+                for (const NextHop& hop : route.next_hops) w.hops.insert(hop.address);
+            }
+            ASSERT_EQ(got.size(), want[static_cast<size_t>(r)].size()) << "seed " << seed << " router " << name(r) << "\n"
+                                                                      << table_text(result, name(r));
+            for (const auto& [prefix, w] : want[static_cast<size_t>(r)]) {
+                ASSERT_TRUE(got.contains(prefix)) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].cost, w.cost) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].hops, w.hops) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace routesim::test
