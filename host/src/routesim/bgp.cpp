@@ -33,10 +33,12 @@
 #include "bgp.hpp"
 
 #include <algorithm>
-#include <deque>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "convergence.hpp"
@@ -294,10 +296,13 @@ void BgpProcess::State::merge_neighbor_rows() {
                     {router.name, "\"BGP Parameters [0].Neighbor Information [" + std::to_string(row.row) +
                                       "].Local Preference\" is " + std::to_string(*row.local_preference) +
                                       ", below 0; 100 is used"});
+            if (row.announced.empty()) continue;
+            // A route file holds each network once; across rows the first
+            // row's record of a network wins too.
+            std::set<Prefix> held;
+            for (const AnnouncedRoute* route : same->announced) held.insert(route->prefix);
             for (const AnnouncedRoute& route : row.announced)
-                if (std::none_of(same->announced.begin(), same->announced.end(),
-                                 [&](const AnnouncedRoute* held) { return held->prefix == route.prefix; }))
-                    same->announced.push_back(&route);
+                if (held.insert(route.prefix).second) same->announced.push_back(&route);
         }
     }
 }
@@ -749,7 +754,7 @@ void BgpProcess::State::offer(RoundOutput& output) const {
             route.protocol = Protocol::Bgp;
             route.process = network.routers[r].bgp.as;
             route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
-            route.metric = static_cast<int>(std::min<uint32_t>(best->attributes.med, INT32_MAX));
+            route.metric = static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
             route.next_hops.push_back({best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
             route.internal_bgp = !external;
             output.offer(static_cast<int>(r), std::move(route));

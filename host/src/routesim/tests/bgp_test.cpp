@@ -450,6 +450,18 @@ const BgpCase kExternalNodeCases[] = {
      },
      {{"x", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.1.1"},
       {"r9", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.9.1"}}},
+    // The route-file import may leave two rows for one neighbour, each with
+    // a file: both files are announced, the first row's record of a
+    // network winning.
+    {"FilesOfTwoRowsNamingOneNeighbourBothAnnounced",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r", 100);
+         external_peer(n, f, "x", 300, "", "r", "10.0.1.0/30", {record("198.51.100.0/24", "1", "300")});
+         neighbor(n, "x", "10.0.1.1", 100)["Route File"] = "x2";
+         f["x2"] = "#\n" + record("198.51.100.0/24", "2", "300") + "\n" + record("203.0.113.0/24", "3", "300") + "\n";
+     },
+     {{"r", "198.51.100.0/24", "198.51.100.0/24 bgp 1 via 10.0.1.2"},
+      {"r", "203.0.113.0/24", "203.0.113.0/24 bgp 3 via 10.0.1.2"}}},
     {"RecordThatCannotBeReadReportedWithItsLine",
      [](TestNet& n, RouteFiles& f) {
          bgp_router(n, "r", 100);
