@@ -126,7 +126,6 @@ struct NeighborEntry {
 
 // One end of a session, as the router at that end sees it.
 struct End {
-    int session = -1;
     int peer = -1;            // router
     int peer_end = -1;        // index in the peer's ends
     Address peer_address = 0; // the address this router names
@@ -230,14 +229,14 @@ struct BgpProcess::State {
     void pair_sessions();
     std::string unpaired_reason(int router, const NeighborEntry& entry) const;
     void open_session(int a, NeighborEntry& a_entry, int b, NeighborEntry& b_entry);
-    End make_end(int router, const NeighborEntry& entry, int peer, Address own_address, int session) const;
+    End make_end(int router, const NeighborEntry& entry, int peer, Address own_address) const;
     uint32_t prefix_id(const Prefix& prefix);
 
     // A round.
     void update_sessions(const RoundContext& context, std::vector<std::pair<int, int>>& opened);
     void originate(const RoundContext& context);
     void set_path(int router, uint32_t prefix, Path path);
-    bool remove_path(int router, uint32_t prefix, int from);
+    void remove_path(int router, uint32_t prefix, int from);
     void mark(int router, uint32_t prefix);
     bool exchange(const RoundContext& context, const std::vector<std::pair<int, int>>& opened);
     std::optional<Path> select(const RoundContext& context, int router, uint32_t prefix);
@@ -371,10 +370,9 @@ void BgpProcess::State::pair_sessions() {
     }
 }
 
-End BgpProcess::State::make_end(int r, const NeighborEntry& entry, int peer, Address own_address, int session) const {
+End BgpProcess::State::make_end(int r, const NeighborEntry& entry, int peer, Address own_address) const {
     const Router& router = network.routers[static_cast<size_t>(r)];
     End end;
-    end.session = session;
     end.peer = peer;
     end.peer_address = entry.row->address;
     end.own_address = own_address;
@@ -400,8 +398,8 @@ void BgpProcess::State::open_session(int a, NeighborEntry& a_entry, int b, Neigh
     session.a_row = a_entry.row->row;
     session.a_end = static_cast<int>(speakers[static_cast<size_t>(a)].ends.size());
     session.b_end = static_cast<int>(speakers[static_cast<size_t>(b)].ends.size());
-    End a_end = make_end(a, a_entry, b, a_address, index);
-    End b_end = make_end(b, b_entry, a, b_address, index);
+    End a_end = make_end(a, a_entry, b, a_address);
+    End b_end = make_end(b, b_entry, a, b_address);
     a_end.peer_end = session.b_end;
     b_end.peer_end = session.a_end;
     if (a_end.external) {
@@ -458,15 +456,14 @@ void BgpProcess::State::set_path(int router, uint32_t prefix, Path path) {
     mark(router, prefix);
 }
 
-bool BgpProcess::State::remove_path(int router, uint32_t prefix, int from) {
+void BgpProcess::State::remove_path(int router, uint32_t prefix, int from) {
     Speaker& speaker = speakers[static_cast<size_t>(router)];
-    if (speaker.ribs.size() <= prefix) return false;
+    if (speaker.ribs.size() <= prefix) return;
     std::vector<Path>& paths = speaker.ribs[prefix].paths;
     auto at = std::find_if(paths.begin(), paths.end(), [&](const Path& held) { return held.from == from; });
-    if (at == paths.end()) return false;
+    if (at == paths.end()) return;
     paths.erase(at);
     mark(router, prefix);
-    return true;
 }
 
 // Brings sessions up and down by the previous round's tables. A session
