@@ -29,6 +29,9 @@ int run_reach(const Args& args);
 int run_ui(const Args& args);
 // A picture (SVG) of a saved model.
 int run_draw(const Args& args);
+// The routing simulation of a model file (simulate.cpp): 0 when the export
+// file was written.
+int run_simulate(const Args& args);
 // The browser face over a model (web_server.cpp).
 int run_serve(const Args& args);
 

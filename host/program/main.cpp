@@ -47,6 +47,12 @@ const char* const kUsage =
     "      the editor in a web browser: prints the address (with its session token)\n"
     "      to open; plug-ins default to nbx, the port to any free one, the address\n"
     "      to 127.0.0.1; SIGINT or SIGTERM stops it\n"
+    "  simulate MODEL.json [--out FILE] [--strict]\n"
+    "      compute every router's routing table from the model's routing\n"
+    "      configuration (host/MODEL_FORMAT.md), print what came up and the warnings,\n"
+    "      and write the routing export file: FILE, or \"<name>.atv.xml\" beside the\n"
+    "      model when its routing-table export is on (exit status 1 when it is off\n"
+    "      and no FILE is given, or with --strict when there are warnings)\n"
     "  draw MODEL.json OUT.svg       a picture of the model as the editor shows it\n"
     "  diff BEFORE.json AFTER.json   show what changed between two models\n"
     "  check MODEL.json              load a model and report it\n"
@@ -59,7 +65,9 @@ const char* const kUsage =
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
     for (int i = first; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--", 2) == 0) {
+        if (std::strcmp(argv[i], "--strict") == 0) { // the one option without a value
+            args.options["strict"] = "yes";
+        } else if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc) throw xeqhost::HostError(std::string("option ") + argv[i] + " needs a value");
             args.options[argv[i] + 2] = argv[i + 1];
             args.all[argv[i] + 2].emplace_back(argv[i + 1]);
@@ -80,6 +88,7 @@ int dispatch(const std::string& command, const xeqhost::Args& args) {
     if (command == "reach") return xeqhost::run_reach(args);
     if (command == "ui") return xeqhost::run_ui(args);
     if (command == "draw") return xeqhost::run_draw(args);
+    if (command == "simulate") return xeqhost::run_simulate(args);
     if (command == "serve") return xeqhost::run_serve(args);
     if (command == "probes" && args.words.size() == 1) return xeqhost::print_probe_table(args.words[0], std::cout);
     throw xeqhost::HostError("unknown command '" + command + "'");

@@ -89,6 +89,7 @@ Result simulate(const Network& network, const Options& options, const Progress& 
         }
         tables = std::move(next);
     }
+    if (progress) progress("Routing tables computed", result.rounds, result.rounds);
 
     result.warnings.insert(result.warnings.end(), last.warnings.begin(), last.warnings.end());
     for (const UnsettledPrefix& prefix : result.unsettled)
