@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "commands.hpp"
@@ -19,6 +20,10 @@ namespace {
 // switch on this object.
 constexpr char kConfigObject[] = "top.Config_Reachability_Analysis";
 constexpr char kExportAttribute[] = "Reachability Info Export";
+
+struct ModelCloser {
+    void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
+};
 
 bool export_enabled(XeqT_Model_Handle model) {
     const XeqT_Obj_Handle config = Xeq_Obj_From_Hname_Get(model, kConfigObject);
@@ -76,14 +81,14 @@ void print_summary(const routesim::Result& result) {
 int run_simulate(const Args& args) {
     if (args.words.size() != 1) throw HostError("simulate takes one model file");
     char error[1024] = "";
-    XeqT_Model_Handle model = Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error);
+    const std::unique_ptr<XeqS_Model, ModelCloser> model(
+        Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
     if (!model) throw HostError(error);
     const routesim::Progress progress = terminal_progress();
-    const routesim::Result result = routesim::simulate(model, {}, progress);
+    const routesim::Result result = routesim::simulate(model.get(), {}, progress);
     if (progress) std::fputc('\n', stderr);
-    const bool enabled = export_enabled(model);
-    const std::string out = args.optional("out").empty() ? default_export_path(model) : args.optional("out");
-    Xeq_Host_Model_Close(model);
+    const bool enabled = export_enabled(model.get());
+    const std::string out = args.optional("out").empty() ? default_export_path(model.get()) : args.optional("out");
     print_summary(result);
     if (args.optional("out").empty() && !enabled) {
         std::printf("routing table export is off: nothing written. Turn on \"Export routing tables\" on the "

@@ -108,6 +108,10 @@ private:
     Warnings& warnings_;
 };
 
+bool all_digits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Texts a model uses for an interface without an address.
 bool unaddressed(const std::string& text) {
     return text.empty() || text == "Unassigned" || text == "Auto Assigned";
@@ -123,7 +127,7 @@ std::optional<InterfaceAddress> read_address(const NodeReader& reader, const std
     if (slash != std::string::npos) {
         int parsed = -1;
         const std::string digits = text.substr(slash + 1);
-        if (!digits.empty() && digits.size() <= 2 && std::all_of(digits.begin(), digits.end(), ::isdigit))
+        if (digits.size() <= 2 && all_digits(digits))
             parsed = std::stoi(digits);
         if (parsed >= 0 && parsed <= 32) length = parsed;
     } else {
@@ -291,7 +295,7 @@ void read_static_routes(const NodeReader& reader, Router& router) {
 
 std::optional<uint32_t> parse_area(const std::string& text) {
     if (const std::optional<Address> dotted_area = parse_address(text)) return *dotted_area;
-    if (text.empty() || text.size() > 10 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+    if (text.size() > 10 || !all_digits(text)) return std::nullopt;
     const unsigned long long value = std::stoull(text);
     if (value > 0xFFFFFFFFull) return std::nullopt;
     return static_cast<uint32_t>(value);

@@ -116,6 +116,8 @@ const WarningCase kWarningCases[] = {
     {"BadAddress", [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Subnet Mask"] = "255.0.255.0"; },
      "top.a: \"IP Routing Parameters [0].Interface Information [1]\" has no usable address (\"10.0.1.1\" with mask "
      "\"255.0.255.0\"); the address is left out"},
+    {"PrefixLengthNotADigit", [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Address"] = "10.0.1.1/\u00e9"; },
+     "\"IP Routing Parameters [0].Interface Information [1]\" has no usable address (\"10.0.1.1/\u00e9\")"},
     {"BadStatus", [](TestNet& n) { n.ip("a")["Interface Information"][0]["Status"] = "Down"; },
      "is \"Down\", neither \"Active\" nor \"Shutdown\"; the interface is taken as active"},
     {"CostOutOfRange", [](TestNet& n) { n.ospf("a", "ge0", "0.0.0.0", 70000); },
@@ -161,7 +163,7 @@ std::string describe(const std::vector<AnnouncedRoute>& routes) {
     std::string text;
     for (const AnnouncedRoute& r : routes) {
         text += to_string(r.prefix) + " [";
-        for (size_t i = 0; i < r.as_path.size(); ++i) text += (i ? " " : "") + std::to_string(r.as_path[i]);
+        for (size_t i = 0; i < r.as_path.size(); ++i) text += std::string(i ? " " : "") + std::to_string(r.as_path[i]);
         text += "] " + std::to_string(static_cast<int>(r.origin)) + " med " + std::to_string(r.med) + "\n";
     }
     return text;

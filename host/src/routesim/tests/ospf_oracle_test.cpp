@@ -39,7 +39,7 @@ struct Model {
     std::vector<std::set<Prefix>> connected;            // per router
 };
 
-std::string name(int r) { return "r" + std::to_string(r); }
+std::string name(int r) { return std::string("r") + std::to_string(r); }
 std::string area_id(int a) { return "0.0.0." + std::to_string(a); }
 
 // Builds a random network both as a model and as the oracle's description.
@@ -63,7 +63,7 @@ Model random_network(std::mt19937& random, TestNet& net, int max_areas = 3) {
         }
     int interface_count = 0;
     auto add_interface = [&](int r, Address address, int length, int area, long cost, bool passive) {
-        const std::string interface = "if" + std::to_string(interface_count++);
+        const std::string interface = std::string("if") + std::to_string(interface_count++);
         net.interface(name(r), interface, dotted(address) + "/" + std::to_string(length));
         net.ospf(name(r), interface, area_id(area), static_cast<int>(cost), passive);
         m.stubs[area].push_back({Prefix::of(address, length), r, cost});
@@ -96,7 +96,7 @@ Model random_network(std::mt19937& random, TestNet& net, int max_areas = 3) {
             next_link += 4;
         }
         if (list.size() >= 3 && pick(0, 1) == 1) {
-            const std::string sw = "sw" + std::to_string(switches);
+            const std::string sw = std::string("sw") + std::to_string(switches);
             net.bridge(sw);
             const Address base = (192u << 24) | (168u << 16) | (static_cast<uint32_t>(switches) << 8);
             ++switches;
@@ -105,7 +105,7 @@ Model random_network(std::mt19937& random, TestNet& net, int max_areas = 3) {
                 if (pick(0, 2) > 0 && on_segment.size() < 4) on_segment.push_back({r, pick(1, 30)});
             for (const auto& [r, cost] : on_segment) {
                 const std::string i = add_interface(r, base + 1 + static_cast<uint32_t>(r), 24, a, cost, false);
-                net.link(name(r), i, sw, "p" + std::to_string(r));
+                net.link(name(r), i, sw, std::string("p") + std::to_string(r));
             }
             if (on_segment.size() >= 2)
                 for (const auto& [r, cost] : on_segment)

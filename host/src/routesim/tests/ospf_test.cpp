@@ -37,10 +37,11 @@ void square(TestNet& net) {
 void shared_segment(TestNet& net) {
     net.bridge("sw");
     for (int n = 1; n <= 3; ++n) {
-        const std::string r = "r" + std::to_string(n);
-        net.interface(r, "seg", "10.0.0." + std::to_string(n) + "/24");
-        net.link(r, "seg", "sw", "p" + std::to_string(n));
-        net.interface(r, "lan", "10." + std::to_string(n) + ".0.1/24");
+        const std::string digit = std::to_string(n);
+        const std::string r = std::string("r") + digit;
+        net.interface(r, "seg", std::string("10.0.0.") + digit + "/24");
+        net.link(r, "seg", "sw", std::string("p") + digit);
+        net.interface(r, "lan", std::string("10.") + digit + ".0.1/24");
         net.ospf(r, "seg", "0.0.0.0", n == 2 ? 5 : 10);
         net.ospf(r, "lan", "0.0.0.0", 1, true);
     }

@@ -154,7 +154,7 @@ std::string line_of(const Route& route) {
     std::string line = to_string(route.prefix) + " " + protocol_name(route.protocol) + " " +
                        std::to_string(route.metric) + " via ";
     for (size_t i = 0; i < route.next_hops.size(); ++i)
-        line += (i ? "," : "") + dotted(route.next_hops[i].address);
+        line += std::string(i ? "," : "") + dotted(route.next_hops[i].address);
     return line;
 }
 
