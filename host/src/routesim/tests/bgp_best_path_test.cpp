@@ -14,8 +14,8 @@ const char* const kPrefix = "203.0.113.0/24";
 // given MED (may be empty), AS path and origin.
 void announcer(TestNet& net, RouteFiles& files, int n, int as, int id, const std::string& med,
                const std::string& path, const std::string& origin = "i") {
-    const std::string name = "x" + std::to_string(n);
-    external_peer(net, files, name, as, "10.255.0." + std::to_string(id), "r", "10.0." + std::to_string(n) + ".0/30",
+    const std::string name = named("x", n);
+    external_peer(net, files, name, as, named("10.255.0.", id), "r", named("10.0.", n) + ".0/30",
                   {record(kPrefix, med, path, origin)});
 }
 
@@ -188,9 +188,9 @@ const BgpCase kBestPathCases[] = {
          n.bridge("sw");
          const std::vector<std::pair<std::string, int>> lan = {{"r", 100}, {"rr", 9}, {"b1", 1}, {"b2", 2}};
          for (const auto& [router, host] : lan) {
-             bgp_router(n, router, 100, host == 100 ? "10.255.1.1" : "10.255.0." + std::to_string(host));
-             n.interface(router, "lan", "10.0.0." + std::to_string(host) + "/24");
-             n.link(router, "lan", "sw", "p" + std::to_string(host));
+             bgp_router(n, router, 100, host == 100 ? "10.255.1.1" : named("10.255.0.", host));
+             n.interface(router, "lan", named("10.0.0.", host) + "/24");
+             n.link(router, "lan", "sw", named("p", host));
          }
          (*session(n, "rr", "10.0.0.9", "b1", "10.0.0.1").first)["Route Reflector Client"] = true;
          (*session(n, "rr", "10.0.0.9", "r", "10.0.0.100").first)["Route Reflector Client"] = true;
@@ -215,9 +215,9 @@ TEST(BestPathOrder, ShorterClusterListBeforeLowerNeighbourAddress) {
     net.bridge("sw");
     const std::vector<std::pair<std::string, int>> lan = {{"r", 100}, {"rr1", 11}, {"rr2", 12}, {"rr3", 3}, {"b1", 1}};
     for (const auto& [router, host] : lan) {
-        bgp_router(net, router, 100, "10.255.0." + std::to_string(host));
-        net.interface(router, "lan", "10.0.0." + std::to_string(host) + "/24");
-        net.link(router, "lan", "sw", "p" + std::to_string(host));
+        bgp_router(net, router, 100, named("10.255.0.", host));
+        net.interface(router, "lan", named("10.0.0.", host) + "/24");
+        net.link(router, "lan", "sw", named("p", host));
     }
     (*session(net, "rr1", "10.0.0.11", "b1", "10.0.0.1").first)["Route Reflector Client"] = true;
     (*session(net, "rr2", "10.0.0.12", "b1", "10.0.0.1").first)["Route Reflector Client"] = true;

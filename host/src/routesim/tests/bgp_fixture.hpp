@@ -12,6 +12,10 @@
 
 namespace routesim::test {
 
+// stem followed by n ("r" 3: "r3"). Joined from a std::string: g++ 12 at
+// -O3 misreads "literal" + std::string&& as an overlapping copy.
+inline std::string named(std::string stem, int n) { return stem.append(std::to_string(n)); }
+
 // The router's AS and, when given, its router ID.
 void bgp_router(TestNet& net, const std::string& router, int as, const std::string& router_id = "");
 json& bgp_params(TestNet& net, const std::string& router);

@@ -213,10 +213,10 @@ const BgpCase kPropagationCases[] = {
      [](TestNet& n, RouteFiles&) {
          n.bridge("sw");
          for (int i = 1; i <= 3; ++i) {
-             const std::string r = "r" + std::to_string(i);
+             const std::string r = named("r", i);
              bgp_router(n, r, i * 100);
-             n.interface(r, "lan", "10.0.0." + std::to_string(i) + "/24");
-             n.link(r, "lan", "sw", "p" + std::to_string(i));
+             n.interface(r, "lan", named("10.0.0.", i) + "/24");
+             n.link(r, "lan", "sw", named("p", i));
          }
          session(n, "r1", "10.0.0.1", "r2", "10.0.0.2");
          session(n, "r2", "10.0.0.2", "r3", "10.0.0.3");
@@ -507,9 +507,9 @@ TEST(Bgp, ProcessIsTheAsInsertTimesGrowWithSessionsCrossed) {
 TEST(Bgp, LongChainsSettleWithinFewRounds) {
     TestNet net;
     const int length = 60;
-    for (int i = 0; i < length; ++i) bgp_router(net, "r" + std::to_string(i), 1000 + i);
+    for (int i = 0; i < length; ++i) bgp_router(net, named("r", i), 1000 + i);
     for (int i = 0; i + 1 < length; ++i)
-        peer(net, "r" + std::to_string(i), "r" + std::to_string(i + 1), "10." + std::to_string(i) + ".0.0/30");
+        peer(net, named("r", i), named("r", i + 1), named("10.", i) + ".0.0/30");
     net.interface("r0", "lan", "172.16.1.1/24");
     bgp_network(net, "r0", "172.16.1.0", "255.255.255.0");
     const Result result = net.run();
@@ -545,12 +545,12 @@ TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
     net.interface("r0", "lan", "172.16.1.1/24");
     bgp_network(net, "r0", "172.16.1.0", "255.255.255.0");
     for (int i = 1; i <= 3; ++i) {
-        bgp_router(net, "r" + std::to_string(i), i);
-        peer(net, "r0", "r" + std::to_string(i), "10.0.0." + std::to_string(4 * i) + "/30");
+        bgp_router(net, named("r", i), i);
+        peer(net, "r0", named("r", i), named("10.0.0.", 4 * i) + "/30");
     }
     for (int i = 1; i <= 3; ++i) {
         const int next = i % 3 + 1;
-        auto rows = peer(net, "r" + std::to_string(i), "r" + std::to_string(next), "10.0." + std::to_string(i) + "0.0/30");
+        auto rows = peer(net, named("r", i), named("r", next), named("10.0.", i) + "0.0/30");
         (*rows.first)["Local Preference"] = 200;
     }
     Options options;
