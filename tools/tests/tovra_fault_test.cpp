@@ -43,11 +43,11 @@ struct Outcome {
     std::string model; // the assignments
 };
 
-// Runs the import on a fresh copy of the model; point fails its
-// allocations from the menu item to the end of the import.
-Outcome import(FailurePoint* point) {
-    TempDir scratch;
-    const fs::path dir = fs::path(scratch.path()) / "model";
+// Runs the import on a fresh copy of the model in dir; point fails its
+// allocations from the menu item to the end of the import. dir is the same
+// for every run: the transcript names it, and runs are compared whole.
+Outcome import(const fs::path& dir, FailurePoint* point) {
+    fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(fs::path(FIXTURE_DIR) / "bgp_peers.json", dir / "bgp_peers.json");
     set_model_directories({});
@@ -82,12 +82,14 @@ Outcome import(FailurePoint* point) {
 
 TEST(TovraOutOfMemory, TheImportIsWholeOrTheUserIsTold) {
     Xeq_Host_Echo_Set(0);
-    const Outcome whole = import(nullptr);
+    const TempDir scratch;
+    const fs::path dir = fs::path(scratch.path()) / "model";
+    const Outcome whole = import(dir, nullptr);
     ASSERT_NE(whole.said.find("info: Route files assigned to 4 external AS neighbors"), std::string::npos)
         << whole.said;
     at_every_failure_point_of_run(
         [&](FailurePoint& point) {
-            const Outcome got = import(&point);
+            const Outcome got = import(dir, &point);
             if (got.files == whole.files && got.model == whole.model && got.said == whole.said) return true;
             // A warning, or the host's error for an act it could not do.
             const bool told = got.said.find("\nwarning: ") != std::string::npos ||
