@@ -122,8 +122,9 @@ std::string dismiss_popup();
 
 // ---- the host's menu ------------------------------------------------------------
 struct MenuItem {
-    std::string text;   // "Reachability Analysis"
-    std::string action; // export taking no arguments
+    std::string text;          // "Reachability Analysis"
+    std::string action;        // export taking no arguments
+    std::function<void()> run; // the host's own item: run instead of an export
 };
 void add_menu_item(MenuItem item);
 const std::vector<MenuItem>& menu();

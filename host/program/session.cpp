@@ -14,6 +14,7 @@
 #include "model_directories.hpp"
 #include "model_picture.hpp"
 #include "plugin_set.hpp"
+#include "simulation_run.hpp"
 #include "xeq_attr_procs.h"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -545,6 +546,8 @@ Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model) :
     if (!model_) throw HostError(error);
     model_directory_ = std::make_unique<ModelDirectoryInUse>(directory_of(model));
     Xeq_Host_Model_Current_Set(model_);
+    // The host's own item, after the plug-ins': the menu goes with them.
+    xeq::ui::add_menu_item({kRunSimulationItem, "", [m = model_] { run_simulation_item(m); }});
 }
 
 Session::~Session() {
