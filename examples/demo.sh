@@ -2,8 +2,9 @@
 # The demo: the bundled campus model, saved by release 7.0, carried into the
 # current BGP layout by the sarv converters, run through the stand-in host;
 # models of older releases of the other converter families likewise; then
-# look-ups in the IP space of the campus model with routers and hosts, and
-# the reachability analysis window driven through `xeqhost ui`; last, how
+# look-ups in the IP space of the campus model with routers and hosts, the
+# routing simulation of the enterprise example and the reachability
+# analysis window driven through `xeqhost ui` on its tables; last, how
 # to open the editor on the example in a web browser.
 # Usage: examples/demo.sh BUILD_DIR
 set -euo pipefail
@@ -63,10 +64,12 @@ echo "== the IP report as exported to report.csv"
 cat "$out/report.csv"
 echo "== the saved model opened again: the window shows the preferences it kept"
 (cd "$out" && "$host" ui --model campus.json --plugin "$nbx" --script "$here/campus/reopen.ui")
-echo "== the main job on the enterprise example (script examples/enterprise/analysis.ui)"
+echo "== the routing tables of the enterprise example, computed by the simulation (xeqhost simulate)"
 pictures="$build/demo-pictures"
 rm -rf "$pictures" && mkdir -p "$pictures"
-cp "$here/enterprise/enterprise.json" "$here/enterprise/enterprise.atv.xml" "$pictures/"
+cp "$here/enterprise/enterprise.json" "$pictures/"
+"$host" simulate "$pictures/enterprise.json"
+echo "== the main job on the enterprise example (script examples/enterprise/analysis.ui)"
 (cd "$pictures" && "$host" ui --model enterprise.json --plugin "$nbx" --script "$here/enterprise/analysis.ui")
 if command -v rsvg-convert >/dev/null; then
   for svg in "$pictures"/step*.svg; do rsvg-convert "$svg" -o "${svg%.svg}.png"; done
@@ -97,7 +100,8 @@ fi
 # stopped, which the demo must not wait for.
 editor="$build/demo-editor"
 rm -rf "$editor" && mkdir -p "$editor"
-cp "$here/enterprise/enterprise.json" "$here/enterprise/enterprise.atv.xml" "$editor/"
+cp "$here/enterprise/enterprise.json" "$editor/"
 echo "== the editor in a web browser, on a copy of the enterprise example:"
 echo "   cd $editor && $host serve enterprise.json --port 8416"
-echo "   then open the address it prints, http://127.0.0.1:8416/?token=... (Ctrl-C stops it)"
+echo "   then open the address it prints, http://127.0.0.1:8416/?token=... (Ctrl-C stops it);"
+echo "   press Run Simulation for the routing tables, then Reachability Analysis"
