@@ -274,6 +274,10 @@ private:
     std::string help(const Words&) {
         out_ << "commands (DIALOG: the name of an open dialog, as show lists it; quote texts with blanks):\n";
         for (const Command& c : commands()) out_ << "  " << std::left << std::setw(34) << c.usage << c.help << "\n";
+        out_ << "routing tables for the analysis: menu \"" << kRunSimulationItem
+             << "\" computes them from the model as it is now\n"
+                "  and writes <model name>.atv.xml beside it when the model's routing-table export is on\n"
+                "  (the analysis window's Configure page); run it again after a change\n";
         return {};
     }
 

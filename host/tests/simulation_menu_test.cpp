@@ -81,6 +81,12 @@ TEST_F(SimulationMenu, IsTheHostsOwnItemWithoutAnyPlugIn) {
     EXPECT_NE(out.find("  Run Simulation\n"), std::string::npos) << out;
 }
 
+TEST_F(SimulationMenu, HelpSaysHowToGetRoutingTables) {
+    int status = 1;
+    const std::string out = run(1, "help\n", &status);
+    EXPECT_NE(out.find("routing tables for the analysis: menu \"Run Simulation\""), std::string::npos) << out;
+}
+
 TEST_F(SimulationMenu, WritesTheExportFileWithProgressSummaryAndWarnings) {
     int status = 1;
     const std::string out = run(1, "menu \"Run Simulation\"\n", &status);
