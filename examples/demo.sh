@@ -86,6 +86,8 @@ cp -r "$here/bgp-import/peers.json" "$here/bgp-import/listings" "$out/bgp-import
 (cd "$out/bgp-import" && "$host" ui --model peers.json --plugin "$tovra" --script "$here/bgp-import/import.ui")
 echo "== the route file of router 10.0.0.3 for AS 700"
 cat "$out/bgp-import/routes/AS700_10_0_0_3-bgp_rib.gdf"
+echo "== the imported routes in the analysis: BGP next hops and the IGP trace (script examples/bgp-import/reach.ui)"
+(cd "$out/bgp-import" && "$host" ui --model peers.json --plugin "$nbx" --script "$here/bgp-import/reach.ui")
 echo "== a probe model for the scenario (ploz) in the model directory, printed"
 echo "mod_dirs: $out/bgp-import" > "$out/prefs"
 "$host" --prefs "$out/prefs" call --plugin "$ploz" --export atg_select_probes --text scenario \
