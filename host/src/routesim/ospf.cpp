@@ -555,7 +555,10 @@ void OspfProcess::run_round(const RoundContext& context, RoundOutput& output) {
                 if (router.owns(external.forwarding)) continue;
                 base = path_to_address(table, external.forwarding);
                 if (base == nullptr) continue;
-                hops = base->direct ? std::vector<Address>{external.forwarding} : base->hops;
+                // On a network of its own the router sends to the forwarding
+                // address itself, beside any equal-cost path through others.
+                hops = base->hops;
+                if (base->direct) merge_hops(hops, {external.forwarding});
             } else {
                 const auto at = table.find({true, {}, external.boundary_router});
                 if (at == table.end()) continue;

@@ -43,12 +43,12 @@ std::string name(int r) { return "r" + std::to_string(r); }
 std::string area_id(int a) { return "0.0.0." + std::to_string(a); }
 
 // Builds a random network both as a model and as the oracle's description.
-Model random_network(std::mt19937& random, TestNet& net) {
+Model random_network(std::mt19937& random, TestNet& net, int max_areas = 3) {
     Model m;
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     m.routers = pick(4, 12);
     m.connected.resize(static_cast<size_t>(m.routers));
-    const int areas = pick(0, 3);
+    const int areas = pick(0, max_areas);
     std::vector<std::set<int>> areas_of(static_cast<size_t>(m.routers));
     for (int r = 0; r < m.routers; ++r) {
         const int home = pick(0, areas);
@@ -245,6 +245,121 @@ TEST(OspfOracle, ShortestPathsAndEveryEqualCostNextHop) {
             }
         }
     }
+}
+
+// External routes in one area: random boundary routers redistribute
+// discard routes and routes whose next hop lies on one of their OSPF
+// networks (a forwarding address), as type 1 or 2 with random metrics.
+struct Redistributed {
+    Prefix prefix;
+    int router;
+    long metric;
+    int type;
+    Address forwarding; // 0: none
+};
+
+TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
+    int through_forwarding_addresses = 0; // externals with a forwarding address weighed
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        TestNet net;
+        const Model m = random_network(random, net, 0);
+        const auto d = distances(m, 0);
+        std::vector<Redistributed> externals;
+        std::vector<std::set<Prefix>> statics(static_cast<size_t>(m.routers));
+        std::vector<std::vector<std::pair<int, long>>> metric_of(static_cast<size_t>(m.routers));
+        for (int r = 0; r < m.routers; ++r) {
+            if (pick(0, 2) != 0) continue;
+            const int type = pick(1, 2);
+            const long metric = pick(1, 40);
+            net.ospf_params(name(r))["Redistribution"] =
+                json::array({{{"Protocol", "Static"}, {"Metric", metric}, {"Metric Type", type}}});
+            for (int p = 0; p < 4; ++p) {
+                const Prefix prefix = Prefix::of((100u << 24) | (static_cast<uint32_t>(pick(0, 5)) << 8), 24);
+                if (!statics[static_cast<size_t>(r)].insert(prefix).second) continue;
+                Address forwarding = 0;
+                std::string next_hop = "Null0";
+                if (pick(0, 1) == 1) {
+                    // An address on one of its networks that is not its own.
+                    std::vector<Stub> own;
+                    for (const Stub& stub : m.stubs.at(0))
+                        if (stub.router == r) own.push_back(stub);
+                    const Stub& on = own[static_cast<size_t>(pick(0, static_cast<int>(own.size()) - 1))];
+                    forwarding = on.prefix.address + (on.prefix.length == 30 ? static_cast<Address>(pick(1, 2)) : 9);
+                    bool mine = false;
+                    for (const json& row : net.ip(name(r))["Interface Information"])
+                        mine = mine || row["Address"] == dotted(forwarding);
+                    if (mine) forwarding = 0;
+                    if (forwarding != 0) next_hop = dotted(forwarding);
+                }
+                net.static_route(name(r), dotted(prefix.address), "255.255.255.0", next_hop);
+                externals.push_back({prefix, r, metric, type, forwarding});
+            }
+        }
+        const Result result = net.run();
+        // Every router's own addresses, to leave out forwarding addresses it owns.
+        std::vector<std::set<Address>> owned(static_cast<size_t>(m.routers));
+        for (int r = 0; r < m.routers; ++r)
+            for (const json& row : net.ip(name(r))["Interface Information"])
+                owned[static_cast<size_t>(r)].insert(*parse_address(row["Address"].get<std::string>()));
+        for (int r = 0; r < m.routers; ++r) {
+            std::map<Prefix, std::pair<std::tuple<int, long, long>, Want>> best;
+            for (const Redistributed& e : externals) {
+                if (e.router == r || statics[static_cast<size_t>(r)].contains(e.prefix)) continue;
+                long base = kInfinity;
+                std::set<Address> hops;
+                if (e.forwarding != 0) {
+                    if (owned[static_cast<size_t>(r)].contains(e.forwarding)) continue;
+                    // The longest OSPF network holding the forwarding address.
+                    int length = -1;
+                    for (const Stub& stub : m.stubs.at(0))
+                        if (stub.prefix.contains(e.forwarding)) length = std::max(length, stub.prefix.length);
+                    for (const Stub& stub : m.stubs.at(0)) {
+                        if (stub.prefix.length != length || !stub.prefix.contains(e.forwarding)) continue;
+                        const long to = d[static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
+                        if (to >= kInfinity) continue;
+                        const std::set<Address> via =
+                            stub.router == r ? std::set<Address>{e.forwarding} : first_hops(m, 0, d, r, stub.router);
+                        if (to + stub.cost < base) {
+                            base = to + stub.cost;
+                            hops = via;
+                        } else if (to + stub.cost == base) {
+                            hops.insert(via.begin(), via.end());
+                        }
+                    }
+                } else {
+                    base = d[static_cast<size_t>(r)][static_cast<size_t>(e.router)];
+                    if (base < kInfinity) hops = first_hops(m, 0, d, r, e.router);
+                }
+                if (base >= kInfinity || hops.empty()) continue;
+                const auto rank = e.type == 1 ? std::make_tuple(1, base + e.metric, 0L) : std::make_tuple(2, e.metric, base);
+                Want want;
+                want.cost = e.type == 1 ? base + e.metric : e.metric;
+                want.hops = hops;
+                through_forwarding_addresses += e.forwarding != 0;
+                auto [at, added] = best.try_emplace(e.prefix, rank, want);
+                if (!added && rank < at->second.first) {
+                    at->second = {rank, want};
+                } else if (!added && rank == at->second.first) {
+                    at->second.second.hops.insert(hops.begin(), hops.end());
+                }
+            }
+            std::map<Prefix, Want> got;
+            for (const auto& [prefix, route] : router_result(result, name(r)).table.routes()) {
+                if (route.protocol != Protocol::Ospf || (prefix.address >> 24) != 100) continue;
+                got[prefix].cost = route.metric;
+                for (const NextHop& hop : route.next_hops) got[prefix].hops.insert(hop.address);
+            }
+            ASSERT_EQ(got.size(), best.size()) << "seed " << seed << " " << name(r) << "\n" << table_text(result, name(r));
+            for (const auto& [prefix, entry] : best) {
+                EXPECT_EQ(got[prefix].cost, entry.second.cost) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].hops, entry.second.hops) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+            }
+        }
+    }
+    // The networks drawn must exercise forwarding addresses at all.
+    EXPECT_GT(through_forwarding_addresses, 0);
 }
 
 } // namespace

@@ -281,6 +281,19 @@ const RuleCase kOspfCases[] = {
          redistribute(n, "r3", "Static", 20, 1);
      },
      {{"r2", "172.16.0.0/16", "172.16.0.0/16 ospf 25 via 10.0.0.1"}}},
+    {"ForwardingAddressOnAnOwnNetworkBesideAnEqualPathThroughOthers",
+     [](TestNet& n) {
+         // r1 and r3 both have 10.9.0.0/24 (not joined); r1 reaches it at 30
+         // on its own and at 30 through r3: both next hops are kept.
+         chain(n);
+         n.interface("r1", "lan9", "10.9.0.1/24");
+         n.ospf("r1", "lan9", "0.0.0.0", 30, true);
+         n.interface("r3", "lan9", "10.9.0.3/24");
+         n.ospf("r3", "lan9", "0.0.0.0", 10, true);
+         n.static_route("r3", "172.16.0.0", "255.255.0.0", "10.9.0.9");
+         redistribute(n, "r3", "Static", 20, 1);
+     },
+     {{"r1", "172.16.0.0/16", "172.16.0.0/16 ospf 50 via 10.0.12.2,10.9.0.9"}}},
     {"ConnectedRedistributed",
      [](TestNet& n) {
          chain(n);
