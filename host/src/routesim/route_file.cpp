@@ -71,7 +71,9 @@ std::optional<AnnouncedRoute> parse_record(std::string_view line, int own_as, st
     AnnouncedRoute route;
     const std::optional<Prefix> network = parse_network(fields[0]);
     if (!network) {
-        why = "\"" + std::string(fields[0]) + "\" is not a network";
+        // Built by appending: g++ 12 at -O2 takes "literal" + string&& for an
+        // overlapping copy (-Wrestrict), which breaks the optimised builds.
+        why = std::string("\"").append(fields[0]).append("\" is not a network");
         return std::nullopt;
     }
     route.prefix = *network;

@@ -502,6 +502,25 @@ TEST(Bgp, ProcessIsTheAsInsertTimesGrowWithSessionsCrossed) {
     EXPECT_EQ(result.summary.at(Protocol::Bgp).routes_installed, 2);
 }
 
+// Paths cross any number of sessions within a round: a chain of 60 ASes,
+// longer than a run's bound of rounds, settles in a few.
+TEST(Bgp, LongChainsSettleWithinFewRounds) {
+    TestNet net;
+    const int length = 60;
+    for (int i = 0; i < length; ++i) bgp_router(net, "r" + std::to_string(i), 1000 + i);
+    for (int i = 0; i + 1 < length; ++i)
+        peer(net, "r" + std::to_string(i), "r" + std::to_string(i + 1), "10." + std::to_string(i) + ".0.0/30");
+    net.interface("r0", "lan", "172.16.1.1/24");
+    bgp_network(net, "r0", "172.16.1.0", "255.255.255.0");
+    const Result result = net.run();
+    EXPECT_TRUE(result.settled);
+    EXPECT_LE(result.rounds, 4);
+    const Route* far = router_result(result, "r59").table.find(Prefix{0xAC100100, 24});
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(dotted(far->next_hops[0].address), "10.58.0.1");
+    EXPECT_EQ(far->next_hops[0].time, bgp_insert_time(59));
+}
+
 // Rows naming one neighbour twice are one neighbour (the route-file import
 // may leave such rows); differing settings are reported.
 TEST(Bgp, RowsNamingOneNeighbourTwiceAreOne) {
