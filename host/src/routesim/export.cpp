@@ -42,13 +42,13 @@ void append_escaped(std::string& out, const std::string& text) {
 
 // Appenders into the output text; a run writes millions of lines.
 void append_dotted(std::string& out, Address address) {
-    char text[16];
-    char* at = text;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        at = std::to_chars(at, text + sizeof text, (address >> shift) & 0xFF).ptr;
-        if (shift > 0) *at++ = '.';
+        const unsigned octet = (address >> shift) & 0xFF;
+        if (octet >= 100) out += static_cast<char>('0' + octet / 100);
+        if (octet >= 10) out += static_cast<char>('0' + octet / 10 % 10);
+        out += static_cast<char>('0' + octet % 10);
+        if (shift > 0) out += '.';
     }
-    out.append(text, at);
 }
 
 void append_number(std::string& out, int value) {
