@@ -1,11 +1,7 @@
 #include "simulation_run.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 
 #include "vyqlib.h"
 #include "xeq_host.h"
@@ -49,22 +45,6 @@ private:
     int total_ = 0;
     int shown_ = 0;
 };
-
-// A file's modification time in whole seconds, when it exists.
-std::optional<time_t> modified_second(const std::string& path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return std::nullopt;
-    return status.st_mtime;
-}
-
-// Readers that compare whole seconds (the analysis does) must see a file
-// written again as a new one.
-void move_time_past(const std::string& path, std::optional<time_t> before) {
-    const std::optional<time_t> now = modified_second(path);
-    if (!before || !now || *now > *before) return;
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {*before + 1, 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
 
 void show_summary(const routesim::Result& result) {
     for (const std::string& line : simulation_summary(result)) Xeq_Msg_Info(0, line.c_str());
@@ -125,13 +105,11 @@ void run_simulation_item(XeqT_Model_Handle model) {
         return;
     }
     const std::string path = routing_export_path(model);
-    const std::optional<time_t> before = modified_second(path);
     switch (routesim::write_export_file(result, path)) {
     case routesim::ExportStatus::Written: break;
     case routesim::ExportStatus::OpenFailed: Xeq_Msg_Warning(0, ("cannot create '" + path + "'").c_str()); return;
     case routesim::ExportStatus::WriteFailed: Xeq_Msg_Warning(0, ("cannot write '" + path + "'").c_str()); return;
     }
-    move_time_past(path, before);
     Xeq_Msg_Info(0, ("wrote " + path).c_str());
 }
 

@@ -33,9 +33,7 @@ std::vector<std::string> export_off_lines();
 // The menu item: runs the simulation on the open model (as it is now,
 // unsaved edits included) with the host's progress bar, shows the summary
 // and the warnings as host messages, and writes the routing export file
-// when the model's export is on. The file's time always moves on past the
-// one it replaces, so the analysis, which compares whole seconds, rereads
-// it even when two runs fall in one second.
+// when the model's export is on.
 void run_simulation_item(XeqT_Model_Handle model);
 
 } // namespace xeqhost
