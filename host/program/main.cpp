@@ -90,7 +90,7 @@ struct HostCommand {
 const HostCommand kHostCommands[] = {
     {"convert", xeqhost::run_convert}, {"diff", xeqhost::run_diff}, {"check", xeqhost::run_check},
     {"call", xeqhost::run_call},       {"ui", xeqhost::run_ui},     {"draw", xeqhost::run_draw},
-    {"serve", xeqhost::run_serve},     {"probes", run_probes},  {"simulate", xeqhost::run_simulate},
+    {"serve", xeqhost::run_serve},     {"probes", run_probes},      {"simulate", xeqhost::run_simulate},
 };
 
 int dispatch(const std::string& command, const xeqhost::Args& args) {
