@@ -53,9 +53,11 @@ std::vector<AttributeDefinition> read_attributes(const Json& value, const std::s
 
 void refuse_unknown_keys(const Json& item, std::initializer_list<const char*> known, const std::string& what,
                          const std::string& file) {
-    for (const auto& [key, unused] : item.items())
+    for (const auto& entry : item.items()) {
+        const std::string& key = entry.key();
         if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
             throw HostError(file + ": unknown key \"" + key + "\" in " + what);
+    }
 }
 
 const Json& list_of(const Json& j, const char* key, const std::string& file) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -412,6 +413,21 @@ private:
         return request.at(field).get<std::string>();
     }
 
+    // A whole number in int's range; a fraction, or a number past the
+    // range, is no place (get<int> would cut it to another).
+    static std::optional<int> pixels(const json& request, const char* field) {
+        const json& value = request.at(field);
+        if (!value.is_number_integer()) throw json::type_error::create(302, "not a whole number", &value);
+        if (value.is_number_unsigned())
+            return value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                       ? std::optional<int>(static_cast<int>(value.get<std::uint64_t>()))
+                       : std::nullopt;
+        const std::int64_t n = value.get<std::int64_t>();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
+                   ? std::optional<int>(static_cast<int>(n))
+                   : std::nullopt;
+    }
+
     std::string carry_out(const json& r) {
         using namespace xeq::ui;
         const std::string act = text(r, "act");
@@ -426,8 +442,10 @@ private:
                 r, [&](XeqT_Dbox d) { return pick_entry(d, text(r, "control"), text(r, "entry")); });
         if (act == "press") return on_window(r, [&](XeqT_Dbox d) { return press(d, text(r, "control")); });
         if (act == "move")
-            return on_window(
-                r, [&](XeqT_Dbox d) { return move(d, r.at("x").get<int>(), r.at("y").get<int>()); });
+            return on_window(r, [&](XeqT_Dbox d) {
+                const auto x = pixels(r, "x"), y = pixels(r, "y");
+                return x && y ? move(d, *x, *y) : "a window moves to a whole number of pixels each way";
+            });
         if (act == "close") return on_window(r, [](XeqT_Dbox d) { return xeq::ui::close(d); });
         if (act == "answer") return on_window(r, [&](XeqT_Dbox d) { return answer(d, text(r, "button")); });
         if (act == "choose")
@@ -511,6 +529,15 @@ private:
     unsigned long acts_ = 0;
     std::optional<Picture> picture_;
 };
+
+// The page's act body read on the HTTP worker, carried out by carry_out
+// (on the UI thread, through the queue) when it is a JSON object.
+template <typename CarryOut>
+Reply take_act(const std::string& body, CarryOut carry_out) {
+    const json request = json::parse(body, nullptr, false);
+    if (!request.is_object()) return error_reply("the act is not a JSON object", 400);
+    return carry_out(request);
+}
 
 // ---- HTTP ----------------------------------------------------------------------
 
@@ -788,9 +815,9 @@ public:
             send(res, queue.run([&] { return face.files(dir); }));
         });
         server_.Post("/api/act", [&queue, &face](const httplib::Request& req, httplib::Response& res) {
-            const json request = json::parse(req.body, nullptr, false);
-            if (!request.is_object()) return send(res, error_reply("the act is not a JSON object", 400));
-            send(res, queue.run([&] { return face.act(request); }));
+            send(res, take_act(req.body, [&](const json& request) {
+                     return queue.run([&] { return face.act(request); });
+                 }));
         });
         port_ = options.port == 0 ? server_.bind_to_any_port(options.address)
                                   : (server_.bind_to_port(options.address, options.port) ? options.port : -1);
@@ -916,6 +943,18 @@ private:
 };
 
 } // namespace
+
+class PageActs::Taker : public Face {
+    using Face::Face;
+};
+
+PageActs::PageActs(Session& session) : taker_(std::make_unique<Taker>(session)) {}
+PageActs::~PageActs() = default;
+
+std::pair<int, std::string> PageActs::act(const std::string& body) {
+    Reply reply = take_act(body, [this](const json& request) { return taker_->act(request); });
+    return {reply.status, std::move(reply.body)};
+}
 
 int serve(const ServeOptions& options) {
     StopSignals signals; // before any thread starts

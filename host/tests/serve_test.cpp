@@ -280,6 +280,36 @@ TEST(ServeFailures, TextsThatAreNotUtf8ReachThePageMended) {
     EXPECT_NE(events(state).find("probe: text '"), std::string::npos);
 }
 
+// A place past int's range, or a fraction, once became another place (a
+// fraction past the range undefined): it is refused and the window stays.
+TEST(ServeFailures, MovesToNoWholePixelAreRefusedAndTheWindowStays) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+    const std::string id = server.get("/api/state").body["windows"][0]["id"];
+    ASSERT_EQ(server.act({{"act", "move"}, {"dialog", id}, {"x", 12}, {"y", -34}}).status, 200);
+    const struct {
+        json x, y;
+        int status;
+    } cases[] = {
+        {json(4294967306ULL), 0, 422},           // 10 once cut to int
+        {0, json(18446744073709551615ULL), 422}, // -1 once
+        {json(-9223372036854775807LL - 1), 0, 422},
+        {json(1e300), 0, 400},
+        {json(2.5), 0, 400},
+        {json("7"), 0, 400},
+    };
+    for (const auto& c : cases) {
+        const Response moved = server.act({{"act", "move"}, {"dialog", id}, {"x", c.x}, {"y", c.y}});
+        EXPECT_EQ(moved.status, c.status) << c.x << " " << c.y;
+        EXPECT_FALSE(moved.body["error"].get<std::string>().empty());
+    }
+    const json at = server.get("/api/state").body["windows"][0]["bounds"];
+    EXPECT_EQ(at["x"], 12);
+    EXPECT_EQ(at["y"], -34);
+    expect_page_answered(server);
+}
+
 // ---- what a peer may hold -----------------------------------------------------
 
 TEST(ServeBounds, ConnectionsSendingTheirHeadersSlowlyLeaveThePageServed) {

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the browser page's acts' libFuzzer target with clang and runs it
+# for a bounded time (cmake/fuzz.sh does the work). The host program's
+# parts come from their sources, the page's files embedded as the build
+# embeds them.
+#
+#   host/fuzz/acts/run_fuzz.sh [SECONDS] [WORK_DIR]
+#
+# The seeds are seeds/*; an input that fails is kept as regressions/NNN.json.
+# The test suite runs it as a smoke run (FUZZ_SMOKE_RUNS, see cmake/fuzz.sh):
+# a fixed seed and number of inputs, keeping nothing.
+set -euo pipefail
+seconds=${1:-600}
+work=${2:-/tmp/act_fuzz}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+mkdir -p "$work"
+web="$root/host/web"
+cmake "-DFILES=$web/index.html;$web/app.js;$web/style.css" -DOUT="$work/web_assets.cpp" -P "$web/embed.cmake"
+program="$root/host/program"
+export FUZZ_OPTIONS="${FUZZ_OPTIONS:-} -dict=$here/acts.dict"
+exec "$root/cmake/fuzz.sh" act_fuzz "$seconds" "$work" "$here/regressions" json "$here"/seeds/* -- \
+  -DXEQ_HOST_IMPLEMENTATION -DXEQHOST_INSTALLED_PLUGIN_DIR='"../lib"' \
+  -I"$root/host/include" -I"$root/host/src/xeqed" -I"$program" -I"$root/host/src/routesim" -I/usr/include/editline \
+  "$here/act_fuzz.cpp" "$work/web_assets.cpp" \
+  "$program/web_server.cpp" "$program/commands.cpp" "$program/session.cpp" "$program/plugin_set.cpp" "$program/model_directories.cpp" \
+  "$program/model_picture.cpp" "$program/utf8.cpp" "$program/simulation_run.cpp" "$program/plugin_loader.cpp" \
+  "$program/plugin_paths.cpp" "$root"/host/src/routesim/*.cpp \
+  "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp \
+  "$root"/host/src/vyqlib/*.cpp -lcpp-httplib -ledit -ldl
