@@ -73,6 +73,12 @@ void flatten(const nlohmann::ordered_json& attrs, const std::string& object,
     }
 }
 
+// A demand's end is a node's name; a link's, a node and its interface.
+std::string end_text(const nlohmann::ordered_json& end) {
+    if (end.is_string()) return end.get<std::string>();
+    return end["node"].get<std::string>() + " (" + end["interface"].get<std::string>() + ")";
+}
+
 // Read through the host, so that both sides are compared as the host sees
 // them (implied attributes included) and a malformed file is refused.
 Leaves leaves_of(const std::string& path) {
@@ -83,8 +89,7 @@ Leaves leaves_of(const std::string& path) {
         const std::string object = obj["name"].get<std::string>() + ": ";
         flatten(obj["attributes"], object, "", leaves);
         if (obj.contains("ends"))
-            leaves[object + "(ends)"] = obj["ends"][0].get<std::string>() + " -> " +
-                                        obj["ends"][1].get<std::string>();
+            leaves[object + "(ends)"] = end_text(obj["ends"][0]) + " -> " + end_text(obj["ends"][1]);
     }
     return leaves;
 }
