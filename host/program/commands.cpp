@@ -194,15 +194,6 @@ int run_diff(const Args& args) {
     return 0;
 }
 
-int run_check(const Args& args) {
-    if (args.words.size() != 1) throw HostError("check takes one model file");
-    OpenModel model(args.words[0]);
-    char name[XEQC_MODEL_NAME_SIZE];
-    Xeq_Model_Name_Get(model.get(), name);
-    std::printf("model '%s': %d object(s)\n", name, Xeq_Host_Model_Object_Count(model.get()));
-    return 0;
-}
-
 int run_call(const Args& args) {
     Plugin plugin(plugin_path(args.required("plugin")));
     const std::string& name = args.required("export");
