@@ -80,6 +80,85 @@ std::optional<int> parse_length(const std::string& digits) {
     return length <= 32 ? std::optional<int>(length) : std::nullopt;
 }
 
+// The attribute groups the host and its routing simulation read
+// (host/MODEL_FORMAT.md), by path with the row numbers left out; "" is a
+// node's own attributes. Models carry many more attributes that other
+// tools read, so a name missing here is reported only when it is one slip
+// away from a known one; then it is an error, as what was meant is
+// silently not read at all (a misspelt group makes a router no router).
+struct AttributeGroup {
+    const char* path;
+    std::vector<const char*> names;
+};
+
+const AttributeGroup kAttributeGroups[] = {
+    {"", {"name", "model", "IP Routing Parameters", "IP Host Parameters", "OSPF Parameters", "BGP Parameters",
+          "External AS Node", "RIP Parameters", "IGRP Parameters", "EIGRP Parameters", "IS-IS Parameters"}},
+    {"IP Routing Parameters",
+     {"Router ID", "Autonomous System Number", "Interface Information", "Loopback Interfaces", "Static Routing Table"}},
+    {"IP Routing Parameters.Interface Information",
+     {"Name", "Address", "Subnet Mask", "Secondary Address Information", "Status"}},
+    {"IP Routing Parameters.Interface Information.Secondary Address Information", {"Address", "Subnet Mask"}},
+    {"IP Routing Parameters.Loopback Interfaces", {"Name", "Address", "Subnet Mask", "Status"}},
+    {"IP Routing Parameters.Static Routing Table", {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
+    {"IP Host Parameters", {"Interface Information"}},
+    {"IP Host Parameters.Interface Information", {"Name", "Address", "Subnet Mask"}},
+    {"OSPF Parameters", {"Process Tag", "Interface Information", "Redistribution", "Default Information Originate"}},
+    {"OSPF Parameters.Interface Information", {"Name", "Area", "Cost", "Passive"}},
+    {"OSPF Parameters.Redistribution", {"Protocol", "Metric", "Metric Type"}},
+    {"BGP Parameters", {"Neighbor Information", "Networks", "Redistribution"}},
+    {"BGP Parameters.Neighbor Information",
+     {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference", "Route File"}},
+    {"BGP Parameters.Networks", {"Address", "Subnet Mask"}},
+    {"BGP Parameters.Redistribution", {"Routing Protocols"}},
+    {"BGP Parameters.Redistribution.Routing Protocols", {"OSPF", "Static", "Directly Connected"}},
+    {"BGP Parameters.Redistribution.Routing Protocols.OSPF", {"Redistribution", "Process Tag"}},
+    {"BGP Parameters.Redistribution.Routing Protocols.Static", {"Redistribution"}},
+    {"BGP Parameters.Redistribution.Routing Protocols.Directly Connected", {"Redistribution"}},
+};
+
+const AttributeGroup* group_at(const std::string& path) {
+    for (const AttributeGroup& group : kAttributeGroups)
+        if (path == group.path) return &group;
+    return nullptr;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Edits (insertions, deletions, substitutions, two neighbours swapped)
+// from a to b, letter case aside.
+size_t distance(const std::string& a, const std::string& b) {
+    const size_t width = b.size() + 1;
+    std::vector<size_t> d((a.size() + 1) * width);
+    for (size_t i = 0; i <= a.size(); ++i) d[i * width] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            size_t best = std::min({d[(i - 1) * width + j] + 1, d[i * width + j - 1] + 1,
+                                    d[(i - 1) * width + j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
+                best = std::min(best, d[(i - 2) * width + j - 2] + 1);
+            d[i * width + j] = best;
+        }
+    return d[a.size() * width + b.size()];
+}
+
+// The known name a slip away from name (one edit in a short name, two in a
+// longer one), or null when name is known or near none.
+const char* near_miss(const AttributeGroup& group, const std::string& name) {
+    const char* nearest = nullptr;
+    size_t best = name.size() < 8 ? 2 : 3;
+    for (const char* known : group.names) {
+        if (name == known) return nullptr;
+        if (const size_t d = distance(name, known); d < best) {
+            best = d;
+            nearest = known;
+        }
+    }
+    return nearest;
+}
+
 class ModelCheck {
 public:
     void object(const Json& object) {
@@ -96,6 +175,7 @@ public:
 
 private:
     void node(const std::string& name, const Json& attributes) {
+        spelling(name, attributes, "", "");
         std::vector<AddressAt> addresses;
         if (const Json* ip = rows_of(attributes, "IP Routing Parameters"); ip && !ip->empty()) {
             const std::string group = row_path("IP Routing Parameters", 0);
@@ -106,6 +186,26 @@ private:
             interfaces(name, (*host)[0], row_path("IP Host Parameters", 0), "Interface Information", addresses);
         overlaps(name, addresses);
         for (const AddressAt& address : addresses) held_once(address);
+    }
+
+    // Names of a known group a slip away from a known one, with the rows
+    // of its known compounds, at any depth.
+    void spelling(const std::string& name, const Json& attributes, const std::string& group_path,
+                  const std::string& written) {
+        const AttributeGroup* group = group_at(group_path);
+        if (!group || !attributes.is_object()) return;
+        for (const auto& [attribute, value] : attributes.items()) {
+            const std::string path = written.empty() ? attribute : written + "." + attribute;
+            if (const char* known = near_miss(*group, attribute)) {
+                add(Severity::Error, name,
+                    in_quotes(path) + " is not an attribute the host reads; did you mean " + in_quotes(known) + "?");
+                continue;
+            }
+            const Json* rows = rows_of(attributes, attribute);
+            for (size_t r = 0; rows && r < rows->size(); ++r)
+                spelling(name, (*rows)[r], group_path.empty() ? attribute : group_path + "." + attribute,
+                         row_path(path, r));
+        }
     }
 
     // Each row of the table: its address, its secondaries' addresses.

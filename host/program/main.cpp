@@ -80,8 +80,10 @@ const HostCommand kHostCommands[] = {
      "check MODEL.json\n"
      "    load a model and report its mistakes, each with the object and attribute:\n"
      "    malformed addresses and masks, an address held twice, link ends in different\n"
-     "    subnets, interfaces of one router in overlapping subnets (exit status 1 when\n"
-     "    there are errors, 0 with warnings alone)\n",
+     "    subnets, interfaces of one router in overlapping subnets, attribute names a\n"
+     "    slip away from those the host reads (with the name meant), and the routing\n"
+     "    simulation's warnings (exit status 1 when there are errors, 0 with warnings\n"
+     "    alone)\n",
      "xeqhost check examples/campus/campus.json"},
     {"probes", run_probes,
      "probes PROBE_MODEL.prb\n"
