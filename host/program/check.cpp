@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check.hpp"
 #include "commands.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
@@ -27,14 +28,6 @@ using routesim::Prefix;
 
 struct ModelCloser {
     void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
-};
-
-enum class Severity { Error, Warning };
-
-struct Finding {
-    Severity severity;
-    std::string object;
-    std::string text;
 };
 
 // One address of an interface, where it was written.
@@ -351,6 +344,12 @@ int run_check(const Args& args) {
     const routesim::Result run = routesim::simulate(model.get());
     for (const routesim::Warning& warning : run.warnings)
         if (!about_addresses(warning)) check.add(Severity::Warning, warning.object, warning.text);
+    if (const std::string routes = args.optional("routes"); !routes.empty()) {
+        std::vector<std::string> routers;
+        for (const routesim::RouterResult& router : run.routers) routers.push_back(router.name);
+        for (const Finding& finding : check_routes_file(routes, routers))
+            check.add(finding.severity, finding.object, finding.text);
+    }
     if (!run.settled)
         check.add(Severity::Warning, "(model)",
                   "the routing did not settle after " + std::to_string(run.rounds) + " rounds (xeqhost simulate names the prefixes)");
