@@ -334,6 +334,8 @@ bool about_addresses(const routesim::Warning& warning) {
 
 int run_check(const Args& args) {
     if (args.words.size() != 1) throw HostError("check takes one model file");
+    for (const auto& [option, unused] : args.options)
+        if (option != "routes") throw HostError("check has no option --" + option + " (it takes --routes)");
     char error[1024] = "";
     const std::unique_ptr<XeqS_Model, ModelCloser> model(
         Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
