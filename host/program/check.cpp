@@ -156,9 +156,12 @@ class ModelCheck {
 public:
     void object(const Json& object) {
         const std::string name = object["name"].get<std::string>();
-        const std::string type = object["type"].is_string() ? object["type"].get<std::string>() : "";
-        if (type == "node" && object.contains("attributes")) node(name, object["attributes"]);
-        if (type == "link" && object.contains("ends")) link(name, object["ends"]);
+        // The type by name, or by its code.
+        const Json& type = object["type"];
+        const bool is_node = type == "node" || type == XEQC_OBJ_NODE;
+        const bool is_link = type == "link" || type == XEQC_OBJ_LINK;
+        if (is_node && object.contains("attributes")) node(name, object["attributes"]);
+        if (is_link && object.contains("ends")) link(name, object["ends"]);
     }
 
     const std::vector<Finding>& findings() const { return findings_; }
