@@ -213,7 +213,7 @@ std::string value_form(const CommandParameter& p) {
         for (const auto& c : p.choices) text += (text.empty() ? "" : "|") + c.value;
         return text;
     }
-    case Form::ModelFile: return "FILE" + p.suffix;
+    case Form::ModelFile: return "FILE" + std::string(p.suffix.rfind('.', 0) == 0 ? "" : ".") + p.suffix;
     case Form::Text: break;
     }
     return "TEXT";
