@@ -2,8 +2,9 @@
 # The demo: the bundled campus model, saved by release 7.0, carried into the
 # current BGP layout by the sarv converters, run through the stand-in host;
 # models of older releases of the other converter families likewise; then
-# look-ups in the IP space of the campus model with routers and hosts, and
-# the reachability analysis window driven through `xeqhost ui`; last, how
+# look-ups in the IP space of the campus model with routers and hosts, the
+# routing simulation of the enterprise example and the reachability
+# analysis window driven through `xeqhost ui` on its tables; last, how
 # to open the editor on the example in a web browser.
 # Usage: examples/demo.sh BUILD_DIR
 set -euo pipefail
@@ -63,10 +64,12 @@ echo "== the IP report as exported to report.csv"
 cat "$out/report.csv"
 echo "== the saved model opened again: the window shows the preferences it kept"
 (cd "$out" && "$host" ui --model campus.json --plugin "$nbx" --script "$here/campus/reopen.ui")
-echo "== the main job on the enterprise example (script examples/enterprise/analysis.ui)"
+echo "== the routing tables of the enterprise example, computed by the simulation (xeqhost simulate)"
 pictures="$build/demo-pictures"
 rm -rf "$pictures" && mkdir -p "$pictures"
-cp "$here/enterprise/enterprise.json" "$here/enterprise/enterprise.atv.xml" "$pictures/"
+cp "$here/enterprise/enterprise.json" "$pictures/"
+"$host" simulate "$pictures/enterprise.json"
+echo "== the main job on the enterprise example (script examples/enterprise/analysis.ui)"
 (cd "$pictures" && "$host" ui --model enterprise.json --plugin "$nbx" --script "$here/enterprise/analysis.ui")
 if command -v rsvg-convert >/dev/null; then
   for svg in "$pictures"/step*.svg; do rsvg-convert "$svg" -o "${svg%.svg}.png"; done
@@ -83,6 +86,8 @@ cp -r "$here/bgp-import/peers.json" "$here/bgp-import/listings" "$out/bgp-import
 (cd "$out/bgp-import" && "$host" ui --model peers.json --plugin "$tovra" --script "$here/bgp-import/import.ui")
 echo "== the route file of router 10.0.0.3 for AS 700"
 cat "$out/bgp-import/routes/AS700_10_0_0_3-bgp_rib.gdf"
+echo "== the imported routes in the analysis: BGP next hops and the IGP trace (script examples/bgp-import/reach.ui)"
+(cd "$out/bgp-import" && "$host" ui --model peers.json --plugin "$nbx" --script "$here/bgp-import/reach.ui")
 echo "== a probe model for the scenario (ploz) in the model directory, printed"
 echo "mod_dirs: $out/bgp-import" > "$out/prefs"
 "$host" --prefs "$out/prefs" call --plugin "$ploz" --export atg_select_probes --text scenario \
@@ -97,7 +102,8 @@ fi
 # stopped, which the demo must not wait for.
 editor="$build/demo-editor"
 rm -rf "$editor" && mkdir -p "$editor"
-cp "$here/enterprise/enterprise.json" "$here/enterprise/enterprise.atv.xml" "$editor/"
+cp "$here/enterprise/enterprise.json" "$editor/"
 echo "== the editor in a web browser, on a copy of the enterprise example:"
 echo "   cd $editor && $host serve enterprise.json --port 8416"
-echo "   then open the address it prints, http://127.0.0.1:8416/?token=... (Ctrl-C stops it)"
+echo "   then open the address it prints, http://127.0.0.1:8416/?token=... (Ctrl-C stops it);"
+echo "   press Run Simulation for the routing tables, then Reachability Analysis"

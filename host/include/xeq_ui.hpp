@@ -123,8 +123,9 @@ XEQ_API std::string dismiss_popup();
 
 // ---- the host's menu ------------------------------------------------------------
 struct MenuItem {
-    std::string text;   // "Reachability Analysis"
-    std::string action; // export taking no arguments
+    std::string text;          // "Reachability Analysis"
+    std::string action;        // export taking no arguments
+    std::function<void()> run; // the host's own item: run instead of an export
 };
 XEQ_API void add_menu_item(MenuItem item);
 XEQ_API const std::vector<MenuItem>& menu();

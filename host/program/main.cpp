@@ -49,7 +49,8 @@ const HostCommand kHostCommands[] = {
      "ui --model MODEL.json [--plugin SO...] [--script FILE]\n"
      "    a session with the model and the plug-ins: the host menu, dialogs, prompts\n"
      "    and choosers, driven by commands from FILE, from standard input, or typed\n"
-     "    at a prompt on a terminal (its help lists them)\n"
+     "    at a prompt on a terminal (its help lists them); the host menu's\n"
+     "    \"Run Simulation\" computes the routing tables as simulate does\n"
      "  --script FILE   the session's commands, one a line\n",
      "xeqhost ui --model examples/campus/campus.json"},
     {"serve", xeqhost::run_serve,

@@ -210,7 +210,7 @@ PluginDefinition read_plugin_definition(const std::string& plugin_path) {
         } else if (key == "menu") {
             for (const Json& item : list_of(j, "menu", file)) {
                 if (!item.is_object()) throw HostError(file + ": a menu item is an object");
-                d.menu.push_back({text_of(item, "item", file), text_of(item, "export", file)});
+                d.menu.push_back({text_of(item, "item", file), text_of(item, "export", file), {}});
             }
         } else if (key == "click_handlers") {
             for (const Json& h : list_of(j, "click_handlers", file)) {

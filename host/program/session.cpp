@@ -14,6 +14,7 @@
 #include "model_directories.hpp"
 #include "model_picture.hpp"
 #include "plugin_set.hpp"
+#include "simulation_run.hpp"
 #include "xeq_attr_procs.h"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -273,6 +274,10 @@ private:
     std::string help(const Words&) {
         out_ << "commands (DIALOG: the name of an open dialog, as show lists it; quote texts with blanks):\n";
         for (const Command& c : commands()) out_ << "  " << std::left << std::setw(34) << c.usage << c.help << "\n";
+        out_ << "routing tables for the analysis: menu \"" << kRunSimulationItem
+             << "\" computes them from the model as it is now\n"
+                "  and writes <model name>.atv.xml beside it when the model's routing-table export is on\n"
+                "  (the analysis window's Configure page); run it again after a change\n";
         return {};
     }
 
@@ -545,6 +550,8 @@ Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model) :
     if (!model_) throw HostError(error);
     model_directory_ = std::make_unique<ModelDirectoryInUse>(directory_of(model));
     Xeq_Host_Model_Current_Set(model_);
+    // The host's own item, after the plug-ins': the menu goes with them.
+    xeq::ui::add_menu_item({kRunSimulationItem, "", [m = model_] { run_simulation_item(m); }});
 }
 
 Session::~Session() {

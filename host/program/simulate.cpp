@@ -4,40 +4,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
+#include "simulation_run.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
 namespace {
 
-// The analysis window's Configure page keeps the routing-table export
-// switch on this object.
-constexpr char kConfigObject[] = "top.Config_Reachability_Analysis";
-constexpr char kExportAttribute[] = "Reachability Info Export";
-
 struct ModelCloser {
     void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
 };
-
-bool export_enabled(XeqT_Model_Handle model) {
-    const XeqT_Obj_Handle config = Xeq_Obj_From_Hname_Get(model, kConfigObject);
-    int enabled = 0;
-    return config != 0 && Xeq_Obj_Attr_Get(config, kExportAttribute, &enabled) == 1 && enabled != 0;
-}
-
-// "<model name>.atv.xml" in the model file's folder.
-std::string default_export_path(XeqT_Model_Handle model) {
-    char name[XEQC_MODEL_NAME_SIZE];
-    Xeq_Model_Name_Get(model, name);
-    const std::filesystem::path folder = std::filesystem::path(Xeq_Host_Model_Path_Get(model)).parent_path();
-    return (folder / (std::string(name) + ".atv.xml")).string();
-}
 
 // A bar on standard error when it is a terminal; nothing otherwise.
 routesim::Progress terminal_progress() {
@@ -52,26 +34,8 @@ routesim::Progress terminal_progress() {
     };
 }
 
-// "1 route", "2 routes".
-std::string count(int n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 void print_summary(const routesim::Result& result) {
-    using routesim::Protocol;
-    auto of = [&](Protocol p) {
-        const auto at = result.summary.find(p);
-        return at == result.summary.end() ? routesim::ProtocolSummary{} : at->second;
-    };
-    auto routes = [&](Protocol p) { return count(of(p).routes_installed, "route", "routes") + " installed"; };
-    std::printf("direct: %s\n", routes(Protocol::Direct).c_str());
-    std::printf("static: %s\n", routes(Protocol::Static).c_str());
-    std::printf("ospf: %s up, %s\n", count(of(Protocol::Ospf).adjacencies, "adjacency", "adjacencies").c_str(),
-                routes(Protocol::Ospf).c_str());
-    std::printf("bgp: %d of %s up, %s\n", of(Protocol::Bgp).sessions_up,
-                count(of(Protocol::Bgp).sessions_configured, "session", "sessions").c_str(), routes(Protocol::Bgp).c_str());
-    std::printf("%s after %d round%s\n", result.settled ? "settled" : "did not settle", result.rounds,
-                result.rounds == 1 ? "" : "s");
+    for (const std::string& line : simulation_summary(result)) std::printf("%s\n", line.c_str());
     for (const routesim::Warning& warning : result.warnings)
         std::printf("warning: %s: %s\n", warning.object.c_str(), warning.text.c_str());
 }
@@ -87,14 +51,12 @@ int run_simulate(const Args& args) {
     const routesim::Progress progress = terminal_progress();
     const routesim::Result result = routesim::simulate(model.get(), {}, progress);
     if (progress) std::fputc('\n', stderr);
-    const bool enabled = export_enabled(model.get());
-    const std::string out = args.optional("out").empty() ? default_export_path(model.get()) : args.optional("out");
+    const bool enabled = routing_export_enabled(model.get());
+    const std::string out = args.optional("out").empty() ? routing_export_path(model.get()) : args.optional("out");
     print_summary(result);
     if (args.optional("out").empty() && !enabled) {
-        std::printf("routing table export is off: nothing written. Turn on \"Export routing tables\" on the "
-                    "Configure page of the analysis window and save the model (attribute \"%s\" of %s), or "
-                    "give --out FILE\n",
-                    kExportAttribute, kConfigObject);
+        const std::vector<std::string> lines = export_off_lines();
+        std::printf("%s; %s, or give --out FILE\n", lines[0].c_str(), lines[1].c_str());
         return 1;
     }
     switch (routesim::write_export_file(result, out)) {

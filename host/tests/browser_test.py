@@ -337,6 +337,14 @@ class BrowserTest(unittest.TestCase):
     def test_enterprise_shortcut_path_shows_its_igp_route(self):
         server = self.serve("enterprise", "enterprise.json")
         page = Page(self.driver, server.address)
+        # The example comes without routing tables: the host's own menu item
+        # computes them and writes the file the analysis reads.
+        self.assertFalse(os.path.exists(os.path.join(server.dir, "enterprise.atv.xml")))
+        page.menu("Run Simulation")
+        page.until(lambda: "info: bgp: 9 of 9 sessions up, 18 routes installed" in page.messages(), "the summary")
+        page.until(lambda: any(m.startswith("info: wrote ") and m.endswith("enterprise.atv.xml")
+                               for m in page.messages()), "the routing export file written")
+        self.assertTrue(os.path.exists(os.path.join(server.dir, "enterprise.atv.xml")))
         self.display_reachability(page, "198.51.100.0/24")
         shortcut = "top.bgp: hq_core1 () -> isp_edge (isp_edge-ge0)"
         page.until(lambda: page.paths().get(shortcut) == ("top.hq.hq_core1", "top.isp.isp_edge"), "the shortcut path")

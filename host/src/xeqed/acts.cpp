@@ -336,6 +336,11 @@ std::string run_menu_item(std::string_view text) {
         if (item.text == text) {
             if (Window* modal = modal_window())
                 return "the prompt '" + modal->title + "' waits for an answer";
+            if (item.run) {
+                const std::function<void()> run = item.run; // the item may go while it runs
+                run();
+                return {};
+            }
             std::string error;
             auto run = reinterpret_cast<void (*)()>(
                 export_for(item.action, "menu item '" + item.text + "'", &error));

@@ -457,7 +457,7 @@ TEST(RaShortcut, ShowIgpRouteEndsOnARoutingLoopWithEqualCostNextHops) {
 // equal-cost core routers, each router once, and the provider link last.
 TEST(RaShortcut, ShowIgpRouteTracesTheEnterpriseBackbone) {
     const ModelDir enterprise("enterprise", read_file(ENTERPRISE_DIR "/enterprise.json"),
-                              read_file(ENTERPRISE_DIR "/enterprise.atv.xml"));
+                              read_file(ENTERPRISE_ROUTES));
     const Transcript t = enterprise.run(display("198.51.100.0/24", false) +
                                         "model\n"
                                         "click \"top.bgp: br1_a () -> isp_edge (isp_edge-ge0)\"\n"

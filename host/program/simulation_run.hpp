@@ -1,0 +1,39 @@
+// The routing simulation as the host runs it on a model: where the routing
+// export file goes, whether the model wants it written, and what a run
+// tells the user. `xeqhost simulate` and the host's "Run Simulation" menu
+// item share these.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "routesim.hpp"
+#include "xeqed.h"
+
+namespace xeqhost {
+
+// The text of the host's menu item that runs the simulation.
+inline constexpr char kRunSimulationItem[] = "Run Simulation";
+
+// Whether the model's routing-table export is on: the switch the analysis
+// window's Configure page keeps on "top.Config_Reachability_Analysis".
+bool routing_export_enabled(XeqT_Model_Handle model);
+
+// "<model name>.atv.xml" in the model file's folder, where the analysis
+// looks for it.
+std::string routing_export_path(XeqT_Model_Handle model);
+
+// What a run came to, a line each: per protocol the adjacencies and
+// sessions that came up and the routes installed, then whether it settled.
+std::vector<std::string> simulation_summary(const routesim::Result& result);
+
+// Why nothing was written when the export is off, and how to turn it on.
+std::vector<std::string> export_off_lines();
+
+// The menu item: runs the simulation on the open model (as it is now,
+// unsaved edits included) with the host's progress bar, shows the summary
+// and the warnings as host messages, and writes the routing export file
+// when the model's export is on.
+void run_simulation_item(XeqT_Model_Handle model);
+
+} // namespace xeqhost
