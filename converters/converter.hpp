@@ -43,8 +43,7 @@ template <size_t N>
 class SymbolBuffer {
 public:
     SymbolBuffer(XeqT_Obj_Handle obj, const char* path) {
-        held_ = Xeq_Obj_Attr_Symbol_Get_N(obj, path, text_, sizeof text_) == 1 &&
-                std::strlen(text_) < N;
+        held_ = Xeq_Obj_Attr_Symbol_Get_N(obj, path, text_, sizeof text_) == 1 && std::strlen(text_) < N;
         if (!held_) text_[0] = '\0';
     }
     bool held() const { return held_; }
@@ -91,8 +90,8 @@ inline void warn_no_longer_has(XeqT_Obj_Handle obj, const char* group) {
     Xeq_Obj_Attr_Get(obj, "name", name);
     Xeq_Obj_Attr_Get(obj, "model", model);
     char message[1200];
-    std::snprintf(message, sizeof message, "Object (%s, %s) no longer has %s attributes.", name,
-                  model, group);
+    std::snprintf(message, sizeof message, "Object (%s, %s) no longer has %s attributes.", name, model,
+                  group);
     Xeq_Msg_Warning(0, message, 0, 0);
 }
 

@@ -72,8 +72,9 @@ XEQ_EXPORT int app_params_convert_70_to_80(XeqT_Obj_Handle converted, XeqT_Obj_H
         for (int j = 0; j < pages; ++j)
             default_where_old_lacks(
                 converted, old,
-                Path("Application Definitions[%d].Description[0].Http[0].Page Properties[%d].Number of Objects",
-                     i, j),
+                Path(
+                    "Application Definitions[%d].Description[0].Http[0].Page Properties[%d].Number of Objects",
+                    i, j),
                 "constant (1)");
     }
     return conv::kDone;
@@ -92,9 +93,9 @@ XEQ_EXPORT int prof_params_convert_70_to_80(XeqT_Obj_Handle converted, XeqT_Obj_
         const int applications =
             conv::read_count(converted, Path("Profile Configuration[%d].Applications.count", i));
         for (int j = 0; j < applications; ++j)
-            default_where_old_lacks(converted, old,
-                                    Path("Profile Configuration[%d].Applications[%d].Start Time Offset", i, j),
-                                    "exponential (10)");
+            default_where_old_lacks(
+                converted, old, Path("Profile Configuration[%d].Applications[%d].Start Time Offset", i, j),
+                "exponential (10)");
     }
     return conv::kDone;
 }

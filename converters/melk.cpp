@@ -55,9 +55,8 @@ void copy_row(XeqT_Obj_Handle from, XeqT_Obj_Handle to) {
     for (int n = names.size(); n > 0; --n) {
         const xeq::HostText name = names.take();
         const int type = Xeq_Obj_Attr_Type_Get(from, name.get());
-        if (type != XEQC_ATTR_TYPE_INTEGER && type != XEQC_ATTR_TYPE_DOUBLE &&
-            type != XEQC_ATTR_TYPE_TEXT && type != XEQC_ATTR_TYPE_COMPOUND &&
-            type != XEQC_ATTR_TYPE_CODE32)
+        if (type != XEQC_ATTR_TYPE_INTEGER && type != XEQC_ATTR_TYPE_DOUBLE && type != XEQC_ATTR_TYPE_TEXT &&
+            type != XEQC_ATTR_TYPE_COMPOUND && type != XEQC_ATTR_TYPE_CODE32)
             continue;
         const conv::SymbolBuffer<256> symbol(from, name.get());
         if (symbol.held()) {
@@ -83,8 +82,10 @@ void copy_row(XeqT_Obj_Handle from, XeqT_Obj_Handle to) {
 // 0 of its compound into row 0 of the demand's.
 void transfer(XeqT_Obj_Handle row, XeqT_Obj_Handle demand, const char* path) {
     const conv::SymbolBuffer<512> symbol(row, path);
-    if (symbol.held()) Xeq_Obj_Attr_Symbol_Set(demand, path, symbol.c_str());
-    else copy_compound_field(row, demand, path);
+    if (symbol.held())
+        Xeq_Obj_Attr_Symbol_Set(demand, path, symbol.c_str());
+    else
+        copy_compound_field(row, demand, path);
 }
 
 // The node a FRAD name of the row names, or 0. A name too long for its
@@ -124,9 +125,8 @@ void convert_delay(XeqT_Obj_Handle converted, XeqT_Obj_Handle old, const char* p
 } // namespace
 
 XEQ_EXPORT int frelay_pvc_demand_cloud_delay_convert_91pl0_to_91pl1(XeqT_Obj_Handle converted,
-                                                                     XeqT_Obj_Handle old) {
-    if (!Xeq_Obj_Attr_Exists(old, "Cloud Parameters") ||
-        !Xeq_Obj_Attr_Exists(converted, "Cloud Parameters"))
+                                                                    XeqT_Obj_Handle old) {
+    if (!Xeq_Obj_Attr_Exists(old, "Cloud Parameters") || !Xeq_Obj_Attr_Exists(converted, "Cloud Parameters"))
         return conv::kDone;
     convert_delay(converted, old, "Cloud Parameters [0].Outgoing Delay");
     convert_delay(converted, old, "Cloud Parameters [0].Incoming Delay");

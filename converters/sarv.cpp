@@ -39,12 +39,12 @@ void convert_single_term_maps(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj, 
     for (int i = 0; i < maps; ++i) {
         const auto copy = [&](const char* new_field, const char* old_field) {
             Xeq_Obj_Attr_Set_From_Obj_Attr(
-                new_obj, Path("IP Routing Parameters.Route Map Configuration [%d].%s", i, new_field),
-                old_obj, Path("BGP Parameters [0].Route Map Configuration [%d].%s", i, old_field));
+                new_obj, Path("IP Routing Parameters.Route Map Configuration [%d].%s", i, new_field), old_obj,
+                Path("BGP Parameters [0].Route Map Configuration [%d].%s", i, old_field));
         };
         const auto set_count = [&](const char* field) {
-            Xeq_Obj_Attr_Set(
-                new_obj, Path("IP Routing Parameters.Route Map Configuration [%d].%s", i, field), 1);
+            Xeq_Obj_Attr_Set(new_obj, Path("IP Routing Parameters.Route Map Configuration [%d].%s", i, field),
+                             1);
         };
         copy("Map Label", "Label");
         set_count("Map Configuration.count");
@@ -60,10 +60,9 @@ void convert_single_term_maps(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj, 
 }
 
 // One clause group ("Match Info" or "Set Info") of multi-term route map i.
-void convert_clauses(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj, int i, const char* group,
-                     bool none) {
-    const Path new_group("IP Routing Parameters.Route Map Configuration [%d].Map Configuration [0].%s",
-                         i, group);
+void convert_clauses(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj, int i, const char* group, bool none) {
+    const Path new_group("IP Routing Parameters.Route Map Configuration [%d].Map Configuration [0].%s", i,
+                         group);
     if (none) {
         Xeq_Obj_Attr_Symbol_Set(new_obj, new_group, "None");
         return;
@@ -87,8 +86,7 @@ void convert_clauses(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj, int i, co
         const Path old_attribute("%s [%d].Set Attribute", static_cast<const char*>(old_group), k);
         if (SymbolText(old_obj, old_attribute).is("Degree Of Preference"))
             Xeq_Obj_Attr_Symbol_Set(
-                new_obj, Path("%s [%d].Set Attribute", static_cast<const char*>(new_group), k),
-                "Weight");
+                new_obj, Path("%s [%d].Set Attribute", static_cast<const char*>(new_group), k), "Weight");
         else
             copy("Set Attribute");
         copy("Set Operation");
@@ -104,8 +102,7 @@ void convert_multi_term_map(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj, in
         return Path("BGP Parameters [0].Route Map Configuration [%d].%s", i, field);
     };
     Xeq_Obj_Attr_Set_From_Obj_Attr(new_obj, new_path("Map Label"), old_obj, old_path("Label"));
-    Xeq_Obj_Attr_Set_From_Obj_Attr(new_obj, new_path("Next Map Label"), old_obj,
-                                   old_path("Next Label"));
+    Xeq_Obj_Attr_Set_From_Obj_Attr(new_obj, new_path("Next Map Label"), old_obj, old_path("Next Label"));
     const bool match_none = SymbolText(old_obj, old_path("Match Info")).is("None");
     const bool set_none = SymbolText(old_obj, old_path("Set Info")).is("None");
     const bool has_action = Xeq_Obj_Attr_Exists(old_obj, old_path("Permit/Deny/Default"));
@@ -138,15 +135,16 @@ void as_path_expression(int as_number, int condition, char (&out)[32]) {
                          : condition == 2 ? "^%d_"
                          : condition == 3 ? "_%d$"
                                           : nullptr;
-    if (format) std::snprintf(out, sizeof out, format, as_number);
-    else out[0] = '\0';
+    if (format)
+        std::snprintf(out, sizeof out, format, as_number);
+    else
+        out[0] = '\0';
 }
 
 } // namespace
 
 XEQ_EXPORT int bgp_params_convert_70_to_80(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj) {
-    if (!Xeq_Obj_Attr_Exists(new_obj, "BGP Parameters") ||
-        !Xeq_Obj_Attr_Exists(old_obj, "BGP Parameters")) {
+    if (!Xeq_Obj_Attr_Exists(new_obj, "BGP Parameters") || !Xeq_Obj_Attr_Exists(old_obj, "BGP Parameters")) {
         conv::warn_no_longer_has(new_obj, "BGP");
         return conv::kDone;
     }
@@ -170,12 +168,10 @@ XEQ_EXPORT int bgp_params_convert_70_to_80(XeqT_Obj_Handle new_obj, XeqT_Obj_Han
     return conv::kDone;
 }
 
-XEQ_EXPORT int bgp_params_convert_80nov01_to_80jan02(XeqT_Obj_Handle new_obj,
-                                                     XeqT_Obj_Handle old_obj) {
-    const int maps =
-        Xeq_Obj_Attr_Exists(old_obj, "BGP Parameters [0].Route Map Configuration")
-            ? conv::read_count(old_obj, "BGP Parameters [0].Route Map Configuration.count")
-            : 0;
+XEQ_EXPORT int bgp_params_convert_80nov01_to_80jan02(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj) {
+    const int maps = Xeq_Obj_Attr_Exists(old_obj, "BGP Parameters [0].Route Map Configuration")
+                         ? conv::read_count(old_obj, "BGP Parameters [0].Route Map Configuration.count")
+                         : 0;
     convert_community_lists(new_obj, old_obj);
     if (maps == 0) return conv::kDone;
     if (Xeq_Obj_Attr_Exists(old_obj, "BGP Parameters [0].Route Map Configuration [0].Match Property")) {
@@ -190,8 +186,7 @@ XEQ_EXPORT int bgp_params_convert_80nov01_to_80jan02(XeqT_Obj_Handle new_obj,
 XEQ_EXPORT int bgp_as_pathlist_81_to_90_convert(XeqT_Obj_Handle new_obj, XeqT_Obj_Handle old_obj) {
     if (!Xeq_Obj_Attr_Exists(old_obj, "BGP Parameters")) return conv::kDone;
     int lists = 0;
-    if (!Xeq_Obj_Attr_Get(old_obj, "BGP Parameters [0].AS Path Lists.count", &lists))
-        return conv::kDone;
+    if (!Xeq_Obj_Attr_Get(old_obj, "BGP Parameters [0].AS Path Lists.count", &lists)) return conv::kDone;
     for (int i = 0; i < lists; ++i) {
         int entries = 0;
         if (!Xeq_Obj_Attr_Get(old_obj,
@@ -213,8 +208,7 @@ XEQ_EXPORT int bgp_as_pathlist_81_to_90_convert(XeqT_Obj_Handle new_obj, XeqT_Ob
             char expression[32] = ".*";
             if (as_number != -1) {
                 int condition = 0;
-                if (!Xeq_Obj_Attr_Get(old_obj, entry("Match Condition"), &condition))
-                    return conv::kMissing;
+                if (!Xeq_Obj_Attr_Get(old_obj, entry("Match Condition"), &condition)) return conv::kMissing;
                 as_path_expression(as_number, condition, expression);
             }
             if (expression[0] != '\0') Xeq_Obj_Attr_Set(new_obj, expression_path, expression);

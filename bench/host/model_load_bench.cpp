@@ -17,7 +17,8 @@ namespace {
 
 std::string chain_model(int links) {
     std::string text = R"({"format": "xeq-model", "version": 1, "name": "chain", "objects": [)";
-    for (int i = 0; i <= links; ++i) text += R"({"name": "top.n)" + std::to_string(i) + R"(", "type": "node"},)";
+    for (int i = 0; i <= links; ++i)
+        text += R"({"name": "top.n)" + std::to_string(i) + R"(", "type": "node"},)";
     for (int i = 0; i < links; ++i)
         text += R"({"name": "top.l)" + std::to_string(i) + R"(", "type": "link", "ends": [{"node": "top.n)" +
                 std::to_string(i) + R"(", "interface": "e1"}, {"node": "top.n)" + std::to_string(i + 1) +
@@ -43,8 +44,16 @@ void BM_ParseJsonAloneFloor(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_LoadLinks)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_ParseJsonAloneFloor)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadLinks)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_ParseJsonAloneFloor)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 

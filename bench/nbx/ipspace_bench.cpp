@@ -88,9 +88,10 @@ Generated generate(int routers) {
     for (int h = 0; h < hosts; ++h) {
         const std::uint32_t a = router_base(h / 2) | (h % 2 ? 146u : 130u);
         out.addresses.push_back(a);
-        json += R"(,{"name": "top.h)" + std::to_string(h) +
-                R"(", "type": "node", "attributes": {"IP Host Parameters": [{"Interface Information": [{"Name": "IF0", "Address": ")" +
-                dotted(a) + R"(", "Subnet Mask": "255.255.255.240"}]}]}})";
+        json +=
+            R"(,{"name": "top.h)" + std::to_string(h) +
+            R"(", "type": "node", "attributes": {"IP Host Parameters": [{"Interface Information": [{"Name": "IF0", "Address": ")" +
+            dotted(a) + R"(", "Subnet Mask": "255.255.255.240"}]}]}})";
     }
     json += "]}";
     char error[512] = "";
@@ -167,7 +168,8 @@ void read_hosts(std::uint64_t& sink) {
         char address_text[17];
         char name[80];
         KplT_IP_Address address;
-        if (Xeq_Obj_Attr_Get(host, "IP Host Parameters [0].Interface Information [0].Address", address_text) &&
+        if (Xeq_Obj_Attr_Get(host, "IP Host Parameters [0].Interface Information [0].Address",
+                             address_text) &&
             kpl_ip_address_parse(address_text, "255.255.255.255", &address))
             sink += address.value;
         Xeq_Obj_Attr_Get(host, "IP Host Parameters [0].Interface Information [0].Name", name);
@@ -190,7 +192,8 @@ void read_routers(std::uint64_t& sink) {
             Rule_Nt_Interface_Attr_Get(intf, "IP Routing Parameters.Name", name);
             sink += static_cast<unsigned char>(name[0]);
             XeqT_Obj_Handle table = 0;
-            if (!Rule_Nt_Interface_Attr_Get(intf, "IP Routing Parameters.Secondary Address Information", &table))
+            if (!Rule_Nt_Interface_Attr_Get(intf, "IP Routing Parameters.Secondary Address Information",
+                                            &table))
                 continue;
             XeqT_Obj_List rows = Xeq_Obj_List_Create();
             Xeq_Topo_Child_List_Get(table, XEQC_OBJ_ATTR_ROW, rows);
@@ -230,8 +233,8 @@ std::vector<KplT_IP_Address> address_probes(const Generated& g) {
     std::vector<KplT_IP_Address> probes;
     std::mt19937 rng(7);
     for (int i = 0; i < kAddressLookUps; ++i) {
-        const std::uint32_t v = i % 10 == 9 ? static_cast<std::uint32_t>(rng())
-                                            : g.addresses[rng() % g.addresses.size()];
+        const std::uint32_t v =
+            i % 10 == 9 ? static_cast<std::uint32_t>(rng()) : g.addresses[rng() % g.addresses.size()];
         probes.push_back(KplT_IP_Address{v, ~0u});
     }
     return probes;
@@ -313,8 +316,8 @@ void BM_MemoryLatency(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < kSteps; ++i) at = ring[at].next;
     benchmark::DoNotOptimize(at);
-    state.counters["per_step"] = benchmark::Counter(
-        kSteps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_step"] = benchmark::Counter(kSteps, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MemoryLatency)->Unit(benchmark::kMillisecond);
 
@@ -374,7 +377,8 @@ struct HeldBytes {
 // Builds, measures and deletes one IP space.
 HeldBytes measure_held(const Generated& g) {
     // The host's list pools too: a state's record list and its cells.
-    const PoolCount pools[] = {pool_count<NbxBtNode>("NbxBtNode", 32), pool_count<NbxIpState>("NbxIpState", 16),
+    const PoolCount pools[] = {pool_count<NbxBtNode>("NbxBtNode", 32),
+                               pool_count<NbxIpState>("NbxIpState", 16),
                                pool_count<NbxGipTree>("NbxGipTree", 1),
                                pool_count<QovT_Ll_Desc>("kpl_list_desc", 128),
                                pool_count("kpl_list_cells_2", 2 * sizeof(void*), 256),
@@ -429,13 +433,22 @@ void BM_BuildScale(benchmark::State& state) {
     state.counters["bytes_per_address"] = static_cast<double>(held.pooled + held.plain) / addresses;
     state.counters["index_bytes_per_address"] = static_cast<double>(held.index) / addresses;
 }
-BENCHMARK(BM_BuildScale)->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)->UseManualTime()
+BENCHMARK(BM_BuildScale)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_AddressLookUpScale(benchmark::State& state) {
     run_address_look_ups(state, use_model(static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_AddressLookUpScale)->Arg(100)->Arg(1'000)->Arg(10'000)->Arg(100'000)
+BENCHMARK(BM_AddressLookUpScale)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(100'000)
     ->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] int plain_call(int x) {

@@ -40,17 +40,24 @@ std::string model_json() {
   {"name": "top.net", "type": "subnet"})";
     for (int i = 0; i < kRouters; ++i) {
         const std::string r = "r" + std::to_string(i);
-        json += R"(,
-  {"name": "top.net.)" + r + R"(", "type": "node", "position": [)" + std::to_string(40 * (i % 40)) + ", " +
-                std::to_string(40 * (i / 40)) + R"(], "attributes": {"model": "ip_router", "IP Routing Parameters": [{"Interface Information": [
-    {"Name": ")" + r + R"(-up", "Address": ")" + link_address(i, 1) + R"(", "Subnet Mask": "255.255.255.0"},
-    {"Name": ")" + r + R"(-down", "Address": ")" + link_address((i - 1 + kRouters) % kRouters, 2) + R"(", "Subnet Mask": "255.255.255.0"}]}]}})";
+        json +=
+            R"(,
+  {"name": "top.net.)" +
+            r + R"(", "type": "node", "position": [)" + std::to_string(40 * (i % 40)) + ", " +
+            std::to_string(40 * (i / 40)) +
+            R"(], "attributes": {"model": "ip_router", "IP Routing Parameters": [{"Interface Information": [
+    {"Name": ")" +
+            r + R"(-up", "Address": ")" + link_address(i, 1) + R"(", "Subnet Mask": "255.255.255.0"},
+    {"Name": ")" +
+            r + R"(-down", "Address": ")" + link_address((i - 1 + kRouters) % kRouters, 2) +
+            R"(", "Subnet Mask": "255.255.255.0"}]}]}})";
     }
     for (int i = 0; i + 1 < kRouters; ++i)
         json += R"(,
-  {"name": "top.net.l)" + std::to_string(i) + R"(", "type": "link", "ends": [{"node": "top.net.r)" + std::to_string(i) +
-                R"(", "interface": "r)" + std::to_string(i) + R"(-up"}, {"node": "top.net.r)" + std::to_string(i + 1) +
-                R"(", "interface": "r)" + std::to_string(i + 1) + R"(-down"}]})";
+  {"name": "top.net.l)" +
+                std::to_string(i) + R"(", "type": "link", "ends": [{"node": "top.net.r)" + std::to_string(i) +
+                R"(", "interface": "r)" + std::to_string(i) + R"(-up"}, {"node": "top.net.r)" +
+                std::to_string(i + 1) + R"(", "interface": "r)" + std::to_string(i + 1) + R"(-down"}]})";
     return json + "]}\n";
 }
 
@@ -60,12 +67,16 @@ std::string routes_xml() {
         // The last router's next hop, r0's "down", is on its subnet but
         // not linked: its path is drawn straight.
         const std::string hop = link_address(i, 2);
-        xml += "<IpNode hname=\"top.net.r" + std::to_string(i) + "\">\n<IpConfig gateway=\"false\" cloud=\"false\"/>\n"
+        xml += "<IpNode hname=\"top.net.r" + std::to_string(i) +
+               "\">\n<IpConfig gateway=\"false\" cloud=\"false\"/>\n"
                "<IpRteTable>\n"
                "<IpRteEntry addr=\"0.0.0.0\" mask=\"0.0.0.0\" prot=\"static\" process=\"0\">\n"
-               "<IpNextHop addr=\"" + hop + "\" metric=\"1\" time=\"-1\"/>\n</IpRteEntry>\n"
+               "<IpNextHop addr=\"" +
+               hop +
+               "\" metric=\"1\" time=\"-1\"/>\n</IpRteEntry>\n"
                "<IpRteEntry addr=\"10.200.0.0\" mask=\"255.255.0.0\" prot=\"ospf\" process=\"1\">\n"
-               "<IpNextHop addr=\"" + hop + "\" metric=\"" + std::to_string(10 * (kRouters - i)) +
+               "<IpNextHop addr=\"" +
+               hop + "\" metric=\"" + std::to_string(10 * (kRouters - i)) +
                "\" time=\"12.5\"/>\n</IpRteEntry>\n</IpRteTable>\n</IpNode>\n";
     }
     return xml + "</IpNetwork>\n</NetData>\n";
@@ -82,7 +93,8 @@ public:
         std::ofstream(dir_ + "/bench.json") << model_json();
         std::ofstream(dir_ + "/bench.atv.xml") << routes_xml();
         Xeq_Host_Echo_Set(0);
-        session_ = std::make_unique<xeqhost::Session>(xeqhost::Session::Options{dir_ + "/bench.json", {NBX_PLUGIN}});
+        session_ =
+            std::make_unique<xeqhost::Session>(xeqhost::Session::Options{dir_ + "/bench.json", {NBX_PLUGIN}});
         namespace ui = xeq::ui;
         check(ui::run_menu_item("Reachability Analysis"));
         page_ = ui::find_dialog("ra/find_network");
@@ -167,8 +179,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     if (g_floor > 0 && g_display > 0)
-        std::printf("display %.3f ms, floor %.1f us: %.0f times the floor (%d routers, %s)\n", g_display * 1e3,
-                    g_floor * 1e6, g_display / g_floor, kRouters, kNetwork);
+        std::printf("display %.3f ms, floor %.1f us: %.0f times the floor (%d routers, %s)\n",
+                    g_display * 1e3, g_floor * 1e6, g_display / g_floor, kRouters, kNetwork);
     benchmark::Shutdown();
     return 0;
 }

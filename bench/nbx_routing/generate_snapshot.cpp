@@ -38,10 +38,12 @@ int main(int argc, char** argv) {
         if (!positive(argv[i], counts[i - 3])) return usage();
     RaNetData data;
     long entries;
-    if (shape == "campus") entries = fill_campus(data, {counts[0], counts[1], static_cast<uint32_t>(counts[2])});
+    if (shape == "campus")
+        entries = fill_campus(data, {counts[0], counts[1], static_cast<uint32_t>(counts[2])});
     else if (shape == "internet")
         entries = fill_internet_edge(data, {counts[0], counts[1], static_cast<uint32_t>(counts[2])});
-    else return usage();
+    else
+        return usage();
     const KplT_Compcode code = data.export_network_data(argv[2]);
     if (code != RAC_EXPORT_DONE) {
         std::fprintf(stderr, "nbx_routing_generate: cannot %s %s\n",

@@ -80,7 +80,9 @@ std::string self_path; // this program, run again to measure memory in a fresh p
 
 const std::string& campus_file(int routers = 1000, int destinations = 1000) {
     return input_file("campus_" + std::to_string(routers) + "x" + std::to_string(destinations) + ".atv.xml",
-                      [=](RaNetData& d) { fill_campus(d, CampusShape{routers, destinations}); });
+                      [=](RaNetData& d) {
+                          fill_campus(d, CampusShape{routers, destinations});
+                      });
 }
 
 const std::string& internet_file() {
@@ -149,7 +151,8 @@ void BM_CampusFloor_Sax1EmptyCallbacks(benchmark::State& state) {
     const std::string& path = campus_file();
     for (auto _ : state) parse_with_empty_callbacks(path.c_str());
     state.counters["MB"] = file_megabytes(path);
-    state.counters["MB/s"] = benchmark::Counter(file_megabytes(path), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(file_megabytes(path), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void read_benchmark(benchmark::State& state, const std::string& path) {
@@ -163,7 +166,8 @@ void read_benchmark(benchmark::State& state, const std::string& path) {
     }
     state.counters["route_entries"] = static_cast<double>(counts.entries);
     state.counters["prefixes"] = static_cast<double>(counts.prefixes);
-    state.counters["MB/s"] = benchmark::Counter(file_megabytes(path), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(file_megabytes(path), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_CampusRead(benchmark::State& state) { read_benchmark(state, campus_file()); }
@@ -261,8 +265,8 @@ ReadMemory measure_in_child(const std::string& path) {
     ReadMemory memory;
     const std::string command = "'" + self_path + "' --measure-read-memory '" + path + "'";
     FILE* child = ::popen(command.c_str(), "r");
-    if (child == nullptr ||
-        std::fscanf(child, "%lf %lf %lf %lf", &memory.retained, &memory.peak, &memory.entries, &memory.prefixes) != 4)
+    if (child == nullptr || std::fscanf(child, "%lf %lf %lf %lf", &memory.retained, &memory.peak,
+                                        &memory.entries, &memory.prefixes) != 4)
         memory = ReadMemory{0, 0, 1, 1};
     if (child != nullptr) ::pclose(child);
     return memory;
@@ -300,8 +304,8 @@ LoadedTree load(const std::string& path) {
             loaded.networks.push_back({static_cast<uint32_t>(random()), 0xFFFFFFFFu});
             continue;
         }
-        const auto* entry =
-            static_cast<const RaIpRouteEntry*>(kpl_list_access(entries, static_cast<int>(random() % kpl_list_size(entries))));
+        const auto* entry = static_cast<const RaIpRouteEntry*>(
+            kpl_list_access(entries, static_cast<int>(random() % kpl_list_size(entries))));
         KplT_IP_Address network = entry->get_destination();
         if (i % 2 == 1 && network.mask != 0xFFFFFFFFu) { // a /32 inside it
             network.value |= static_cast<uint32_t>(random()) & ~network.mask;
@@ -331,8 +335,8 @@ void look_ups(benchmark::State& state, const std::string& path, bool aggregate) 
     state.SetItemsProcessed(state.iterations() * static_cast<long>(loaded.networks.size()));
     state.counters["records_per_look_up"] =
         static_cast<double>(records) / static_cast<double>(state.iterations() * loaded.networks.size());
-    state.counters["per_record"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate |
-                                                                                         benchmark::Counter::kInvert);
+    state.counters["per_record"] = benchmark::Counter(
+        static_cast<double>(records), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_CampusAggregateLookUp100k(benchmark::State& state) { look_ups(state, campus_file(), true); }

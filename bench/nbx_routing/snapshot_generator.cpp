@@ -33,7 +33,9 @@ private:
 // Distinct prefixes: a prefix is known by its masked value and length.
 class PrefixSet {
 public:
-    bool add(Prefix p) { return seen_.insert((static_cast<uint64_t>(p.value) << 6) | static_cast<uint64_t>(p.length)).second; }
+    bool add(Prefix p) {
+        return seen_.insert((static_cast<uint64_t>(p.value) << 6) | static_cast<uint64_t>(p.length)).second;
+    }
 
 private:
     std::unordered_set<uint64_t> seen_;
@@ -57,28 +59,39 @@ void add_hop(RaIpRouteEntry* entry, uint32_t address, int metric, double time) {
 // ---- campus --------------------------------------------------------------------
 
 constexpr int kAreaSize = 50;
-constexpr int kAreaProtocols[] = {RAC_PROTOCOL_OSPF,  RAC_PROTOCOL_OSPF, RAC_PROTOCOL_EIGRP, RAC_PROTOCOL_OSPF,
-                                  RAC_PROTOCOL_ISIS,  RAC_PROTOCOL_OSPF, RAC_PROTOCOL_RIP,   RAC_PROTOCOL_IGRP};
+constexpr int kAreaProtocols[] = {RAC_PROTOCOL_OSPF, RAC_PROTOCOL_OSPF, RAC_PROTOCOL_EIGRP,
+                                  RAC_PROTOCOL_OSPF, RAC_PROTOCOL_ISIS, RAC_PROTOCOL_OSPF,
+                                  RAC_PROTOCOL_RIP,  RAC_PROTOCOL_IGRP};
 
 int process_of(int protocol) {
     switch (protocol) {
-    case RAC_PROTOCOL_OSPF: return 1;
-    case RAC_PROTOCOL_ISIS: return 1;
+    case RAC_PROTOCOL_OSPF:
+        return 1;
+    case RAC_PROTOCOL_ISIS:
+        return 1;
     case RAC_PROTOCOL_EIGRP:
-    case RAC_PROTOCOL_IGRP: return 100;
-    case RAC_PROTOCOL_BGP: return 65000;
-    default: return -1;
+    case RAC_PROTOCOL_IGRP:
+        return 100;
+    case RAC_PROTOCOL_BGP:
+        return 65000;
+    default:
+        return -1;
     }
 }
 
 int metric_of(int protocol, Random& random) {
     switch (protocol) {
-    case RAC_PROTOCOL_OSPF: return 1 + random.below(200);
-    case RAC_PROTOCOL_ISIS: return 10 + random.below(300);
-    case RAC_PROTOCOL_RIP: return 1 + random.below(15);
+    case RAC_PROTOCOL_OSPF:
+        return 1 + random.below(200);
+    case RAC_PROTOCOL_ISIS:
+        return 10 + random.below(300);
+    case RAC_PROTOCOL_RIP:
+        return 1 + random.below(15);
     case RAC_PROTOCOL_EIGRP:
-    case RAC_PROTOCOL_IGRP: return 2816 + random.below(300000);
-    default: return 0;
+    case RAC_PROTOCOL_IGRP:
+        return 2816 + random.below(300000);
+    default:
+        return 0;
     }
 }
 
@@ -87,11 +100,16 @@ int metric_of(int protocol, Random& random) {
 Prefix campus_destination(Random& random) {
     const int roll = random.below(100);
     int length;
-    if (roll < 70) length = 24;
-    else if (roll < 80) length = 16 + random.below(8);
-    else if (roll < 90) length = 25 + random.below(6);
-    else if (roll < 95) length = 32;
-    else length = 8 + random.below(8);
+    if (roll < 70)
+        length = 24;
+    else if (roll < 80)
+        length = 16 + random.below(8);
+    else if (roll < 90)
+        length = 25 + random.below(6);
+    else if (roll < 95)
+        length = 32;
+    else
+        length = 8 + random.below(8);
     uint32_t base;
     uint32_t span;
     if (length >= 16) {
@@ -149,10 +167,14 @@ long fill_campus(RaNetData& data, const CampusShape& shape) {
         for (size_t d = 0; d < destinations.size(); ++d) {
             if (owner[d] != r && random.chance(0.03)) continue;
             int protocol;
-            if (owner[d] == r) protocol = RAC_PROTOCOL_DIRECT;
-            else if (random.chance(0.02)) protocol = RAC_PROTOCOL_STATIC;
-            else if (owner[d] / kAreaSize != area && border) protocol = RAC_PROTOCOL_BGP;
-            else protocol = igp;
+            if (owner[d] == r)
+                protocol = RAC_PROTOCOL_DIRECT;
+            else if (random.chance(0.02))
+                protocol = RAC_PROTOCOL_STATIC;
+            else if (owner[d] / kAreaSize != area && border)
+                protocol = RAC_PROTOCOL_BGP;
+            else
+                protocol = igp;
             RaIpRouteEntry* entry = add_route(node, destinations[d], protocol, process_of(protocol));
             ++entries;
             const double time = random.quarter_seconds(3600);

@@ -28,12 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSegmentSize = 10;     // routers on one switched LAN
+constexpr int kSegmentSize = 10;      // routers on one switched LAN
 constexpr int kExternalRoutes = 1000; // announced by each external AS node
 constexpr int kAs = 65000;
 
 std::string address(int segment, int host) {
-    return "10." + std::to_string(segment / 256) + "." + std::to_string(segment % 256) + "." + std::to_string(host);
+    return "10." + std::to_string(segment / 256) + "." + std::to_string(segment % 256) + "." +
+           std::to_string(host);
 }
 
 // The model and the route files of its external AS nodes, in dir.
@@ -93,15 +94,16 @@ private:
         for (int r = 0; r < count; ++r) write_router(out, r);
         for (int k = 0; k < 2; ++k) write_external(out, k);
         for (int s = 0; s < segments_; ++s)
-            out << "{\"name\": \"top.sw" << s << "\", \"type\": \"node\", \"attributes\": {\"model\": \"ethernet_switch\"}},\n";
+            out << "{\"name\": \"top.sw" << s
+                << "\", \"type\": \"node\", \"attributes\": {\"model\": \"ethernet_switch\"}},\n";
         int link = 0;
         std::vector<int> ports_used(static_cast<size_t>(segments_), 0);
         for (int r = 0; r < count; ++r)
             for (size_t p = 0; p < routers_[static_cast<size_t>(r)].ports.size(); ++p) {
                 const int s = routers_[static_cast<size_t>(r)].ports[p].segment;
-                out << "{\"name\": \"top.l" << link++ << "\", \"type\": \"link\", \"ends\": [{\"node\": \"" << name(r)
-                    << "\", \"interface\": \"e" << p << "\"}, {\"node\": \"top.sw" << s << "\", \"interface\": \"p"
-                    << ports_used[static_cast<size_t>(s)]++ << "\"}]},\n";
+                out << "{\"name\": \"top.l" << link++ << "\", \"type\": \"link\", \"ends\": [{\"node\": \""
+                    << name(r) << "\", \"interface\": \"e" << p << "\"}, {\"node\": \"top.sw" << s
+                    << "\", \"interface\": \"p" << ports_used[static_cast<size_t>(s)]++ << "\"}]},\n";
             }
         for (int k = 0; k < 2; ++k)
             out << "{\"name\": \"top.x" << k << "\", \"type\": \"link\", \"ends\": [{\"node\": \"" << name(k)
@@ -121,20 +123,26 @@ private:
         }
     }
     std::string ip(int r, size_t p) const {
-        return address(routers_[static_cast<size_t>(r)].ports[p].segment, numbers_[static_cast<size_t>(r)][p]);
+        return address(routers_[static_cast<size_t>(r)].ports[p].segment,
+                       numbers_[static_cast<size_t>(r)][p]);
     }
-    static std::string external_link(int k, int host) { return "172.16." + std::to_string(k) + "." + std::to_string(host); }
+    static std::string external_link(int k, int host) {
+        return "172.16." + std::to_string(k) + "." + std::to_string(host);
+    }
 
     void write_router(std::ostream& out, int r) const {
         const RouterPlan& router = routers_[static_cast<size_t>(r)];
         const bool reflector = r < 2;
-        out << "{\"name\": \"" << name(r) << "\", \"type\": \"node\", \"attributes\": {\"model\": \"ip_router\",\n"
-            << " \"IP Routing Parameters\": [{\"Autonomous System Number\": " << kAs << ", \"Interface Information\": [";
+        out << "{\"name\": \"" << name(r)
+            << "\", \"type\": \"node\", \"attributes\": {\"model\": \"ip_router\",\n"
+            << " \"IP Routing Parameters\": [{\"Autonomous System Number\": " << kAs
+            << ", \"Interface Information\": [";
         for (size_t p = 0; p < router.ports.size(); ++p)
             out << (p ? ", " : "") << "{\"Name\": \"e" << p << "\", \"Address\": \"" << ip(r, p)
                 << "\", \"Subnet Mask\": \"255.255.255.0\"}";
         if (reflector)
-            out << ", {\"Name\": \"x\", \"Address\": \"" << external_link(r, 2) << "\", \"Subnet Mask\": \"255.255.255.252\"}";
+            out << ", {\"Name\": \"x\", \"Address\": \"" << external_link(r, 2)
+                << "\", \"Subnet Mask\": \"255.255.255.252\"}";
         out << "]}],\n \"OSPF Parameters\": [{\"Interface Information\": [";
         for (size_t p = 0; p < router.ports.size(); ++p) {
             const Port& port = router.ports[p];
@@ -151,14 +159,15 @@ private:
                     << (other >= 2 ? ", \"Route Reflector Client\": true" : "") << "}";
             }
         } else {
-            out << "{\"IP Address\": \"" << ip(0, 0) << "\", \"Remote AS\": " << kAs << "}, {\"IP Address\": \""
-                << ip(1, 0) << "\", \"Remote AS\": " << kAs << "}";
+            out << "{\"IP Address\": \"" << ip(0, 0) << "\", \"Remote AS\": " << kAs
+                << "}, {\"IP Address\": \"" << ip(1, 0) << "\", \"Remote AS\": " << kAs << "}";
         }
         out << "]}]}},\n";
     }
 
     void write_external(std::ostream& out, int k) const {
-        out << "{\"name\": \"top.ext" << k << "\", \"type\": \"node\", \"attributes\": {\"External AS Node\": true,\n"
+        out << "{\"name\": \"top.ext" << k
+            << "\", \"type\": \"node\", \"attributes\": {\"External AS Node\": true,\n"
             << " \"IP Routing Parameters\": [{\"Autonomous System Number\": " << 64500 + k
             << ", \"Interface Information\": [{\"Name\": \"e0\", \"Address\": \"" << external_link(k, 1)
             << "\", \"Subnet Mask\": \"255.255.255.252\"}]}],\n"
@@ -187,10 +196,14 @@ private:
 
 int protocol_code(routesim::Protocol protocol) {
     switch (protocol) {
-    case routesim::Protocol::Direct: return RAC_PROTOCOL_DIRECT;
-    case routesim::Protocol::Static: return RAC_PROTOCOL_STATIC;
-    case routesim::Protocol::Ospf: return RAC_PROTOCOL_OSPF;
-    case routesim::Protocol::Bgp: return RAC_PROTOCOL_BGP;
+    case routesim::Protocol::Direct:
+        return RAC_PROTOCOL_DIRECT;
+    case routesim::Protocol::Static:
+        return RAC_PROTOCOL_STATIC;
+    case routesim::Protocol::Ospf:
+        return RAC_PROTOCOL_OSPF;
+    case routesim::Protocol::Bgp:
+        return RAC_PROTOCOL_BGP;
     }
     return RAC_PROTOCOL_NONE;
 }
@@ -308,7 +321,13 @@ void BM_Scaling(benchmark::State& state) {
     state.counters["ns_per_entry"] = seconds * 1e9 / static_cast<double>(entries);
     state.counters["bytes_per_entry"] = static_cast<double>(held) / static_cast<double>(entries);
 }
-BENCHMARK(BM_Scaling)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Scaling)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -71,9 +71,10 @@ struct Listings {
             out << (n > 3 ? " " : "") << "BGP table version is 9, local router ID is 10.0." << f << ".1\n\n";
             out << std::string(n, ' ') << "Network          Next Hop            Metric LocPrf Weight Path\n";
             for (int r = 0; r < kRoutesPerListing; ++r) {
-                const std::string network = r % 3 == 1 ? "" :
-                    r % 97 == 0 ? "203.0." + std::to_string(r % 256) + ".240/28" :
-                    "10." + std::to_string(r / 256 % 256) + "." + std::to_string(r % 256) + ".0/24";
+                const std::string network = r % 3 == 1    ? ""
+                                            : r % 97 == 0 ? "203.0." + std::to_string(r % 256) + ".240/28"
+                                                          : "10." + std::to_string(r / 256 % 256) + "." +
+                                                                std::to_string(r % 256) + ".0/24";
                 out << route(n, random, network);
             }
         }
@@ -97,8 +98,8 @@ void Import(benchmark::State& state) {
     Xeq_Host_Echo_Set(0);
     int64_t written = 0;
     for (auto _ : state) {
-        const tovra::ImportResult result =
-            tovra::import_listings(l.listings().c_str(), l.routes().c_str(), [](const char*, const char*, const char*) {});
+        const tovra::ImportResult result = tovra::import_listings(
+            l.listings().c_str(), l.routes().c_str(), [](const char*, const char*, const char*) {});
         written = result.written;
         Xeq_Host_Events_Clear();
     }
@@ -113,7 +114,8 @@ void Floor(benchmark::State& state) {
     for (auto _ : state) {
         lines = 0;
         for (const auto& entry : fs::directory_iterator(l.listings())) {
-            const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(entry.path().c_str(), "r"), std::fclose);
+            const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(entry.path().c_str(), "r"),
+                                                                     std::fclose);
             char line[tovra::kLineSize];
             while (tovra::read_listing_line(in.get(), line)) ++lines;
         }

@@ -45,9 +45,7 @@ struct Conversion {
     }
     ~Conversion() { Xeq_Host_Echo_Set(1); }
 
-    int run(const char* export_name) {
-        return plugin.function<TwoObject>(export_name)(converted(), old());
-    }
+    int run(const char* export_name) { return plugin.function<TwoObject>(export_name)(converted(), old()); }
     XeqT_Obj_Handle old() const { return old_model.obj("top.r1"); }
     XeqT_Obj_Handle converted() const { return new_model.obj("top.r1"); }
     std::string text(const std::string& path) const { return text_of(converted(), path); }
@@ -60,8 +58,8 @@ struct Conversion {
 
 // A text attribute that holds one of its declared symbols.
 inline std::string symbolic(const std::string& value) {
-    return R"({"type": "text", "value": ")" + value + R"(", "symbols": {")" + value + R"(": ")" +
-           value + R"("}})";
+    return R"({"type": "text", "value": ")" + value + R"(", "symbols": {")" + value + R"(": ")" + value +
+           R"("}})";
 }
 
 } // namespace conv_test

@@ -13,7 +13,7 @@ const xeqhost::Plugin& dwint() {
 struct PortCase {
     const char* old_attrs;
     const char* new_attrs;
-    const char* path;  // where the old value must be
+    const char* path; // where the old value must be
     const char* value;
 };
 
@@ -57,7 +57,8 @@ TEST(TokenRingPorts, EachOldAttributeFindsItsPortField) {
 
 TEST(TokenRingPorts, FallbackFieldsGoToEveryMatchingAttribute) {
     const char* fields = R"([{"Promiscuous Mode": 0, "Hop Propagation Delay": 0.0}])";
-    conv_test::Conversion c(dwint(), R"("Token Ring Promiscuous Mode": 1, "Token Ring Hop Propagation Delay": 0.25)",
+    conv_test::Conversion c(dwint(),
+                            R"("Token Ring Promiscuous Mode": 1, "Token Ring Hop Propagation Delay": 0.25)",
                             std::string(R"j("Token Ring Parameters (P0)": )j") + fields +
                                 R"j(, "Token Ring Parameters (P1)": )j" + fields +
                                 R"(, "Other Parameters": )" + fields + R"(, "Plain": [{"Unrelated": 1}])");

@@ -20,7 +20,8 @@ TEST(FddiPorts, TheFirstFormThatExistsElseTheThird) {
     const Case cases[] = {
         {R"("FDDI Address P2": 7)", R"("FDDI Parameters P2": [{"Address": 0}])",
          "FDDI Parameters P2[0].Address", "7"},
-        {R"("FDDI Address P2": 7)", R"j("FDDI Parameters (PP2)": [{"Address": 0}], "FDDI Parameters (P2)": [{"Address": 0}])j",
+        {R"("FDDI Address P2": 7)",
+         R"j("FDDI Parameters (PP2)": [{"Address": 0}], "FDDI Parameters (P2)": [{"Address": 0}])j",
          "FDDI Parameters (PP2).Address", "7"},
         {R"("FDDI Address P2": 7)", R"j("FDDI Parameters (P2)": [{"Address": 0}])j",
          "FDDI Parameters (P2).Address", "7"},
@@ -28,8 +29,10 @@ TEST(FddiPorts, TheFirstFormThatExistsElseTheThird) {
          R"j("FDDI Parameters (P0)": [{"Separate Synchronous Queuing": 0}])j",
          "FDDI Parameters (P0).Separate Synchronous Queuing", "1"},
         // The bare keyword has no suffix for any form.
-        {R"("FDDI Ring ID": 3)", R"j("FDDI Parameters (P)": [{"Ring ID": 0}])j", "FDDI Parameters (P).Ring ID", "3"},
-        {R"("Ring ID 1": 3)", R"j("FDDI Parameters (P1)": [{"Ring ID": 0}])j", "FDDI Parameters (P1).Ring ID", "0"},
+        {R"("FDDI Ring ID": 3)", R"j("FDDI Parameters (P)": [{"Ring ID": 0}])j",
+         "FDDI Parameters (P).Ring ID", "3"},
+        {R"("Ring ID 1": 3)", R"j("FDDI Parameters (P1)": [{"Ring ID": 0}])j", "FDDI Parameters (P1).Ring ID",
+         "0"},
     };
     for (const Case& c : cases) {
         conv_test::Conversion conversion(gamp(), c.old_attrs, c.new_attrs);

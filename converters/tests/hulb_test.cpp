@@ -13,21 +13,25 @@ const xeqhost::Plugin& hulb() {
 
 std::string http_app(const char* preset, int preset_rows, const std::string& pages) {
     std::string rows;
-    for (int r = 0; r < preset_rows; ++r) rows += std::string(r ? ", " : "") + R"({"Page Properties": )" + pages + "}";
-    return R"({"Description": [{"Http": {"type": "compound", "symbols": {")" + std::string(preset) + R"(": )" +
-           std::to_string(preset_rows) + R"(}, "rows": [)" + rows + "]}}]}";
+    for (int r = 0; r < preset_rows; ++r)
+        rows += std::string(r ? ", " : "") + R"({"Page Properties": )" + pages + "}";
+    return R"({"Description": [{"Http": {"type": "compound", "symbols": {")" + std::string(preset) +
+           R"(": )" + std::to_string(preset_rows) + R"(}, "rows": [)" + rows + "]}}]}";
 }
 
 TEST(AppParams, WebPagesGetObjectCountsTheOldModelLacked) {
-    const std::string pages = R"j([{"Number of Objects": "constant (5)"}, {"Number of Objects": "constant (7)"}])j";
+    const std::string pages =
+        R"j([{"Number of Objects": "constant (5)"}, {"Number of Objects": "constant (7)"}])j";
     conv_test::Conversion c(
-        hulb(), R"("Application Definitions": [{"Description": [{"Http": [{"Page Properties": [{"Number of Objects": 5}]}]}]}])",
+        hulb(),
+        R"("Application Definitions": [{"Description": [{"Http": [{"Page Properties": [{"Number of Objects": 5}]}]}]}])",
         "\"Application Definitions\": [" + http_app("Light Browsing", 1, pages) + ", " +
             http_app("Heavy Browsing", 2, pages) + "]");
     EXPECT_EQ(c.run("app_params_convert_70_to_80"), 1);
     const auto objects = [&](int app, int page) {
         return c.text("Application Definitions[" + std::to_string(app) +
-                      "].Description[0].Http[0].Page Properties[" + std::to_string(page) + "].Number of Objects");
+                      "].Description[0].Http[0].Page Properties[" + std::to_string(page) +
+                      "].Number of Objects");
     };
     EXPECT_EQ(objects(0, 0), "constant (5)") << "the old model described this page";
     EXPECT_EQ(objects(0, 1), "constant (1)");
@@ -61,7 +65,8 @@ TEST(AppAndProfileParams, WarnOnlyWhenBothSidesLackTheGroup) {
 
 TEST(ProfileParams, StartTimesGetDefaultsWhereTheOldModelHadNone) {
     conv_test::Conversion c(
-        hulb(), R"("Profile Configuration": [{"Start Time": 5.0, "Applications": [{"Start Time Offset": 1.0}]}])",
+        hulb(),
+        R"("Profile Configuration": [{"Start Time": 5.0, "Applications": [{"Start Time Offset": 1.0}]}])",
         R"j("Profile Configuration": [{"Start Time": "uniform (1, 2)",
                                       "Applications": [{"Start Time Offset": "x"}, {"Start Time Offset": "y"}]},
                                      {"Start Time": "z", "Applications": []}])j");
@@ -73,10 +78,11 @@ TEST(ProfileParams, StartTimesGetDefaultsWhereTheOldModelHadNone) {
 }
 
 TEST(Renamings, CpuResourceParametersWinsWhenBothOldNamesExist) {
-    conv_test::Conversion c(hulb(),
-                            R"j("CPU Resource Parameters": [{"Speed": 1}], "Resource Parameters": [{"Speed": 2}],
+    conv_test::Conversion c(
+        hulb(),
+        R"j("CPU Resource Parameters": [{"Speed": 1}], "Resource Parameters": [{"Speed": 2}],
                                "CPU Background Utilization": "constant (10)")j",
-                            R"("CPU: Resource Parameters": [{"Speed": 0}], "CPU: Background Utilization": "None")");
+        R"("CPU: Resource Parameters": [{"Speed": 0}], "CPU: Background Utilization": "None")");
     EXPECT_EQ(c.run("cpu_params_convert_70_to_80"), 1);
     EXPECT_EQ(c.text("CPU: Resource Parameters [0].Speed"), "2");
     EXPECT_EQ(c.text("CPU: Background Utilization"), "constant (10)");

@@ -26,7 +26,8 @@ std::string pvc_model(const std::string& rows, const std::string& extra_objects 
         {"name": "top.fr1", "type": "node"}, {"name": "top.fr2", "type": "node"},
         {"name": "top.fr3", "type": "node"},)" +
            extra_objects + R"(
-        {"name": "top.hub", "type": "node", "attributes": {"PVC Configuration": [)" + rows + "]}}]}";
+        {"name": "top.hub", "type": "node", "attributes": {"PVC Configuration": [)" +
+           rows + "]}}]}";
 }
 
 // Runs the PVC conversion on top.hub and gives what it printed.
@@ -56,7 +57,8 @@ TEST(PvcTable, EveryResolvableRowBecomesADemand) {
                              "Incoming Packet Discard Ratio": [],
                              "Outgoing Delay": -1.0, "Incoming Delay": -0.5}]},
       {"Source FRAD": "top.fr1", "Destination FRAD": "top.nowhere", "PVC Name": "lost"},
-      {"Source FRAD": "top.fr2", "Destination FRAD": "top.fr3", "PVC Name": )" + symbolic("Not Used") + R"(,
+      {"Source FRAD": "top.fr2", "Destination FRAD": "top.fr3", "PVC Name": )" +
+                             symbolic("Not Used") + R"(,
        "Contract Parameters": [{"Burst": [{"Size": 5, "Unit": "bytes"}]}],
        "Cloud Parameters": {"type": "compound", "symbols": {"Default Cloud": 1},
                             "rows": [{"Outgoing Delay": 0.5}]}})"));
@@ -125,11 +127,14 @@ TEST(PvcTable, OutOfMemoryAtEveryAllocationGivesTheWholeConversionOrSaysSo) {
 TEST(PvcTable, UnresolvableAndOverLongNamesAreRefused) {
     const std::string long_node = "top." + std::string(251, 'f'); // 255 characters
     ModelFixture m(pvc_model(R"(
-      {"Source FRAD": ")" + long_node + R"(x", "Destination FRAD": "top.fr2"},
+      {"Source FRAD": ")" + long_node +
+                                 R"(x", "Destination FRAD": "top.fr2"},
       {"Source FRAD": "top.fr1"},
       {"Source FRAD": "top.fr1", "Destination FRAD": "top.fr1", "PVC Name": "loop"},
-      {"Source FRAD": "top.fr1", "Destination FRAD": ")" + long_node + R"(",
-       "PVC Name": ")" + std::string(130, 'n') + R"("},
+      {"Source FRAD": "top.fr1", "Destination FRAD": ")" +
+                                 long_node + R"(",
+       "PVC Name": ")" + std::string(130, 'n') +
+                                 R"("},
       {"Source FRAD": "top.fr3", "Destination FRAD": "top.fr2", "PVC Name": "Not Used"})",
                              R"({"name": ")" + long_node + R"(", "type": "node"},)"));
     EXPECT_EQ(convert_pvcs(m),
@@ -145,7 +150,8 @@ TEST(PvcTable, UnresolvableAndOverLongNamesAreRefused) {
 TEST(PvcTable, NothingToConvert) {
     for (const char* attrs : {"", R"("PVC Configuration": 5)"}) {
         ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "fr", "objects": [
-            {"name": "top.hub", "type": "node", "attributes": {)" + std::string(attrs) + "}}]}");
+            {"name": "top.hub", "type": "node", "attributes": {)" +
+                       std::string(attrs) + "}}]}");
         EXPECT_EQ(convert_pvcs(m), "") << attrs;
         EXPECT_EQ(Xeq_Topo_Object_Count_Get(m.model(), XEQC_OBJ_DEMAND), 0);
     }
@@ -171,18 +177,17 @@ TEST(CloudDelays, BecomeCloudBasedOrConstants) {
         const char* after;
     };
     const Case cases[] = {
-        {"-1.0", "Cloud Based"},
-        {"0.05", "constant (0.050000)"},
-        {"-0.5", "constant (-0.500000)"},
-        {"0", "constant (0.000000)"},
-        {"1e300", "unchanged"}, // its text would not fit 64 characters
+        {"-1.0", "Cloud Based"},      {"0.05", "constant (0.050000)"}, {"-0.5", "constant (-0.500000)"},
+        {"0", "constant (0.000000)"}, {"1e300", "unchanged"}, // its text would not fit 64 characters
         {R"("fast")", "unchanged"},
     };
-    const std::string delay = R"({"type": "text", "value": "unchanged", "symbols": {"Cloud Based": "Cloud Based"}})";
+    const std::string delay =
+        R"({"type": "text", "value": "unchanged", "symbols": {"Cloud Based": "Cloud Based"}})";
     for (const Case& c : cases) {
         conv_test::Conversion conversion(
             melk(), std::string(R"("Cloud Parameters": [{"Outgoing Delay": )") + c.old_delay + "}]",
-            R"("Cloud Parameters": [{"Outgoing Delay": )" + delay + R"j(, "Incoming Delay": "constant (1)"}])j");
+            R"("Cloud Parameters": [{"Outgoing Delay": )" + delay +
+                R"j(, "Incoming Delay": "constant (1)"}])j");
         EXPECT_EQ(conversion.run("frelay_pvc_demand_cloud_delay_convert_91pl0_to_91pl1"), 1);
         EXPECT_EQ(conversion.text("Cloud Parameters [0].Outgoing Delay"), c.after) << c.old_delay;
         EXPECT_EQ(conversion.text("Cloud Parameters [0].Incoming Delay"), "constant (1)")

@@ -36,9 +36,7 @@ struct Conversion {
                (attrs.empty() ? "" : ", ") + attrs + "}}]}";
     }
 
-    int run(const char* export_name) {
-        return sarv().function<TwoObject>(export_name)(new_obj(), old_obj());
-    }
+    int run(const char* export_name) { return sarv().function<TwoObject>(export_name)(new_obj(), old_obj()); }
     XeqT_Obj_Handle old_obj() const { return old_model.obj("top.r1"); }
     XeqT_Obj_Handle new_obj() const { return new_model.obj("top.r1"); }
 
@@ -92,8 +90,8 @@ TEST(BgpParams70To80, WarnsWhenEitherSideHasNoBgp) {
         Conversion c(old_has_bgp ? R"("BGP Parameters": [{"Start Time": 30.0}])" : "",
                      old_has_bgp ? "" : kNew80);
         EXPECT_EQ(c.run("bgp_params_convert_70_to_80"), 1);
-        EXPECT_EQ(events(), std::vector<std::string>{
-                                "warning: Object (r1, bgp_rtr) no longer has BGP attributes."});
+        EXPECT_EQ(events(),
+                  std::vector<std::string>{"warning: Object (r1, bgp_rtr) no longer has BGP attributes."});
         if (!old_has_bgp) {
             EXPECT_EQ(c.text("BGP Parameters [0].Start Time"), "constant (10)");
         }
@@ -153,8 +151,8 @@ TEST(BgpRouteMaps, MultiTermMapsMoveWithTheirClauses) {
     Conversion c(kMultiTermOld, R"("IP Routing Parameters": [{"Route Map Configuration": []}])");
     EXPECT_EQ(c.run("bgp_params_convert_80nov01_to_80jan02"), 1);
     const auto at = [&](int map, const char* field) {
-        return c.text(("IP Routing Parameters.Route Map Configuration [" + std::to_string(map) +
-                       "]." + field).c_str());
+        return c.text(
+            ("IP Routing Parameters.Route Map Configuration [" + std::to_string(map) + "]." + field).c_str());
     };
     EXPECT_EQ(c.text("IP Routing Parameters.Route Map Configuration.count"), "3");
     // Match and set "None" without an action: no terms at all.
@@ -187,20 +185,23 @@ std::string as_path_entries(const std::string& entries) {
 }
 
 TEST(BgpAsPathList, EntriesGetMatchExpressions) {
-    Conversion c(as_path_entries(R"({"AS Path": -1, "Match Condition": 3},
+    Conversion c(
+        as_path_entries(R"({"AS Path": -1, "Match Condition": 3},
                                     {"AS Path": 700, "Match Condition": 2},
                                     {"AS Path": 700, "Match Condition": 1},
                                     {"AS Path": 700, "Match Condition": 3},
                                     {"AS Path": 700, "Match Condition": 0},
                                     {"AS Path": 800, "Match Condition": 1})"),
-                 as_path_entries(R"({"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}}, {"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}},
+        as_path_entries(
+            R"({"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}}, {"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}},
                                     {"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}}, {"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}},
                                     {"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}}, {"Match Expression": "_9_"})"));
     EXPECT_EQ(c.run("bgp_as_pathlist_81_to_90_convert"), 1);
     const std::vector<std::string> expected = {".*", "^700_", "_700_", "_700$", "Not Used", "_9_"};
     for (size_t j = 0; j < expected.size(); ++j)
-        EXPECT_EQ(c.text(("BGP Parameters [0].AS Path Lists [0].AS Path Configuration [" +
-                          std::to_string(j) + "].Match Expression").c_str()),
+        EXPECT_EQ(c.text(("BGP Parameters [0].AS Path Lists [0].AS Path Configuration [" + std::to_string(j) +
+                          "].Match Expression")
+                             .c_str()),
                   expected[j])
             << "entry " << j;
 }
@@ -228,7 +229,10 @@ TEST(BgpAsPathList, StopsAtTheFirstEntryMissingAnAttribute) {
 }
 
 TEST(BgpAsPathList, NothingToConvert) {
-    Conversion no_bgp("", as_path_entries(R"({"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}})"));
+    Conversion no_bgp(
+        "",
+        as_path_entries(
+            R"({"Match Expression": {"type": "text", "value": "Not Used", "symbols": {"Not Used": "Not Used"}}})"));
     EXPECT_EQ(no_bgp.run("bgp_as_pathlist_81_to_90_convert"), 1);
     Conversion no_lists(R"("BGP Parameters": [{}])", "");
     EXPECT_EQ(no_lists.run("bgp_as_pathlist_81_to_90_convert"), 1);
@@ -238,8 +242,7 @@ TEST(BgpAsPathList, NothingToConvert) {
 
 std::string redistribution(int eigrp_on, int eigrp_as, int ospf_on, int igrp_on) {
     const auto proto = [](const char* name, int on, const std::string& fields) {
-        return std::string("\"") + name + R"(": [{"Redistribution": )" + std::to_string(on) +
-               fields + "}]";
+        return std::string("\"") + name + R"(": [{"Redistribution": )" + std::to_string(on) + fields + "}]";
     };
     return R"("EIGRP Parameters": [{"AS Parameters": [{"AS Number": 55}]}],
               "BGP Parameters": [{"Redistribution": [{"Routing Protocols": [{)" +

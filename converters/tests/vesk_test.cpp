@@ -15,7 +15,8 @@ const char* const kProcess = "IS-IS Parameters [0].Processes [0].Process Paramet
 
 std::string old_isis(const std::string& wide_metrics) {
     return R"("IS-IS Parameters": [{"Interface Information": [{"Circuit Type": 1}, {"Circuit Type": 2}],
-        "System ID": "0000.0001", "Wide Metrics": )" + wide_metrics + R"(,
+        "System ID": "0000.0001", "Wide Metrics": )" +
+           wide_metrics + R"(,
         "Routing Table Interval": [{"Level-1": 5, "Level-2": 10}]}])";
 }
 
@@ -53,13 +54,15 @@ TEST(IsisParams, MovesUnderTheProcessAndKeepsTheNewFields) {
 TEST(IsisParams, MetricStyleFollowsTheOldWideMetrics) {
     struct Case {
         const char* wide_metrics;
-        const char* style, *level1, *level2;
+        const char *style, *level1, *level2;
     };
     const Case cases[] = {
-        {R"({"type": "compound", "symbols": {"Enabled": 2}, "rows": [{}, {}]})", "Wide", "Transition", "Transition"},
-        {R"({"type": "compound", "symbols": {"Disabled": 0}, "rows": []})", "Narrow", "Transition", "Transition"},
-        {R"({"type": "compound", "symbols": {"Per Level": 1}, "rows": [{"Level 1": 0}]})", "Narrow",
-         "Narrow", "Narrow"},
+        {R"({"type": "compound", "symbols": {"Enabled": 2}, "rows": [{}, {}]})", "Wide", "Transition",
+         "Transition"},
+        {R"({"type": "compound", "symbols": {"Disabled": 0}, "rows": []})", "Narrow", "Transition",
+         "Transition"},
+        {R"({"type": "compound", "symbols": {"Per Level": 1}, "rows": [{"Level 1": 0}]})", "Narrow", "Narrow",
+         "Narrow"},
         // No symbol held: the metric style is not touched.
         {R"({"type": "compound", "symbols": {"Enabled": 5}, "rows": [{"Level 1": 1}]})", "Narrow",
          "Transition", "Transition"},
@@ -77,7 +80,8 @@ TEST(IsisParams, MetricStyleFollowsTheOldWideMetrics) {
 }
 
 TEST(IsisParams, AConvertedObjectWithoutIsisIsLeftAlone) {
-    conv_test::Conversion c(vesk(), old_isis(R"({"type": "compound", "symbols": {"Enabled": 0}, "rows": []})"),
+    conv_test::Conversion c(vesk(),
+                            old_isis(R"({"type": "compound", "symbols": {"Enabled": 0}, "rows": []})"),
                             R"("OSPF Parameters": [{}])");
     const std::string before = Xeq_Host_Model_Text_Get(c.new_model.model());
     EXPECT_EQ(c.run("isis_params_convert_80_to_81"), 1);

@@ -12,8 +12,8 @@ namespace gxr::engine {
 namespace {
 
 struct BitText {
-  int bit;
-  const char* text;
+    int bit;
+    const char* text;
 };
 
 constexpr BitText kEngineTexts[] = {
@@ -34,8 +34,8 @@ constexpr BitText kEngineTexts[] = {
 };
 
 struct SideText {
-  long bit;
-  const char* text;
+    long bit;
+    const char* text;
 };
 
 constexpr SideText kSideTexts[] = {
@@ -65,63 +65,62 @@ constexpr SideText kSideTexts[] = {
     {kGeorefLatitudeMinuteError, "The latitude minute part of the GEOREF string is greater than 60"},
 };
 
-}  // namespace
-
+} // namespace
 
 const char* engineStatusText(int bit) {
-  for (const BitText& t : kEngineTexts)
-    if (t.bit == bit) return t.text;
-  return "";
+    for (const BitText& t : kEngineTexts)
+        if (t.bit == bit) return t.text;
+    return "";
 }
 
 const char* sideStatusText(long bit) {
-  for (const SideText& t : kSideTexts)
-    if (t.bit == bit) return t.text;
-  return "";
+    for (const SideText& t : kSideTexts)
+        if (t.bit == bit) return t.text;
+    return "";
 }
 
 int Engine::systemCount(long* count) const {
-  if (!initialized()) return kNotInitialized;
-  *count = kSystemCount;
-  return 0;
+    if (!initialized()) return kNotInitialized;
+    *count = kSystemCount;
+    return 0;
 }
 
 int Engine::systemName(long index, char* name) const {
-  if (!initialized()) return kNotInitialized;
-  if (index < 1 || index > kSystemCount) return kInvalidIndex;
-  copyBounded(name, kSystems[index - 1].name, kSystemNameLength);
-  return 0;
+    if (!initialized()) return kNotInitialized;
+    if (index < 1 || index > kSystemCount) return kInvalidIndex;
+    copyBounded(name, kSystems[index - 1].name, kSystemNameLength);
+    return 0;
 }
 
 int Engine::systemCode(long index, char* code) const {
-  if (!initialized()) return kNotInitialized;
-  if (index < 1 || index > kSystemCount) return kInvalidIndex;
-  copyBounded(code, kSystems[index - 1].code, kSystemCodeLength);
-  return 0;
+    if (!initialized()) return kNotInitialized;
+    if (index < 1 || index > kSystemCount) return kInvalidIndex;
+    copyBounded(code, kSystems[index - 1].code, kSystemCodeLength);
+    return 0;
 }
 
 int Engine::systemIndex(const char* code, long* index) const {
-  if (!initialized()) return kNotInitialized;
-  if (code == nullptr) return kInvalidCode;
-  std::string_view wanted = trim(std::string_view(code, strnlen(code, 16)));
-  for (int i = 0; i < kSystemCount; ++i) {
-    if (equalNoCase(wanted, kSystems[i].code)) {
-      *index = i + 1;
-      return 0;
+    if (!initialized()) return kNotInitialized;
+    if (code == nullptr) return kInvalidCode;
+    std::string_view wanted = trim(std::string_view(code, strnlen(code, 16)));
+    for (int i = 0; i < kSystemCount; ++i) {
+        if (equalNoCase(wanted, kSystems[i].code)) {
+            *index = i + 1;
+            return 0;
+        }
     }
-  }
-  return kInvalidCode;
+    return kInvalidCode;
 }
 
 std::string Engine::statusText(int status, const char* separator) {
-  std::string text;
-  for (const BitText& t : kEngineTexts) {
-    if (status & t.bit) {
-      if (!text.empty()) text += separator;
-      text += t.text;
+    std::string text;
+    for (const BitText& t : kEngineTexts) {
+        if (status & t.bit) {
+            if (!text.empty()) text += separator;
+            text += t.text;
+        }
     }
-  }
-  return text;
+    return text;
 }
 
-}  // namespace gxr::engine
+} // namespace gxr::engine

@@ -77,16 +77,16 @@ inline constexpr std::size_t kTextBufferSize = 32;
 
 // A point of any system: geodetic in radians, lengths in metres.
 struct Coordinates {
-  double longitude = 0, latitude = 0, height = 0;  // geodetic
-  double x = 0, y = 0, z = 0;                      // geocentric, local Cartesian
-  double easting = 0, northing = 0;                // UTM, UPS, projections
-  long zone = 0;                                   // UTM
-  char hemisphere = 'N';                           // UTM, UPS
-  char text[kTextBufferSize] = {};                 // GEOREF, MGRS
+    double longitude = 0, latitude = 0, height = 0; // geodetic
+    double x = 0, y = 0, z = 0;                     // geocentric, local Cartesian
+    double easting = 0, northing = 0;               // UTM, UPS, projections
+    long zone = 0;                                  // UTM
+    char hemisphere = 'N';                          // UTM, UPS
+    char text[kTextBufferSize] = {};                // GEOREF, MGRS
 };
 
 struct AccuracyEstimate {
-  double circular = -1, linear = -1, spherical = -1;
+    double circular = -1, linear = -1, spherical = -1;
 };
 
 // Texts of status bits, in the engine's words (empty for unknown bits).
@@ -98,78 +98,78 @@ int loadFailureBits(const std::string& message);
 
 // The engine's interactive state. One per process.
 class Engine {
- public:
-  static Engine& instance();
+public:
+    static Engine& instance();
 
-  // Loads the tables found through DATUM_DATA, ELLIPSOID_DATA and GEOID_DATA;
-  // the three file-group bits report what could not be loaded. Once it has
-  // succeeded, later calls do nothing and return 0.
-  int initialize();
-  bool initialized() const;
+    // Loads the tables found through DATUM_DATA, ELLIPSOID_DATA and GEOID_DATA;
+    // the three file-group bits report what could not be loaded. Once it has
+    // succeeded, later calls do nothing and return 0.
+    int initialize();
+    bool initialized() const;
 
-  // Coordinate-system catalogue; indices count from 1.
-  int systemCount(long* count) const;
-  int systemName(long index, char* name) const;  // kSystemNameLength + 1 bytes
-  int systemCode(long index, char* code) const;  // kSystemCodeLength + 1 bytes
-  int systemIndex(const char* code, long* index) const;
+    // Coordinate-system catalogue; indices count from 1.
+    int systemCount(long* count) const;
+    int systemName(long index, char* name) const; // kSystemNameLength + 1 bytes
+    int systemCode(long index, char* code) const; // kSystemCodeLength + 1 bytes
+    int systemIndex(const char* code, long* index) const;
 
-  // The side's system by type; resets its parameters and coordinates.
-  int setSystem(Side side, int type);
-  int system(Side side, int* type) const;
-  int setDatum(Side side, long index);
-  // The side must already be set to the type; a value 3.7 refuses leaves
-  // the side's parameters as they were.
-  int setParameters(Side side, int type, const Parameters& parameters);
-  int parameters(Side side, Parameters* parameters) const;
-  // Engine-wide number of digits of GEOREF and MGRS output, 0 to 5.
-  int setPrecision(int precision);
+    // The side's system by type; resets its parameters and coordinates.
+    int setSystem(Side side, int type);
+    int system(Side side, int* type) const;
+    int setDatum(Side side, long index);
+    // The side must already be set to the type; a value 3.7 refuses leaves
+    // the side's parameters as they were.
+    int setParameters(Side side, int type, const Parameters& parameters);
+    int parameters(Side side, Parameters* parameters) const;
+    // Engine-wide number of digits of GEOREF and MGRS output, 0 to 5.
+    int setPrecision(int precision);
 
-  int setInputCoordinates(const Coordinates& coordinates);
-  // The output side's point of the last conversion, valid until the next.
-  int outputCoordinates(const Coordinates** coordinates) const;
-  int convert();
+    int setInputCoordinates(const Coordinates& coordinates);
+    // The output side's point of the last conversion, valid until the next.
+    int outputCoordinates(const Coordinates** coordinates) const;
+    int convert();
 
-  int conversionStatus(Side side, long* status) const;
-  int conversionText(Side side, const char* separator, std::string* text) const;
-  static std::string statusText(int status, const char* separator);
-  // Works the estimate out on first request after a conversion.
-  int accuracy(AccuracyEstimate* estimate);
+    int conversionStatus(Side side, long* status) const;
+    int conversionText(Side side, const char* separator, std::string* text) const;
+    static std::string statusText(int status, const char* separator);
+    // Works the estimate out on first request after a conversion.
+    int accuracy(AccuracyEstimate* estimate);
 
-  // Datum catalogue; indices count from 1.
-  int datumCount(long* count) const;
-  int datumCode(long index, char* code) const;  // kDatumCodeLength + 1 bytes
-  int datumName(long index, char* name) const;  // kDatumNameLength + 1 bytes
-  int datumIndex(const char* code, long* index) const;
-  int datumEllipsoidCode(long index, char* code) const;  // kEllipsoidCodeLength + 1
-  // The directory of the tables, known once initialised.
-  const std::string& tableDirectory() const;
+    // Datum catalogue; indices count from 1.
+    int datumCount(long* count) const;
+    int datumCode(long index, char* code) const; // kDatumCodeLength + 1 bytes
+    int datumName(long index, char* name) const; // kDatumNameLength + 1 bytes
+    int datumIndex(const char* code, long* index) const;
+    int datumEllipsoidCode(long index, char* code) const; // kEllipsoidCodeLength + 1
+    // The directory of the tables, known once initialised.
+    const std::string& tableDirectory() const;
 
-  // Definitions start from the tables as they are on disk, keep every entry
-  // there and store the values exactly enough that this process, which
-  // loads the tables again, and every later one convert alike. Other
-  // processes may define at the same time: the caller holds the table
-  // directory's lock across processes (the library's table lock).
-  // Bounds in radians. The datum file is rewritten; it is left as it was
-  // when the definition is refused.
-  int defineDatum(const char* code, const char* name, const char* ellipsoidCode,
-                  double dx, double dy, double dz, double sx, double sy, double sz,
-                  double south, double north, double west, double east);
+    // Definitions start from the tables as they are on disk, keep every entry
+    // there and store the values exactly enough that this process, which
+    // loads the tables again, and every later one convert alike. Other
+    // processes may define at the same time: the caller holds the table
+    // directory's lock across processes (the library's table lock).
+    // Bounds in radians. The datum file is rewritten; it is left as it was
+    // when the definition is refused.
+    int defineDatum(const char* code, const char* name, const char* ellipsoidCode, double dx, double dy,
+                    double dz, double sx, double sy, double sz, double south, double north, double west,
+                    double east);
 
-  // Ellipsoid catalogue; indices count from 1.
-  int ellipsoidCount(long* count) const;
-  int ellipsoidCode(long index, char* code) const;  // kEllipsoidCodeLength + 1
-  int ellipsoidName(long index, char* name) const;  // kEllipsoidNameLength + 1
-  int ellipsoidIndex(const char* code, long* index) const;
-  int defineEllipsoid(const char* code, const char* name, double semiMajor, double semiMinor);
+    // Ellipsoid catalogue; indices count from 1.
+    int ellipsoidCount(long* count) const;
+    int ellipsoidCode(long index, char* code) const; // kEllipsoidCodeLength + 1
+    int ellipsoidName(long index, char* name) const; // kEllipsoidNameLength + 1
+    int ellipsoidIndex(const char* code, long* index) const;
+    int defineEllipsoid(const char* code, const char* name, double semiMajor, double semiMinor);
 
-  ~Engine();
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
- private:
-  Engine();
-  struct State;
-  std::unique_ptr<State> state_;
+private:
+    Engine();
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
-}  // namespace gxr::engine
+} // namespace gxr::engine

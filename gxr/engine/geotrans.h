@@ -41,12 +41,12 @@ void loadOutput(int type, ccs::CoordinateTuple* tuple, Coordinates& c);
 // engine generation the bits come from; such a message keeps its own words
 // in the side's text, as the bit's text says otherwise.
 struct MessageBit {
-  const char* const* message;
-  long bit;
-  bool ownWords = false;
+    const char* const* message;
+    long bit;
+    bool ownWords = false;
 };
 
 // The bit of a message line without its line feed, or null.
 const MessageBit* messageBit(std::string_view line);
 
-}  // namespace gxr::engine
+} // namespace gxr::engine

@@ -25,10 +25,10 @@ long georefTextBits(std::string_view text);
 // An MGRS text read as the south-west corner of the square it names, in the
 // grid the engine converts from.
 struct MgrsReading {
-  bool polar = false;  // UPS, else UTM
-  long zone = 0;       // UTM
-  char hemisphere = 'N';
-  double easting = 0, northing = 0;
+    bool polar = false; // UPS, else UTM
+    long zone = 0;      // UTM
+    char hemisphere = 'N';
+    double easting = 0, northing = 0;
 };
 
 // The engine letters the rows of UTM's 100 km squares in one of two ways,
@@ -41,4 +41,4 @@ MgrsLettering mgrsLettering(std::string_view ellipsoidCode);
 // letters may be lower case; at most 5 digits each for easting and northing.
 std::optional<MgrsReading> readMgrs(std::string_view text, MgrsLettering lettering);
 
-}  // namespace gxr::engine
+} // namespace gxr::engine

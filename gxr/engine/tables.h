@@ -32,34 +32,34 @@ std::optional<std::string> codeFor37(const char* code, std::size_t maxLength);
 // still present at start-up means a definition was cut short (the process
 // died while 3.7 was writing), so the saved table is put back then.
 class TableGuard {
- public:
-  // A table may be a link to the user's real file; the guard works on the
-  // file itself so that putting it back keeps the link.
-  explicit TableGuard(const std::string& table);
-  ~TableGuard();
-  TableGuard(const TableGuard&) = delete;
-  TableGuard& operator=(const TableGuard&) = delete;
+public:
+    // A table may be a link to the user's real file; the guard works on the
+    // file itself so that putting it back keeps the link.
+    explicit TableGuard(const std::string& table);
+    ~TableGuard();
+    TableGuard(const TableGuard&) = delete;
+    TableGuard& operator=(const TableGuard&) = delete;
 
-  bool saved() const { return saved_; }
-  const std::string& table() const { return table_; }
-  // The table as it was before the definition.
-  const std::string& content() const { return content_; }
-  void keep() { kept_ = true; }
+    bool saved() const { return saved_; }
+    const std::string& table() const { return table_; }
+    // The table as it was before the definition.
+    const std::string& content() const { return content_; }
+    void keep() { kept_ = true; }
 
- private:
-  std::string table_;
-  std::string content_;
-  bool saved_ = false;
-  bool kept_ = false;
+private:
+    std::string table_;
+    std::string content_;
+    bool saved_ = false;
+    bool kept_ = false;
 };
 
 void recoverInterruptedDefinition(const std::string& path);
 
 // Lines in the layout 3.7 reads and writes, a user definition marked by '*'.
 // Bounds in radians.
-std::string datumLine(const std::string& code, const char* name, const std::string& ellipsoid, double dx, double dy,
-                      double dz, double sx, double sy, double sz, double south, double north, double west,
-                      double east);
+std::string datumLine(const std::string& code, const char* name, const std::string& ellipsoid, double dx,
+                      double dy, double dz, double sx, double sy, double sz, double south, double north,
+                      double west, double east);
 std::string ellipsoidLine(const std::string& code, const char* name, double semiMajor, double semiMinor);
 // The table with one line added, ending in a line break whatever the
 // last line did.
@@ -74,4 +74,4 @@ bool validSigma(double s);
 bool validLatitude(double radians);
 bool validLongitude(double radians);
 
-}  // namespace gxr::engine
+} // namespace gxr::engine

@@ -12,21 +12,19 @@
 namespace MSP::CCS {
 
 namespace {
-[[noreturn]] void refuse() {
-  throw CoordinateConversionException("Web Mercator is not available\n");
-}
-}  // namespace
+[[noreturn]] void refuse() { throw CoordinateConversionException("Web Mercator is not available\n"); }
+} // namespace
 
 __attribute__((visibility("default"))) WebMercator::WebMercator(char*) { refuse(); }
 
-__attribute__((visibility("default"))) MapProjectionCoordinates* WebMercator::convertFromGeodetic(
-    GeodeticCoordinates*) {
-  refuse();
+__attribute__((visibility("default"))) MapProjectionCoordinates*
+WebMercator::convertFromGeodetic(GeodeticCoordinates*) {
+    refuse();
 }
 
-__attribute__((visibility("default"))) GeodeticCoordinates* WebMercator::convertToGeodetic(
-    MapProjectionCoordinates*) {
-  refuse();
+__attribute__((visibility("default"))) GeodeticCoordinates*
+WebMercator::convertToGeodetic(MapProjectionCoordinates*) {
+    refuse();
 }
 
-}  // namespace MSP::CCS
+} // namespace MSP::CCS

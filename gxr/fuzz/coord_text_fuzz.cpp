@@ -52,8 +52,10 @@ void copy_text(char (&field)[N], const std::string& text) {
 
 void grid_text(const char* system, const std::string& text) {
     GxrGridPoint point{};
-    if (std::strcmp(system, "MG") == 0) copy_text(point.mgrs, text);
-    else copy_text(point.georef, text);
+    if (std::strcmp(system, "MG") == 0)
+        copy_text(point.mgrs, text);
+    else
+        copy_text(point.georef, text);
     convert(system, "GD", &point);
     convert(system, "UT", &point);
 }
@@ -76,7 +78,8 @@ void angle_text(const std::string& text) {
     point.geodetic.longitude = angle->axis == gxr_tool::Axis::longitude ? angle->degrees : 0.0;
     convert("GD", "MG", &point);
     convert("GD", "GE", &point);
-    for (auto style : {gxr_tool::AngleStyle::decimal, gxr_tool::AngleStyle::dms, gxr_tool::AngleStyle::colons})
+    for (auto style :
+         {gxr_tool::AngleStyle::decimal, gxr_tool::AngleStyle::dms, gxr_tool::AngleStyle::colons})
         gxr_tool::formatAngle(angle->degrees, angle->axis, style, 3);
 }
 
@@ -87,10 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     initialise();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 4) {
-    case 0: grid_text("MG", text); break;
-    case 1: grid_text("GE", text); break;
-    case 2: utm_text(text); break;
-    default: angle_text(text); break;
+    case 0:
+        grid_text("MG", text);
+        break;
+    case 1:
+        grid_text("GE", text);
+        break;
+    case 2:
+        utm_text(text);
+        break;
+    default:
+        angle_text(text);
+        break;
     }
     return 0;
 }

@@ -10,4 +10,4 @@ inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 inline constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
-}  // namespace gxr
+} // namespace gxr

@@ -31,10 +31,12 @@ enum class Heights { wholeMetres, fractional };
 // GXR_CoordinatesConvert, with afterwards run on the engine when the batch
 // succeeded, inside the same hold of the engine lock, so that it sees the
 // engine as the batch left it; its status is then the result.
-int convertBatch(const char* inputDatum, const char* outputDatum, const char* inputSystem, const char* outputSystem,
-                 const GxrCoordParams* inputParams, const GxrCoordParams* outputParams, int count,
-                 const void* inputPoints, GxrPointArray* result, GxrDiagnostic* diagnostic,
-                 const std::function<int(engine::Engine&)>& afterwards, Heights heights = Heights::wholeMetres);
+int convertBatch(const char* inputDatum, const char* outputDatum, const char* inputSystem,
+                 const char* outputSystem, const GxrCoordParams* inputParams,
+                 const GxrCoordParams* outputParams, int count, const void* inputPoints,
+                 GxrPointArray* result, GxrDiagnostic* diagnostic,
+                 const std::function<int(engine::Engine&)>& afterwards,
+                 Heights heights = Heights::wholeMetres);
 
 // Whether an operation's result includes the status of giving back the
 // engine lock (it does, except for heights above the geoid).
@@ -45,12 +47,12 @@ enum class Release { reported, ignored };
 // wins over the steps' status where it is reported.
 template <class Steps>
 int withEngine(GxrDiagnostic* diagnostic, Steps steps, Release release = Release::reported) {
-  if (int status = GXR_DtccInitialize(6, 6, diagnostic); status != GXR_OK) return status;
-  LockHold hold(engineLock());
-  if (hold.status() != GXR_OK) return hold.status();
-  const int status = steps(engine::Engine::instance());
-  const int released = hold.release();
-  return release == Release::reported && released != GXR_OK ? released : status;
+    if (int status = GXR_DtccInitialize(6, 6, diagnostic); status != GXR_OK) return status;
+    LockHold hold(engineLock());
+    if (hold.status() != GXR_OK) return hold.status();
+    const int status = steps(engine::Engine::instance());
+    const int released = hold.release();
+    return release == Release::reported && released != GXR_OK ? released : status;
 }
 
-}  // namespace gxr::dtcc
+} // namespace gxr::dtcc

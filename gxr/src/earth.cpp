@@ -8,7 +8,7 @@ constexpr unsigned char kEllipsoidType = 2;
 
 bool isModel(int model) { return model >= GXR_EARTH_SPHERE && model < GXR_EARTH_MODELS; }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -41,26 +41,26 @@ const GxrEllipse gGxrEllipse[GXR_EARTH_MODELS] = {
     {6378160, 6356774.719, 298.25},
 };
 
-int GXR_EarthRadiusSelect(int model, double *semiMajor, double *semiMinor) {
-  if (!isModel(model)) return GXR_INVALID_FLAG;
-  if (semiMajor == nullptr || semiMinor == nullptr) return GXR_NULL_POINTER;
-  *semiMajor = gGxrEllipse[model].semiMajor;
-  *semiMinor = gGxrEllipse[model].semiMinor;
-  return GXR_OK;
+int GXR_EarthRadiusSelect(int model, double* semiMajor, double* semiMinor) {
+    if (!isModel(model)) return GXR_INVALID_FLAG;
+    if (semiMajor == nullptr || semiMinor == nullptr) return GXR_NULL_POINTER;
+    *semiMajor = gGxrEllipse[model].semiMajor;
+    *semiMinor = gGxrEllipse[model].semiMinor;
+    return GXR_OK;
 }
 
-int GXR_EarthFlatteningGet(int model, double *inverseFlattening) {
-  if (!isModel(model)) return GXR_INVALID_FLAG;
-  if (inverseFlattening == nullptr) return GXR_NULL_POINTER;
-  *inverseFlattening = gGxrEllipse[model].inverseFlattening;
-  return GXR_OK;
+int GXR_EarthFlatteningGet(int model, double* inverseFlattening) {
+    if (!isModel(model)) return GXR_INVALID_FLAG;
+    if (inverseFlattening == nullptr) return GXR_NULL_POINTER;
+    *inverseFlattening = gGxrEllipse[model].inverseFlattening;
+    return GXR_OK;
 }
 
-int GXR_EarthModelToTypeConvert(int model, unsigned char *type) {
-  if (!isModel(model) || model == GXR_EARTH_SPHERE) return GXR_INVALID_FLAG;
-  if (type == nullptr) return GXR_NULL_POINTER;
-  *type = kEllipsoidType;
-  return GXR_OK;
+int GXR_EarthModelToTypeConvert(int model, unsigned char* type) {
+    if (!isModel(model) || model == GXR_EARTH_SPHERE) return GXR_INVALID_FLAG;
+    if (type == nullptr) return GXR_NULL_POINTER;
+    *type = kEllipsoidType;
+    return GXR_OK;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -321,71 +321,71 @@ constexpr char kVersion[] = "4.1.1.0";
 constexpr char kDate[] = "NOV 15, 1999";
 constexpr char kExtra[] = "N/A";
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-int GXR_ErrorGet(int code, char **text) {
-  if (text == nullptr) return GXR_NULL_POINTER;
-  if (code < 0 || code >= GXR_STATUS_ROWS) code = GXR_INVALID_ERROR_CODE;
-  const char *message = kMessages[code];
-  const size_t length = std::strlen(message);
-  void *copy = nullptr;
-  if (GXR_MemGet(&copy, length + 1, 1) != GXR_OK) {
-    *text = nullptr;
-    return GXR_NO_MEMORY;
-  }
-  std::memcpy(copy, message, length + 1);
-  *text = static_cast<char *>(copy);
-  return GXR_OK;
+int GXR_ErrorGet(int code, char** text) {
+    if (text == nullptr) return GXR_NULL_POINTER;
+    if (code < 0 || code >= GXR_STATUS_ROWS) code = GXR_INVALID_ERROR_CODE;
+    const char* message = kMessages[code];
+    const size_t length = std::strlen(message);
+    void* copy = nullptr;
+    if (GXR_MemGet(&copy, length + 1, 1) != GXR_OK) {
+        *text = nullptr;
+        return GXR_NO_MEMORY;
+    }
+    std::memcpy(copy, message, length + 1);
+    *text = static_cast<char*>(copy);
+    return GXR_OK;
 }
 
-int GXR_VersionGet(char *name, char *version, char *date, char *extra) {
-  if (name == nullptr || version == nullptr || date == nullptr || extra == nullptr) {
-    return GXR_NULL_POINTER;
-  }
-  std::memcpy(name, kName, sizeof kName);
-  std::memcpy(version, kVersion, sizeof kVersion);
-  std::memcpy(date, kDate, sizeof kDate);
-  std::memcpy(extra, kExtra, sizeof kExtra);
-  return GXR_OK;
+int GXR_VersionGet(char* name, char* version, char* date, char* extra) {
+    if (name == nullptr || version == nullptr || date == nullptr || extra == nullptr) {
+        return GXR_NULL_POINTER;
+    }
+    std::memcpy(name, kName, sizeof kName);
+    std::memcpy(version, kVersion, sizeof kVersion);
+    std::memcpy(date, kDate, sizeof kDate);
+    std::memcpy(extra, kExtra, sizeof kExtra);
+    return GXR_OK;
 }
 
-int GXR_EnvGet(const char *name, char **value) {
-  if (name == nullptr || value == nullptr) return GXR_NULL_POINTER;
-  char *found = std::getenv(name);
-  if (found == nullptr) return GXR_ENV_ERROR;
-  *value = found;
-  return GXR_OK;
+int GXR_EnvGet(const char* name, char** value) {
+    if (name == nullptr || value == nullptr) return GXR_NULL_POINTER;
+    char* found = std::getenv(name);
+    if (found == nullptr) return GXR_ENV_ERROR;
+    *value = found;
+    return GXR_OK;
 }
 
-int GXR_MemGet(void **block, size_t count, size_t size) {
-  if (block == nullptr) return GXR_NULL_POINTER;
-  // A zero-byte request still hands back a distinct block the caller can free.
-  *block = (count == 0 || size == 0) ? std::calloc(1, 1) : std::calloc(count, size);
-  return *block == nullptr ? GXR_NO_MEMORY : GXR_OK;
+int GXR_MemGet(void** block, size_t count, size_t size) {
+    if (block == nullptr) return GXR_NULL_POINTER;
+    // A zero-byte request still hands back a distinct block the caller can free.
+    *block = (count == 0 || size == 0) ? std::calloc(1, 1) : std::calloc(count, size);
+    return *block == nullptr ? GXR_NO_MEMORY : GXR_OK;
 }
 
-int GXR_MemRealloc(void **block, size_t size) {
-  if (block == nullptr) return GXR_NULL_POINTER;
-  void *resized = size == 0 ? nullptr : std::realloc(*block, size);
-  if (resized == nullptr) {
-    // The caller is told the block is gone (null), so it must not stay
-    // allocated behind its back.
-    std::free(*block);
-    *block = nullptr;
-    return GXR_NO_MEMORY;
-  }
-  *block = resized;
-  return GXR_OK;
+int GXR_MemRealloc(void** block, size_t size) {
+    if (block == nullptr) return GXR_NULL_POINTER;
+    void* resized = size == 0 ? nullptr : std::realloc(*block, size);
+    if (resized == nullptr) {
+        // The caller is told the block is gone (null), so it must not stay
+        // allocated behind its back.
+        std::free(*block);
+        *block = nullptr;
+        return GXR_NO_MEMORY;
+    }
+    *block = resized;
+    return GXR_OK;
 }
 
-int GXR_PtrFree(void **block) {
-  if (block != nullptr && *block != nullptr) {
-    std::free(*block);
-    *block = nullptr;
-  }
-  return GXR_OK;
+int GXR_PtrFree(void** block) {
+    if (block != nullptr && *block != nullptr) {
+        std::free(*block);
+        *block = nullptr;
+    }
+    return GXR_OK;
 }
 
-}  // extern "C"
+} // extern "C"

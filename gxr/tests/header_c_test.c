@@ -80,16 +80,16 @@ _Static_assert(sizeof(GxrEllipse) == 3 * sizeof(double), "earth-model rows are t
 /* Called from the C++ tests: a round trip through a few exports with C
  * linkage. Returns 0 when all behaved. */
 int gxr_c_header_probe(void) {
-  char *text = NULL;
-  double metres = 0;
-  unsigned char type = 0;
-  int failures = 0;
-  if (GXR_ErrorGet(GXR_OK, &text) != GXR_OK || strcmp(text, "Operation Okay.") != 0) ++failures;
-  GXR_PtrFree((void **)&text);
-  if (GXR_DistanceConvert(GXR_KILOMETERS, GXR_METERS, 2.0, &metres) != GXR_OK || metres != 2000.0) {
-    ++failures;
-  }
-  if (GXR_EarthModelToTypeConvert(GXR_EARTH_WGS84, &type) != GXR_OK || type != 2) ++failures;
-  if (gGxrEllipse[GXR_EARTH_WGS84].semiMajor != 6378137.0) ++failures;
-  return failures;
+    char* text = NULL;
+    double metres = 0;
+    unsigned char type = 0;
+    int failures = 0;
+    if (GXR_ErrorGet(GXR_OK, &text) != GXR_OK || strcmp(text, "Operation Okay.") != 0) ++failures;
+    GXR_PtrFree((void**)&text);
+    if (GXR_DistanceConvert(GXR_KILOMETERS, GXR_METERS, 2.0, &metres) != GXR_OK || metres != 2000.0) {
+        ++failures;
+    }
+    if (GXR_EarthModelToTypeConvert(GXR_EARTH_WGS84, &type) != GXR_OK || type != 2) ++failures;
+    if (gGxrEllipse[GXR_EARTH_WGS84].semiMajor != 6378137.0) ++failures;
+    return failures;
 }

@@ -14,8 +14,8 @@ namespace gxr_tool {
 enum class Axis { none, latitude, longitude };
 
 struct Angle {
-  double degrees = 0;  // negative south and west
-  Axis axis = Axis::none;
+    double degrees = 0; // negative south and west
+    Axis axis = Axis::none;
 };
 
 // The angle of text, or nothing when it is not one: minutes and seconds must
@@ -24,13 +24,13 @@ struct Angle {
 std::optional<Angle> parseAngle(std::string_view text);
 
 enum class AngleStyle {
-  decimal,  // -77.008333333
-  dms,      // 77d00'30.000"W
-  colons    // -77:00:30.000
+    decimal, // -77.008333333
+    dms,     // 77d00'30.000"W
+    colons   // -77:00:30.000
 };
 
 // degrees written in style with digits decimals (of the degrees, or of the
 // seconds); axis picks the hemisphere letters of dms.
 std::string formatAngle(double degrees, Axis axis, AngleStyle style, int digits);
 
-}  // namespace gxr_tool
+} // namespace gxr_tool

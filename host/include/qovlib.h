@@ -25,7 +25,7 @@ typedef struct QovT_Ll_Desc {
         void** cells; /* capacity 2 or more */
         void* item;   /* capacity 1 */
     };
-    int head;     /* index in cells of element 0 */
+    int head; /* index in cells of element 0 */
     int count;
     int capacity;
 } QovT_Ll_Desc;
@@ -122,11 +122,10 @@ private:
 #define QOV_FRAME_CAT2(a, b) a##b
 #define QOV_FRAME_CAT(a, b) QOV_FRAME_CAT2(a, b)
 /* Opens a trace frame for the rest of the enclosing scope. */
-#define QOV_FRAME(label_text)                                                   \
-    static const QovT_Fstack_Static_Info QOV_FRAME_CAT(qov_fs_info_, __LINE__) = \
-        {label_text};                                                           \
-    QovT_Fstack_Local_Info QOV_FRAME_CAT(qov_fs_local_, __LINE__)(              \
-        &QOV_FRAME_CAT(qov_fs_info_, __LINE__), __LINE__, Qov_Thread_Data_Current())
+#define QOV_FRAME(label_text)                                                                                \
+    static const QovT_Fstack_Static_Info QOV_FRAME_CAT(qov_fs_info_, __LINE__) = {label_text};               \
+    QovT_Fstack_Local_Info QOV_FRAME_CAT(qov_fs_local_, __LINE__)(&QOV_FRAME_CAT(qov_fs_info_, __LINE__),    \
+                                                                  __LINE__, Qov_Thread_Data_Current())
 #endif /* __cplusplus */
 
 #endif /* QOVLIB_H */

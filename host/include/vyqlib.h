@@ -26,14 +26,14 @@ XEQ_API XeqT_Dbox Xeq_Dbox_Load(const char* name, void* state_ptr);
 
 /* Each shows up to three lines; null lines are left out. flags: 0. */
 XEQ_API void Xeq_Msg_Warning(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
-                     const char* line3 VYQ_OPTIONAL);
+                             const char* line3 VYQ_OPTIONAL);
 XEQ_API void Xeq_Msg_Info(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
-                  const char* line3 VYQ_OPTIONAL);
+                          const char* line3 VYQ_OPTIONAL);
 /* Asks the user to confirm, with up to four lines (the first is often a
  * title); returns 1 for yes, 0 for no. The stand-in host answers from its
  * scripted answer (xeq_host.h), yes by default. */
 XEQ_API int Xeq_Msg_Confirm(int flags, const char* line1, const char* line2 VYQ_OPTIONAL,
-                    const char* line3 VYQ_OPTIONAL, const char* line4 VYQ_OPTIONAL);
+                            const char* line3 VYQ_OPTIONAL, const char* line4 VYQ_OPTIONAL);
 
 #ifdef __cplusplus
 }

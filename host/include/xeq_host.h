@@ -19,7 +19,7 @@ extern "C" {
 XEQ_API XeqT_Model_Handle Xeq_Host_Model_Load(const char* path, char* error, size_t error_size);
 /* The same from text in memory; source names it in errors. */
 XEQ_API XeqT_Model_Handle Xeq_Host_Model_Parse(const char* text, const char* source, char* error,
-                                       size_t error_size);
+                                               size_t error_size);
 /* An empty model. */
 XEQ_API XeqT_Model_Handle Xeq_Host_Model_New(const char* name);
 /* Writes the model whole to path (through a temporary file renamed into
@@ -49,7 +49,7 @@ XEQ_API int Xeq_Host_Obj_Selected_Get(XeqT_Obj_Handle obj);
 /* The ends of a placed demand. Returns 1, or 0 for an invalid handle or a
  * demand that was not placed. */
 XEQ_API int Xeq_Host_Demand_Ends_Get(XeqT_Obj_Handle demand, XeqT_Obj_Handle* source,
-                             XeqT_Obj_Handle* destination);
+                                     XeqT_Obj_Handle* destination);
 
 /* Event log: every message, confirmation and progress-bar step, as one line
  * each ("warning: ...", "info: ...", "confirm: ...", "progress start: <text>

@@ -15,7 +15,7 @@
 #define XEQ_EXPORT extern "C" __attribute__((visibility("default")))
 
 /* References the markers so that the link records the dependency. */
-#define XEQ_IMPORT_RELEASE_MARKER(marker)                                        \
+#define XEQ_IMPORT_RELEASE_MARKER(marker)                                                                    \
     __attribute__((used)) static const int* const xeq_release_import_##marker = &marker
 
 #endif /* XEQ_PLUGIN_H */

@@ -36,7 +36,7 @@ struct ControlDefinition {
 };
 
 struct DialogDefinition {
-    std::string name;          // "ra/find_node"
+    std::string name; // "ra/find_node"
     std::string title;
     std::string handler;       // the default handler export; may be empty
     std::string display;       // tables' display handler export
@@ -53,8 +53,8 @@ XEQ_API XeqT_Dbox create_dialog(const DialogDefinition& definition, void* state)
 enum class DialogKind { Dialog, Prompt, Chooser };
 
 struct TableView {
-    std::vector<int> widths;                      // as the plug-in set them
-    std::vector<std::string> header;              // row -1
+    std::vector<int> widths;         // as the plug-in set them
+    std::vector<std::string> header; // row -1
     std::vector<std::vector<std::string>> rows;
     std::vector<std::optional<XeqT_Color>> backgrounds; // per row, when decorated
 };
@@ -79,13 +79,13 @@ struct DialogView {
     bool visible = false;
     bool blocked = false; // a caller waits in Xeq_Dbox_Block for it
     XeqT_Dbox_Bounds bounds{};
-    std::vector<ControlView> controls;     // dialogs
-    std::vector<std::string> lines;        // prompts
-    std::vector<std::string> buttons;      // prompts
-    int chooser_mode = 0;                  // choosers: 0 file, 1 directory
+    std::vector<ControlView> controls; // dialogs
+    std::vector<std::string> lines;    // prompts
+    std::vector<std::string> buttons;  // prompts
+    int chooser_mode = 0;              // choosers: 0 file, 1 directory
     bool chooser_save = false;
-    std::string start_dir;                 // choosers
-    std::vector<std::string> file_types;   // choosers
+    std::string start_dir;               // choosers
+    std::vector<std::string> file_types; // choosers
 };
 
 // Open dialogs, prompts and choosers in the order they were opened.

@@ -28,7 +28,7 @@ extern "C" {
 /* Release marker; every plug-in imports it (see xeq_plugin.h). */
 XEQ_API extern const int This_File_Was_Compiled_With_XEQ_Release_90A;
 
-typedef uint64_t XeqT_Obj_Handle;       /* 0: no object */
+typedef uint64_t XeqT_Obj_Handle; /* 0: no object */
 typedef struct XeqS_Model* XeqT_Model_Handle;
 typedef struct XeqS_Obj_List* XeqT_Obj_List;
 typedef int XeqT_Obj_Type;
@@ -73,10 +73,10 @@ typedef int (*XeqT_Client_State_Write_Proc)(void* state_ptr, void* block_hndl);
 /* Returns the state's id (>= 0), or -1 for a null label; registering a label
  * again replaces its handlers and keeps its id. */
 XEQ_API int Xeq_Client_State_Handlers_Register(const char* label,
-                                       XeqT_Client_State_Copy_Create_Proc copy_create,
-                                       XeqT_Client_State_Destroy_Proc destroy,
-                                       XeqT_Client_State_Read_Proc read,
-                                       XeqT_Client_State_Write_Proc write);
+                                               XeqT_Client_State_Copy_Create_Proc copy_create,
+                                               XeqT_Client_State_Destroy_Proc destroy,
+                                               XeqT_Client_State_Read_Proc read,
+                                               XeqT_Client_State_Write_Proc write);
 /* The id of a registered label, or -1. */
 XEQ_API int Xeq_Client_State_By_Name_Get(const char* label);
 /* The object kept with the model under id, or null. */
@@ -142,8 +142,8 @@ typedef enum XeqT_Value_Kind {
  * as text. A compound reads as its object, a row path ("X [2]") as the row.
  * Returns 1, or 0 when the path does not resolve or the value cannot be
  * represented as kind; out is untouched on failure. */
-XEQ_API int Xeq_Obj_Attr_Value_Get(XeqT_Obj_Handle obj, const char* path, XeqT_Value_Kind kind,
-                           void* out, size_t out_size);
+XEQ_API int Xeq_Obj_Attr_Value_Get(XeqT_Obj_Handle obj, const char* path, XeqT_Value_Kind kind, void* out,
+                                   size_t out_size);
 #ifndef __cplusplus
 /* Untyped read: an integer or toggle into an int, a double into a double,
  * text into a buffer of XEQC_ATTR_TEXT_SIZE bytes, a compound or row into an
@@ -164,7 +164,7 @@ XEQ_API int Xeq_Obj_Attr_Get(XeqT_Obj_Handle obj, const char* path, void* out);
  * when missing. Returns 1, or 0 when the path does not resolve or the value
  * does not convert. */
 XEQ_API int Xeq_Obj_Attr_Value_Set(XeqT_Obj_Handle obj, const char* path, XeqT_Value_Kind kind,
-                           const void* value);
+                                   const void* value);
 /* C form: reads one argument as the existing attribute's kind dictates (int
  * for integers, toggles and ".count", double for doubles, const char* for
  * texts, XeqT_Obj_Handle for compounds); fails for a missing attribute. C++ callers get typed overloads. */
@@ -187,17 +187,19 @@ XEQ_API int Xeq_Obj_Attr_Symbol_Set(XeqT_Obj_Handle obj, const char* path, const
  * attribute, creating it when its row exists. Returns 1, or 0 when the
  * source is missing or the target does not resolve. */
 XEQ_API int Xeq_Obj_Attr_Set_From_Obj_Attr(XeqT_Obj_Handle target, const char* target_path,
-                                   XeqT_Obj_Handle source, const char* source_path);
+                                           XeqT_Obj_Handle source, const char* source_path);
 
 #ifndef __cplusplus
 /* Short forms with implied buffer sizes. C++ sees only the overloads at the
  * end, which take the caller's array size, so an undersized buffer cannot
  * be overrun from C++. */
-XEQ_API int Xeq_Model_Name_Get(XeqT_Model_Handle model, char* buffer);           /* XEQC_MODEL_NAME_SIZE */
-XEQ_API int Xeq_Obj_Attr_Symbol_Get(XeqT_Obj_Handle obj, const char* path, char* buffer); /* XEQC_SYMBOL_SIZE */
+XEQ_API int Xeq_Model_Name_Get(XeqT_Model_Handle model, char* buffer); /* XEQC_MODEL_NAME_SIZE */
+XEQ_API int Xeq_Obj_Attr_Symbol_Get(XeqT_Obj_Handle obj, const char* path,
+                                    char* buffer);                                /* XEQC_SYMBOL_SIZE */
 XEQ_API int Rule_Nt_Obj_Hierarchical_Name_Get(XeqT_Obj_Handle obj, char* buffer); /* XEQC_MODEL_NAME_SIZE */
 /* Text form of any scalar attribute. */
-XEQ_API int Xeq_Obj_Attr_Get_As_String(XeqT_Obj_Handle obj, const char* path, char* buffer); /* XEQC_ATTR_TEXT_SIZE */
+XEQ_API int Xeq_Obj_Attr_Get_As_String(XeqT_Obj_Handle obj, const char* path,
+                                       char* buffer);                                /* XEQC_ATTR_TEXT_SIZE */
 XEQ_API int Xeq_Obj_Attr_Desc_Nth_Get(XeqT_Obj_Handle obj, int index, char* buffer); /* XEQC_ATTR_NAME_SIZE */
 #endif
 
@@ -275,17 +277,19 @@ XEQ_API int Xeq_Obj_Destroy(XeqT_Obj_Handle obj);
  * and a demand object that was not placed is destroyed, so that no demand
  * without ends stays in the model. Returns 1, or 0. */
 XEQ_API int Xeq_Obj_Demand_Install(XeqT_Obj_Handle source, XeqT_Obj_Handle destination,
-                           XeqT_Model_Handle model, XeqT_Obj_Handle* demand);
+                                   XeqT_Model_Handle model, XeqT_Obj_Handle* demand);
 
 /* Attribute type codes of Xeq_Obj_Attr_Type_Get, by the attribute's kind. */
-#define XEQC_ATTR_TYPE_INTEGER 0    /* an integer without symbols */
-#define XEQC_ATTR_TYPE_DOUBLE 1     /* a double, with or without symbols */
-#define XEQC_ATTR_TYPE_TEXT 2       /* a text, with or without symbols */
-#define XEQC_ATTR_TYPE_TOGGLE 3     /* an on/off toggle */
-#define XEQC_ATTR_TYPE_OBJECT_REF 4 /* a reference to another object: this
+#define XEQC_ATTR_TYPE_INTEGER 0 /* an integer without symbols */
+#define XEQC_ATTR_TYPE_DOUBLE 1  /* a double, with or without symbols */
+#define XEQC_ATTR_TYPE_TEXT 2    /* a text, with or without symbols */
+#define XEQC_ATTR_TYPE_TOGGLE 3  /* an on/off toggle */
+#define XEQC_ATTR_TYPE_OBJECT_REF                                                                            \
+    4                             /* a reference to another object: this
                                      * host stores none, no attribute has it */
-#define XEQC_ATTR_TYPE_COMPOUND 5   /* a compound attribute (rows) */
-#define XEQC_ATTR_TYPE_CODE32 6     /* an integer with declared symbols: an
+#define XEQC_ATTR_TYPE_COMPOUND 5 /* a compound attribute (rows) */
+#define XEQC_ATTR_TYPE_CODE32                                                                                \
+    6 /* an integer with declared symbols: an
                                      * enumerated 32-bit value */
 
 /* Buffer size of the short form of Xeq_Obj_Attr_Desc_Nth_Get. */
@@ -359,7 +363,7 @@ XEQ_API KplT_IP_Address Rule_Nt_Interface_IP_Address_Get(const RuleT_Nt_Interfac
  * gives the compound whose rows Xeq_Topo_Child_List_Get lists with type 30).
  * Any other group fails. */
 XEQ_API int Rule_Nt_Interface_Attr_Value_Get(const RuleT_Nt_Interface* intf, const char* path,
-                                     XeqT_Value_Kind kind, void* out, size_t out_size);
+                                             XeqT_Value_Kind kind, void* out, size_t out_size);
 #ifndef __cplusplus
 /* Untyped read with the conventions of Xeq_Obj_Attr_Get (C only, as it). */
 XEQ_API int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const char* path, void* out);
@@ -367,7 +371,7 @@ XEQ_API int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const cha
 #ifndef __cplusplus
 /* Text form of any scalar attribute of the interface (C++: overload below). */
 XEQ_API int Rule_Nt_Interface_Attr_Get_As_String(const RuleT_Nt_Interface* intf, const char* path,
-                                         char* buffer); /* XEQC_ATTR_TEXT_SIZE */
+                                                 char* buffer); /* XEQC_ATTR_TEXT_SIZE */
 #endif
 
 /* ---- built-in editor commands -------------------------------------------------
@@ -450,8 +454,7 @@ inline int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const char
     return Rule_Nt_Interface_Attr_Value_Get(intf, path, XEQC_VALUE_INT, out, sizeof *out);
 }
 template <size_t N>
-inline int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const char* path,
-                                      char (&out)[N]) {
+inline int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const char* path, char (&out)[N]) {
     return Rule_Nt_Interface_Attr_Value_Get(intf, path, XEQC_VALUE_TEXT, out, N);
 }
 template <size_t N>

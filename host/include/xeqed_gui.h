@@ -109,15 +109,15 @@ XEQ_API int Xeq_Ctl_Selected_String_Set(VyqT_Control ctl, const char* text);
  * colour a row: it stores a colour in background and sets
  * XEQC_TABLE_DECORATION_BACKGROUND in flags. The handler owns the texts it
  * returns; each stays valid until its next call. */
-typedef const char* (*XeqT_Table_Display_Handler)(XeqT_Dbox dbox, const char* control, int row,
-                                                  int column, void* state_ptr);
+typedef const char* (*XeqT_Table_Display_Handler)(XeqT_Dbox dbox, const char* control, int row, int column,
+                                                  void* state_ptr);
 #define XEQC_TABLE_DECORATION_BACKGROUND 0x4 /* bit 2 */
 typedef struct XeqT_Table_Decoration {
     XeqT_Color background;
     unsigned int flags;
 } XeqT_Table_Decoration;
-typedef void (*XeqT_Table_Decoration_Handler)(XeqT_Dbox dbox, const char* control, int row,
-                                              int column, XeqT_Table_Decoration* decoration);
+typedef void (*XeqT_Table_Decoration_Handler)(XeqT_Dbox dbox, const char* control, int row, int column,
+                                              XeqT_Table_Decoration* decoration);
 
 XEQ_API int Xeq_Ctl_Table_Row_Count_Set(VyqT_Control ctl, int rows);
 /* The width, in characters, of the widest text of column over every row;
@@ -142,7 +142,7 @@ XEQ_API XeqT_Color Xeq_Gui_Color_From_String(const char* text);
 typedef int (*XeqT_Prompt_Callback)(XeqT_Dbox prompt, int status);
 /* Copies the lines; null on a null title. */
 XEQ_API XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist* lines,
-                                         XeqT_Prompt_Callback callback, int flags);
+                                                 XeqT_Prompt_Callback callback, int flags);
 
 /* ---- file and directory choosers -------------------------------------------------------
  * mode 0 chooses a file, mode 1 a directory. start_dir may be null (the
@@ -155,25 +155,24 @@ XEQ_API XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_T
 typedef int (*XeqT_File_Chooser_Open_Proc)(void* state_ptr, const char* path, const char* file_type);
 typedef void (*XeqT_File_Chooser_Close_Proc)(void* state_ptr, int cancel_flag);
 XEQ_API XeqT_Dbox Xeq_File_Chooser_Save_Create(const char* title, int mode, const char* start_dir,
-                                       const QovT_Ll_Desc* file_types,
-                                       XeqT_File_Chooser_Open_Proc open_proc,
-                                       XeqT_File_Chooser_Close_Proc close_proc, void* state_ptr);
+                                               const QovT_Ll_Desc* file_types,
+                                               XeqT_File_Chooser_Open_Proc open_proc,
+                                               XeqT_File_Chooser_Close_Proc close_proc, void* state_ptr);
 /* Open chooser: select_proc receives the chosen path; cancel_proc runs when
  * the user cancels. */
 typedef int (*XeqT_File_Chooser_Select_Proc)(void* state_ptr, const char* path);
 typedef void (*XeqT_File_Chooser_Cancel_Proc)(void* state_ptr);
 XEQ_API XeqT_Dbox Xeq_File_Chooser_Open_Create(const char* title, int mode, const char* start_dir,
-                                       const QovT_Ll_Desc* file_types,
-                                       XeqT_File_Chooser_Select_Proc select_proc,
-                                       XeqT_File_Chooser_Cancel_Proc cancel_proc, void* state_ptr);
+                                               const QovT_Ll_Desc* file_types,
+                                               XeqT_File_Chooser_Select_Proc select_proc,
+                                               XeqT_File_Chooser_Cancel_Proc cancel_proc, void* state_ptr);
 
 /* ---- popup menus -------------------------------------------------------------------------
  * A menu of the texts (char*) of items, opened at the object the user
  * clicked. proc runs once: with the picked entry's index and text, or with
  * -1 and null when the menu is dismissed. The items are copied. Returns 1,
  * or 0 (proc never runs) for an empty list or a null proc. */
-typedef void (*XeqT_Popup_Menu_Proc)(void* state_ptr, int selected_item,
-                                     const char* selected_item_text);
+typedef void (*XeqT_Popup_Menu_Proc)(void* state_ptr, int selected_item, const char* selected_item_text);
 XEQ_API int Xeq_Nt_Popup_Menu_Open(const QovT_Ll_Desc* items, XeqT_Popup_Menu_Proc proc, void* state_ptr);
 
 #ifdef __cplusplus

@@ -68,7 +68,7 @@ XEQ_API int Yga_Object_Kind_Get(YgaT_Object object);
  * object as "#<index>"); object null reads the model's attributes.
  * Returns 1, or 0 when the attribute is not set. */
 XEQ_API int Yga_Attr_Text_Get(YgaT_Model model, YgaT_Object object, const char* name, char* buffer,
-                      size_t size);
+                              size_t size);
 /* The int kept under a code other than 6 into out. Returns 1, or 0. */
 XEQ_API int Yga_Attr_Code_Get(YgaT_Model model, YgaT_Object object, const char* name, int code, int* out);
 

@@ -54,16 +54,21 @@ std::optional<std::string> text_of(const Json& attributes, const std::string& na
     const auto at = attributes.find(name);
     if (at == attributes.end()) return std::nullopt;
     if (at->is_string()) return at->get<std::string>();
-    if (at->is_object() && at->contains("value") && (*at)["value"].is_string()) return (*at)["value"].get<std::string>();
+    if (at->is_object() && at->contains("value") && (*at)["value"].is_string())
+        return (*at)["value"].get<std::string>();
     return std::nullopt;
 }
 
 std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
 
-std::string row_path(const std::string& compound, size_t row) { return compound + " [" + std::to_string(row) + "]"; }
+std::string row_path(const std::string& compound, size_t row) {
+    return compound + " [" + std::to_string(row) + "]";
+}
 
 // Texts a model uses for an interface without an address.
-bool unaddressed(const std::string& text) { return text.empty() || text == "Unassigned" || text == "Auto Assigned"; }
+bool unaddressed(const std::string& text) {
+    return text.empty() || text == "Unassigned" || text == "Auto Assigned";
+}
 
 // A length after "/": one or two digits, 0 to 32.
 std::optional<int> parse_length(const std::string& digits) {
@@ -85,23 +90,28 @@ struct AttributeGroup {
 };
 
 const AttributeGroup kAttributeGroups[] = {
-    {"", {"name", "model", "IP Routing Parameters", "IP Host Parameters", "OSPF Parameters", "BGP Parameters",
-          "External AS Node", "RIP Parameters", "IGRP Parameters", "EIGRP Parameters", "IS-IS Parameters"}},
+    {"",
+     {"name", "model", "IP Routing Parameters", "IP Host Parameters", "OSPF Parameters", "BGP Parameters",
+      "External AS Node", "RIP Parameters", "IGRP Parameters", "EIGRP Parameters", "IS-IS Parameters"}},
     {"IP Routing Parameters",
-     {"Router ID", "Autonomous System Number", "Interface Information", "Loopback Interfaces", "Static Routing Table"}},
+     {"Router ID", "Autonomous System Number", "Interface Information", "Loopback Interfaces",
+      "Static Routing Table"}},
     {"IP Routing Parameters.Interface Information",
      {"Name", "Address", "Subnet Mask", "Secondary Address Information", "Status"}},
     {"IP Routing Parameters.Interface Information.Secondary Address Information", {"Address", "Subnet Mask"}},
     {"IP Routing Parameters.Loopback Interfaces", {"Name", "Address", "Subnet Mask", "Status"}},
-    {"IP Routing Parameters.Static Routing Table", {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
+    {"IP Routing Parameters.Static Routing Table",
+     {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
     {"IP Host Parameters", {"Interface Information"}},
     {"IP Host Parameters.Interface Information", {"Name", "Address", "Subnet Mask"}},
-    {"OSPF Parameters", {"Process Tag", "Interface Information", "Redistribution", "Default Information Originate"}},
+    {"OSPF Parameters",
+     {"Process Tag", "Interface Information", "Redistribution", "Default Information Originate"}},
     {"OSPF Parameters.Interface Information", {"Name", "Area", "Cost", "Passive"}},
     {"OSPF Parameters.Redistribution", {"Protocol", "Metric", "Metric Type"}},
     {"BGP Parameters", {"Neighbor Information", "Networks", "Redistribution"}},
     {"BGP Parameters.Neighbor Information",
-     {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference", "Route File"}},
+     {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference",
+      "Route File"}},
     {"BGP Parameters.Networks", {"Address", "Subnet Mask"}},
     {"BGP Parameters.Redistribution", {"Routing Protocols"}},
     {"BGP Parameters.Redistribution.Routing Protocols", {"OSPF", "Static", "Directly Connected"}},
@@ -179,7 +189,8 @@ private:
             interfaces(name, (*ip)[0], group, "Loopback Interfaces", addresses);
         }
         if (const Json* host = rows_of(attributes, "IP Host Parameters"); host && !host->empty())
-            interfaces(name, (*host)[0], row_path("IP Host Parameters", 0), "Interface Information", addresses);
+            interfaces(name, (*host)[0], row_path("IP Host Parameters", 0), "Interface Information",
+                       addresses);
         overlaps(name, addresses);
         for (const AddressAt& address : addresses) held_once(address);
     }
@@ -194,7 +205,8 @@ private:
             const std::string path = written.empty() ? attribute : written + "." + attribute;
             if (const char* known = near_miss(*group, attribute)) {
                 add(Severity::Error, name,
-                    in_quotes(path) + " is not an attribute the host reads; did you mean " + in_quotes(known) + "?");
+                    in_quotes(path) + " is not an attribute the host reads; did you mean " +
+                        in_quotes(known) + "?");
                 continue;
             }
             const Json* rows = rows_of(attributes, attribute);
@@ -205,8 +217,8 @@ private:
     }
 
     // Each row of the table: its address, its secondaries' addresses.
-    void interfaces(const std::string& name, const Json& group, const std::string& group_path, const std::string& table,
-                    std::vector<AddressAt>& addresses) {
+    void interfaces(const std::string& name, const Json& group, const std::string& group_path,
+                    const std::string& table, std::vector<AddressAt>& addresses) {
         const Json* rows = rows_of(group, table);
         if (!rows) return;
         const std::string table_path = group_path + "." + table;
@@ -222,8 +234,9 @@ private:
             const Json* secondaries = rows_of(row, "Secondary Address Information");
             for (size_t s = 0; secondaries && s < secondaries->size(); ++s)
                 if ((*secondaries)[s].is_object())
-                    if (auto address = read_address(name, (*secondaries)[s],
-                                                    row_path(path + ".Secondary Address Information", s), interface))
+                    if (auto address =
+                            read_address(name, (*secondaries)[s],
+                                         row_path(path + ".Secondary Address Information", s), interface))
                         addresses.push_back(*address);
         }
     }
@@ -238,14 +251,16 @@ private:
         const size_t slash = text.find('/');
         const std::optional<Address> address = routesim::parse_address(text.substr(0, slash));
         if (!address) {
-            add(Severity::Error, name, in_quotes(at.attribute) + ": " + in_quotes(text) + " is not an IPv4 address");
+            add(Severity::Error, name,
+                in_quotes(at.attribute) + ": " + in_quotes(text) + " is not an IPv4 address");
             return std::nullopt;
         }
         at.address = *address;
         if (slash != std::string::npos) {
             const std::optional<int> length = parse_length(text.substr(slash + 1));
             if (!length) {
-                add(Severity::Error, name, in_quotes(at.attribute) + ": " + in_quotes(text) + " has no prefix length 0 to 32");
+                add(Severity::Error, name,
+                    in_quotes(at.attribute) + ": " + in_quotes(text) + " has no prefix length 0 to 32");
                 return std::nullopt;
             }
             at.length = *length;
@@ -254,15 +269,17 @@ private:
         const std::string mask_path = path + ".Subnet Mask";
         const std::optional<std::string> mask = text_of(row, "Subnet Mask");
         if (!mask) {
-            add(Severity::Warning, name, in_quotes(at.attribute) + ": " + text + " has no \"Subnet Mask\"; it is taken as /32");
+            add(Severity::Warning, name,
+                in_quotes(at.attribute) + ": " + text + " has no \"Subnet Mask\"; it is taken as /32");
             return at;
         }
         const std::optional<int> length = routesim::parse_mask(*mask);
         if (!length) {
             add(Severity::Error, name,
                 in_quotes(mask_path) + ": " + in_quotes(*mask) +
-                    (routesim::parse_address(*mask) ? " is not a subnet mask (its one bits are not contiguous)"
-                                                    : " is not a subnet mask"));
+                    (routesim::parse_address(*mask)
+                         ? " is not a subnet mask (its one bits are not contiguous)"
+                         : " is not a subnet mask"));
             return std::nullopt;
         }
         at.length = *length;
@@ -281,9 +298,9 @@ private:
                 const int shorter = std::min(a.length, b.length);
                 if (Prefix::of(a.address, shorter) != Prefix::of(b.address, shorter)) continue;
                 add(Severity::Error, name,
-                    in_quotes(a.attribute) + ": subnet " + routesim::to_string(a.subnet()) + " of interface " +
-                        a.interface + " overlaps " + routesim::to_string(b.subnet()) + " of interface " + b.interface +
-                        " (" + in_quotes(b.attribute) + ")");
+                    in_quotes(a.attribute) + ": subnet " + routesim::to_string(a.subnet()) +
+                        " of interface " + a.interface + " overlaps " + routesim::to_string(b.subnet()) +
+                        " of interface " + b.interface + " (" + in_quotes(b.attribute) + ")");
                 break;
             }
     }
@@ -292,8 +309,8 @@ private:
         const auto [first, added] = holders_.try_emplace(address.address, address);
         if (added) return;
         add(Severity::Error, address.object,
-            in_quotes(address.attribute) + ": address " + routesim::dotted(address.address) + " is also held by " +
-                first->second.object + " (" + in_quotes(first->second.attribute) + ")");
+            in_quotes(address.attribute) + ": address " + routesim::dotted(address.address) +
+                " is also held by " + first->second.object + " (" + in_quotes(first->second.attribute) + ")");
     }
 
     // The two ends of a link lie in one subnet, or they cannot talk. An end
@@ -316,7 +333,8 @@ private:
             return end.object + " " + end.interface + " " + routesim::dotted(end.address) + "/" +
                    std::to_string(end.length) + " (subnet " + routesim::to_string(end.subnet()) + ")";
         };
-        add(Severity::Error, name, "\"ends\": the ends lie in different subnets: " + end_text(a) + " and " + end_text(b));
+        add(Severity::Error, name,
+            "\"ends\": the ends lie in different subnets: " + end_text(a) + " and " + end_text(b));
     }
 
     std::vector<Finding> findings_;
@@ -357,13 +375,15 @@ int run_check(const Args& args) {
     }
     if (!run.settled)
         check.add(Severity::Warning, "(model)",
-                  "the routing did not settle after " + std::to_string(run.rounds) + " rounds (xeqhost simulate names the prefixes)");
+                  "the routing did not settle after " + std::to_string(run.rounds) +
+                      " rounds (xeqhost simulate names the prefixes)");
 
     int errors = 0, warnings = 0;
     for (const Finding& finding : check.findings()) {
         const bool is_error = finding.severity == Severity::Error;
         (is_error ? errors : warnings)++;
-        std::printf("%s: %s: %s\n", is_error ? "error" : "warning", finding.object.c_str(), finding.text.c_str());
+        std::printf("%s: %s: %s\n", is_error ? "error" : "warning", finding.object.c_str(),
+                    finding.text.c_str());
     }
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model.get(), name);

@@ -18,8 +18,10 @@ struct ReaderCloser {
 
 // The elements of the file, and the protocol names the analysis reads
 // (exactly, in lower case); any other name reads as "none".
-constexpr const char* kElements[] = {"NetData", "IpNetwork", "IpNode", "IpConfig", "IpRteTable", "IpRteEntry", "IpNextHop"};
-constexpr const char* kProtocols[] = {"none", "rip", "igrp", "ospf", "bgp", "eigrp", "isis", "static", "direct"};
+constexpr const char* kElements[] = {"NetData",    "IpNetwork",  "IpNode",   "IpConfig",
+                                     "IpRteTable", "IpRteEntry", "IpNextHop"};
+constexpr const char* kProtocols[] = {"none",  "rip",  "igrp",   "ospf",  "bgp",
+                                      "eigrp", "isis", "static", "direct"};
 
 template <size_t N>
 bool one_of(const char* const (&names)[N], const std::string& name) {
@@ -44,7 +46,8 @@ public:
                     "); the analysis reads only what comes before");
         for (const std::string& router : routers)
             if (!tables_.count(router))
-                findings_.push_back({Severity::Warning, path_, "router " + router + " of the model has no table"});
+                findings_.push_back(
+                    {Severity::Warning, path_, "router " + router + " of the model has no table"});
         return std::move(findings_);
     }
 
@@ -74,7 +77,8 @@ private:
         const std::string protocol = attribute("prot").value_or("");
         if (!one_of(kProtocols, protocol)) {
             std::string lower = protocol;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             add(Severity::Error, line(),
                 "protocol \"" + protocol + "\" is not one the analysis knows; it reads as \"none\"" +
                     (one_of(kProtocols, lower) ? " (did you mean \"" + lower + "\"?)" : ""));
@@ -84,7 +88,8 @@ private:
     void address(const char* name) {
         const auto text = attribute(name);
         if (!text || !routesim::parse_address(*text))
-            add(Severity::Error, line(), std::string(name) + " \"" + text.value_or("") + "\" is not an IPv4 address");
+            add(Severity::Error, line(),
+                std::string(name) + " \"" + text.value_or("") + "\" is not an IPv4 address");
     }
 
     std::optional<std::string> attribute(const char* name) {
@@ -126,7 +131,8 @@ private:
 } // namespace
 
 std::vector<Finding> check_routes_file(const std::string& path, const std::vector<std::string>& routers) {
-    const std::unique_ptr<xmlTextReader, ReaderCloser> reader(xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET));
+    const std::unique_ptr<xmlTextReader, ReaderCloser> reader(
+        xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET));
     if (!reader) return {{Severity::Error, path, "cannot be read"}};
     RoutesCheck check(path, reader.get(), routers);
     return check.run(routers);

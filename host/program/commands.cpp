@@ -56,13 +56,15 @@ void report_missing(const std::vector<std::string>& missing) {
 // Leaf attributes of a saved model, "object: path" -> value text.
 using Leaves = std::map<std::string, std::string>;
 
-void flatten(const nlohmann::ordered_json& attrs, const std::string& object,
-             const std::string& prefix, Leaves& out) {
+void flatten(const nlohmann::ordered_json& attrs, const std::string& object, const std::string& prefix,
+             Leaves& out) {
     for (const auto& [name, value] : attrs.items()) {
         const std::string path = prefix.empty() ? name : prefix + "." + name;
         const nlohmann::ordered_json* rows = nullptr;
-        if (value.is_array()) rows = &value;
-        else if (value.is_object() && value.contains("rows")) rows = &value["rows"];
+        if (value.is_array())
+            rows = &value;
+        else if (value.is_object() && value.contains("rows"))
+            rows = &value["rows"];
         if (rows) {
             out[object + path + ".count"] = std::to_string(rows->size());
             for (size_t r = 0; r < rows->size(); ++r)
@@ -132,8 +134,7 @@ int run_model_object_convert(const Args& args) {
     std::fflush(stdout);
     std::fflush(stderr);
     model.save(args.required("out"));
-    std::printf("%s: converted %d object(s), saved %s\n", name.c_str(), count,
-                args.required("out").c_str());
+    std::printf("%s: converted %d object(s), saved %s\n", name.c_str(), count, args.required("out").c_str());
     return 0;
 }
 
@@ -185,7 +186,8 @@ int run_diff(const Args& args) {
     const Leaves after = leaves_of(args.words[1]);
     for (const auto& [key, value] : after) {
         auto it = before.find(key);
-        if (it == before.end()) std::printf("+ %s = %s\n", key.c_str(), value.c_str());
+        if (it == before.end())
+            std::printf("+ %s = %s\n", key.c_str(), value.c_str());
         else if (it->second != value)
             std::printf("~ %s: %s -> %s\n", key.c_str(), it->second.c_str(), value.c_str());
     }

@@ -138,7 +138,9 @@ int dispatch(const std::string& command, const xeqhost::Args& args) {
     return xeqhost::run_plugin_command(command, args);
 }
 
-bool asks_for_help(const char* word) { return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0; }
+bool asks_for_help(const char* word) {
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
 
 // The usage, then the commands of the plug-ins a user gets without naming
 // any, read from their definitions.
@@ -189,7 +191,8 @@ int run_help(const xeqhost::Args& args) {
         return 0;
     }
     const auto named = args.all.find("plugin");
-    return print_command_help(args.words[0], named != args.all.end() ? named->second : std::vector<std::string>());
+    return print_command_help(args.words[0],
+                              named != args.all.end() ? named->second : std::vector<std::string>());
 }
 
 // "COMMAND ... --help" or "-h" anywhere among the command's words asks for
@@ -199,8 +202,10 @@ int help_asked(int argc, char** argv, int first) {
     std::vector<std::string> plugins;
     bool asked = false;
     for (int i = first + 1; i < argc; ++i) {
-        if (asks_for_help(argv[i])) asked = true;
-        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc) plugins.emplace_back(argv[++i]);
+        if (asks_for_help(argv[i]))
+            asked = true;
+        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
+            plugins.emplace_back(argv[++i]);
     }
     return asked ? print_command_help(argv[first], plugins) : -1;
 }

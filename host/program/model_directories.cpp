@@ -23,7 +23,8 @@ std::vector<std::string> model_directories() {
     return dirs;
 }
 
-ModelDirectoryInUse::ModelDirectoryInUse(std::string directory, Place place) : directory_(std::move(directory)) {
+ModelDirectoryInUse::ModelDirectoryInUse(std::string directory, Place place)
+    : directory_(std::move(directory)) {
     if (!kpl_env_session_value_add("mod_dirs", directory_.c_str(), place == First))
         throw HostError("'" + directory_ + "' cannot be a model directory");
 }

@@ -32,9 +32,10 @@ struct Badge {
     const char* meaning;
 };
 const Badge kBadges[] = {
-    {"R", "R", "#D9822B", "rip"},       {"G", "G", "#8F6B32", "igrp"},   {"O", "O", "#2B8A3E", "ospf"},
-    {"B", "B", "#7048E8", "bgp"},       {"E", "E", "#C2255C", "eigrp"},  {"I", "I", "#1C7ED6", "isis"},
-    {"S", "S", "#495057", "static"},    {"selection", "C", "#0B7285", "directly connected"},
+    {"R", "R", "#D9822B", "rip"},    {"G", "G", "#8F6B32", "igrp"},
+    {"O", "O", "#2B8A3E", "ospf"},   {"B", "B", "#7048E8", "bgp"},
+    {"E", "E", "#C2255C", "eigrp"},  {"I", "I", "#1C7ED6", "isis"},
+    {"S", "S", "#495057", "static"}, {"selection", "C", "#0B7285", "directly connected"},
 };
 
 // Text as XML character data: markup escaped, what is not UTF-8 mended,
@@ -43,10 +44,18 @@ std::string escaped(const std::string& text) {
     std::string out;
     for (char c : utf8_mended(text)) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
         }
@@ -88,7 +97,8 @@ std::string number(double v) {
 
 std::vector<XeqT_Obj_Handle> objects_of(XeqT_Model_Handle model, XeqT_Obj_Type type) {
     std::vector<XeqT_Obj_Handle> objects;
-    for (int i = 0; i < Xeq_Topo_Object_Count_Get(model, type); ++i) objects.push_back(Xeq_Topo_Object_Get(model, type, i));
+    for (int i = 0; i < Xeq_Topo_Object_Count_Get(model, type); ++i)
+        objects.push_back(Xeq_Topo_Object_Get(model, type, i));
     return objects;
 }
 
@@ -128,7 +138,8 @@ std::vector<XeqT_Obj_Handle> path_nodes(XeqT_Obj_Handle path) {
 
 class Picture {
 public:
-    Picture(XeqT_Model_Handle model, const PathStyles& styles) : model_(model), styles_(styles), at_(layout(model)) {
+    Picture(XeqT_Model_Handle model, const PathStyles& styles)
+        : model_(model), styles_(styles), at_(layout(model)) {
         double x1 = 0, y1 = 0;
         for (const auto& [node, p] : at_) {
             left_ = std::min(left_, p.x - kMargin);
@@ -148,10 +159,12 @@ public:
         nodes(body);
         std::ostringstream out;
         out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(width_) << "\" height=\""
-            << number(height_) << "\" viewBox=\"" << number(left_) << " " << number(top_) << " " << number(width_) << " "
-            << number(height_)
+            << number(height_) << "\" viewBox=\"" << number(left_) << " " << number(top_) << " "
+            << number(width_) << " " << number(height_)
             << "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\">\n"
-            << "<rect x=\"" << number(left_) << "\" y=\"" << number(top_) << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n<defs>\n" << markers_.str() << "</defs>\n"
+            << "<rect x=\"" << number(left_) << "\" y=\"" << number(top_)
+            << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n<defs>\n"
+            << markers_.str() << "</defs>\n"
             << body.str() << legend() << "</svg>\n";
         return out.str();
     }
@@ -163,24 +176,27 @@ private:
     void subnets(std::ostream& out) const {
         std::vector<std::pair<std::string, Point>> by_name;
         for (const auto& [node, p] : at_) by_name.emplace_back(Xeq_Obj_Hname_Get(node, 0), p);
-        std::sort(by_name.begin(), by_name.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(by_name.begin(), by_name.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         for (XeqT_Obj_Handle subnet : objects_of(model_, XEQC_OBJ_SUBNET)) {
             const std::string prefix = std::string(Xeq_Obj_Hname_Get(subnet, 0)) + ".";
             double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-            auto it = std::lower_bound(by_name.begin(), by_name.end(), prefix,
-                                       [](const auto& entry, const std::string& key) { return entry.first < key; });
+            auto it =
+                std::lower_bound(by_name.begin(), by_name.end(), prefix,
+                                 [](const auto& entry, const std::string& key) { return entry.first < key; });
             for (; it != by_name.end() && it->first.starts_with(prefix); ++it) {
                 const Point& p = it->second;
-                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
+                y1 = std::max(y1, p.y);
             }
             if (x0 > x1) continue;
             const double pad = 42;
-            out << "<g class=\"subnet\"><rect x=\"" << number(x0 - pad) << "\" y=\"" << number(y0 - pad) << "\" width=\""
-                << number(x1 - x0 + 2 * pad) << "\" height=\"" << number(y1 - y0 + 2 * pad)
+            out << "<g class=\"subnet\"><rect x=\"" << number(x0 - pad) << "\" y=\"" << number(y0 - pad)
+                << "\" width=\"" << number(x1 - x0 + 2 * pad) << "\" height=\"" << number(y1 - y0 + 2 * pad)
                 << "\" rx=\"10\" fill=\"#F8F9FA\" stroke=\"#ADB5BD\" stroke-dasharray=\"6 4\"/>"
                 << "<text x=\"" << number(x0 - pad + 8) << "\" y=\"" << number(y0 - pad + 15)
-                << "\" fill=\"#868E96\" font-weight=\"bold\">" << escaped(last_level(Xeq_Obj_Hname_Get(subnet, 0)))
-                << "</text></g>\n";
+                << "\" fill=\"#868E96\" font-weight=\"bold\">"
+                << escaped(last_level(Xeq_Obj_Hname_Get(subnet, 0))) << "</text></g>\n";
         }
     }
 
@@ -190,9 +206,10 @@ private:
             const auto b_at = at_.find(Xeq_Host_Link_End_Get(link, 1));
             if (a_at == at_.end() || b_at == at_.end()) continue;
             const Point a = a_at->second, b = b_at->second;
-            out << "<line class=\"link\"" << object_attr(link) << " x1=\"" << number(a.x) << "\" y1=\"" << number(a.y) << "\" x2=\"" << number(b.x)
-                << "\" y2=\"" << number(b.y) << "\" stroke=\"#868E96\" stroke-width=\"2\"><title>"
-                << escaped(Xeq_Obj_Hname_Get(link, 0)) << "</title></line>\n";
+            out << "<line class=\"link\"" << object_attr(link) << " x1=\"" << number(a.x) << "\" y1=\""
+                << number(a.y) << "\" x2=\"" << number(b.x) << "\" y2=\"" << number(b.y)
+                << "\" stroke=\"#868E96\" stroke-width=\"2\"><title>" << escaped(Xeq_Obj_Hname_Get(link, 0))
+                << "</title></line>\n";
         }
     }
 
@@ -200,8 +217,10 @@ private:
         auto it = marker_ids_.find(color);
         if (it != marker_ids_.end()) return it->second;
         const std::string id = "arrow" + std::to_string(marker_ids_.size());
-        markers_ << "<marker id=\"" << id << "\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"4\" "
-                 << "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"" << color << "\"/></marker>\n";
+        markers_ << "<marker id=\"" << id
+                 << "\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"4\" "
+                 << "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"" << color
+                 << "\"/></marker>\n";
         marker_ids_[color] = id;
         return id;
     }
@@ -214,7 +233,8 @@ private:
             const PathStyle& style = styles_(text_attr(path, "model"));
             const auto color_value = int_attr(path, "color");
             const std::string color = color_value ? hex(static_cast<XeqT_Color>(*color_value)) : style.color;
-            const double width = std::clamp(static_cast<double>(int_attr(path, "thickness").value_or(3)) * 0.7, 1.0, 8.0);
+            const double width =
+                std::clamp(static_cast<double>(int_attr(path, "thickness").value_or(3)) * 0.7, 1.0, 8.0);
             const auto key = std::minmax(nodes.front(), nodes.back());
             const int nth = drawn[key]++;
             const double offset = (nth % 2 ? -1 : 1) * 7.0 * ((nth + 1) / 2); // 0, 7, -7, 14, ...
@@ -229,14 +249,17 @@ private:
             const Point from = shifted(nodes, 0, offset), to = shifted(nodes, 1, offset);
             const Point mid{from.x + (to.x - from.x) * 0.35, from.y + (to.y - from.y) * 0.35};
             const std::string name = text_attr(path, "name");
-            out << "<g class=\"path\"" << object_attr(path) << "><title>" << escaped(name) << "\n" << escaped(text_attr(path, "tooltip"))
-                << "</title><polyline points=\"" << points.str() << "\" fill=\"none\" stroke=\"" << color
-                << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
+            out << "<g class=\"path\"" << object_attr(path) << "><title>" << escaped(name) << "\n"
+                << escaped(text_attr(path, "tooltip")) << "</title><polyline points=\"" << points.str()
+                << "\" fill=\"none\" stroke=\"" << color << "\" stroke-width=\"" << number(width)
+                << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
                 << (style.dashed ? " stroke-dasharray=\"8 5\"" : "")
                 << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/>"
-                << "<text x=\"" << number(mid.x) << "\" y=\"" << number(mid.y - 5) << "\" text-anchor=\"middle\" "
-                << "font-size=\"9\" fill=\"" << color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
-                << escaped(name) << "</text></g>\n";
+                << "<text x=\"" << number(mid.x) << "\" y=\"" << number(mid.y - 5)
+                << "\" text-anchor=\"middle\" "
+                << "font-size=\"9\" fill=\"" << color
+                << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">" << escaped(name)
+                << "</text></g>\n";
         }
     }
 
@@ -264,21 +287,23 @@ private:
             const bool router = Xeq_Obj_Attr_Exists(node, "IP Routing Parameters");
             const bool host = Xeq_Obj_Attr_Exists(node, "IP Host Parameters");
             const bool selected = Xeq_Host_Obj_Selected_Get(node);
-            out << "<g class=\"node" << (selected ? " selected" : "") << "\"" << object_attr(node) << "><title>" << escaped(hname) << " ("
-                << escaped(text_attr(node, "model")) << ")</title>";
+            out << "<g class=\"node" << (selected ? " selected" : "") << "\"" << object_attr(node)
+                << "><title>" << escaped(hname) << " (" << escaped(text_attr(node, "model")) << ")</title>";
             if (node == zoom)
                 out << "<rect class=\"zoom\" x=\"" << number(p.x - 34) << "\" y=\"" << number(p.y - 34)
                     << "\" width=\"68\" height=\"82\" fill=\"none\" stroke=\"#E03131\" stroke-width=\"2\" stroke-dasharray=\"4 3\"/>";
             if (selected)
-                out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\"" << number(kNodeRadius + 6)
-                    << "\" fill=\"#FFE066\" opacity=\"0.8\"/>";
+                out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\""
+                    << number(kNodeRadius + 6) << "\" fill=\"#FFE066\" opacity=\"0.8\"/>";
             const char* fill = router ? "#364FC7" : host ? "#5C940D" : "#868E96";
             if (router)
-                out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\"" << number(kNodeRadius)
-                    << "\" fill=\"" << fill << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
+                out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\""
+                    << number(kNodeRadius) << "\" fill=\"" << fill
+                    << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
             else
-                out << "<rect x=\"" << number(p.x - 13) << "\" y=\"" << number(p.y - 11) << "\" width=\"26\" height=\"22\" rx=\""
-                    << (host ? 3 : 1) << "\" fill=\"" << fill << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
+                out << "<rect x=\"" << number(p.x - 13) << "\" y=\"" << number(p.y - 11)
+                    << "\" width=\"26\" height=\"22\" rx=\"" << (host ? 3 : 1) << "\" fill=\"" << fill
+                    << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
             out << "<text x=\"" << number(p.x) << "\" y=\"" << number(p.y + kNodeRadius + 13)
                 << "\" text-anchor=\"middle\" fill=\"#212529\">" << escaped(last_level(hname)) << "</text>";
             badge(out, node, p);
@@ -294,11 +319,12 @@ private:
             if (std::string(known.icon) == icon) b = &known;
         const std::string letter = b ? b->letter : std::string(1, icon[0]);
         used_badges_[b ? b->icon : icon] = b;
-        out << "<g class=\"badge\"><title>" << escaped(b ? b->meaning : icon) << "</title><circle cx=\"" << number(p.x + 14)
-            << "\" cy=\"" << number(p.y - 14) << "\" r=\"9\" fill=\"" << (b ? b->fill : "#495057")
-            << "\" stroke=\"#FFFFFF\" stroke-width=\"1.5\"/><text x=\"" << number(p.x + 14) << "\" y=\"" << number(p.y - 10.5)
-            << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#FFFFFF\">" << escaped(letter)
-            << "</text></g>";
+        out << "<g class=\"badge\"><title>" << escaped(b ? b->meaning : icon) << "</title><circle cx=\""
+            << number(p.x + 14) << "\" cy=\"" << number(p.y - 14) << "\" r=\"9\" fill=\""
+            << (b ? b->fill : "#495057") << "\" stroke=\"#FFFFFF\" stroke-width=\"1.5\"/><text x=\""
+            << number(p.x + 14) << "\" y=\"" << number(p.y - 10.5)
+            << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#FFFFFF\">"
+            << escaped(letter) << "</text></g>";
     }
 
     std::string legend() const {
@@ -307,9 +333,10 @@ private:
         double y = top_ + 20;
         out << "<g class=\"legend\">";
         for (const auto& [icon, b] : used_badges_) {
-            out << "<circle cx=\"" << number(left_ + width_ - 130) << "\" cy=\"" << number(y) << "\" r=\"7\" fill=\""
-                << (b ? b->fill : "#495057") << "\"/><text x=\"" << number(left_ + width_ - 118) << "\" y=\"" << number(y + 4)
-                << "\">" << escaped(b ? b->meaning : icon) << "</text>";
+            out << "<circle cx=\"" << number(left_ + width_ - 130) << "\" cy=\"" << number(y)
+                << "\" r=\"7\" fill=\"" << (b ? b->fill : "#495057") << "\"/><text x=\""
+                << number(left_ + width_ - 118) << "\" y=\"" << number(y + 4) << "\">"
+                << escaped(b ? b->meaning : icon) << "</text>";
             y += 18;
         }
         out << "</g>\n";

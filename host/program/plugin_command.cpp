@@ -32,7 +32,8 @@ std::string substituted(const std::string& text, const Texts& values, const std:
         if (close == std::string::npos) throw HostError("command '" + command + "': unclosed ${ in: " + text);
         const std::string name = text.substr(open + 2, close - open - 2);
         const auto value = values.find(name);
-        if (value == values.end()) throw HostError("command '" + command + "': nothing is named ${" + name + "}");
+        if (value == values.end())
+            throw HostError("command '" + command + "': nothing is named ${" + name + "}");
         out += text.substr(at, open - at) + value->second;
         at = close + 1;
     }
@@ -57,14 +58,15 @@ std::string network_value(const std::string& text, const std::string& mask) {
     const bool has_length = text.find('/') != std::string::npos;
     const char* mask_text = !mask.empty() ? mask.c_str() : has_length ? nullptr : "255.255.255.255";
     if (!kpl_ip_address_parse(text.c_str(), mask_text, &ip))
-        throw HostError("'" + text + (mask.empty() ? "" : "' with mask '" + mask) + "' is not an IPv4 network" +
-                        (mask.empty() ? " (a.b.c.d/len or a.b.c.d)" : ""));
+        throw HostError("'" + text + (mask.empty() ? "" : "' with mask '" + mask) +
+                        "' is not an IPv4 network" + (mask.empty() ? " (a.b.c.d/len or a.b.c.d)" : ""));
     return prefix_text(ip);
 }
 
 std::string address_value(const std::string& text) {
     KplT_IP_Address ip{};
-    if (!kpl_ip_address_parse(text.c_str(), nullptr, &ip)) throw HostError("'" + text + "' is not an IPv4 address");
+    if (!kpl_ip_address_parse(text.c_str(), nullptr, &ip))
+        throw HostError("'" + text + "' is not an IPv4 address");
     return address_text(ip);
 }
 
@@ -95,7 +97,8 @@ void refuse_unknown_options(const CommandDefinition& command, const Args& args) 
             for (const std::string& k : known) list += (list.empty() ? "--" : ", --") + k;
             throw HostError(command.name + " has no option --" + option + " (it takes " + list + ")");
         }
-    if (!args.words.empty()) throw HostError(command.name + " takes options only, not '" + args.words[0] + "'");
+    if (!args.words.empty())
+        throw HostError(command.name + " takes options only, not '" + args.words[0] + "'");
 }
 
 // ${name} and ${name.key} of every parameter, given or not (then empty).
@@ -116,9 +119,14 @@ Texts parameter_values(const CommandDefinition& command, const Args& args) {
         std::string value = text;
         Texts texts = p.texts;
         switch (p.form) {
-        case Form::Text: break;
-        case Form::Address: value = given ? address_value(text) : ""; break;
-        case Form::Network: value = given ? network_value(text, args.optional("mask")) : ""; break;
+        case Form::Text:
+            break;
+        case Form::Address:
+            value = given ? address_value(text) : "";
+            break;
+        case Form::Network:
+            value = given ? network_value(text, args.optional("mask")) : "";
+            break;
         case Form::ModelFile:
             if (given && access(text.c_str(), R_OK) != 0) throw HostError("cannot read '" + text + "'");
             break;
@@ -144,8 +152,8 @@ Texts parameter_values(const CommandDefinition& command, const Args& args) {
 // A file given for the model (its routing export, say) is found where the
 // plug-in looks for the model's own: under the model's name in a model
 // directory. Its folder is searched first, for this command only.
-std::vector<std::unique_ptr<ModelDirectoryInUse>> model_files_in_use(const CommandDefinition& command,
-                                                                     const Args& args, const std::string& model) {
+std::vector<std::unique_ptr<ModelDirectoryInUse>>
+model_files_in_use(const CommandDefinition& command, const Args& args, const std::string& model) {
     std::vector<std::unique_ptr<ModelDirectoryInUse>> in_use;
     for (const CommandParameter& p : command.parameters) {
         if (p.form != Form::ModelFile || !args.options.count(p.name)) continue;
@@ -155,7 +163,8 @@ std::vector<std::unique_ptr<ModelDirectoryInUse>> model_files_in_use(const Comma
         if (file.substr(slash == std::string::npos ? 0 : slash + 1) != expected)
             throw HostError("--" + p.name + " '" + file + "': the file for model '" + model + "' is named '" +
                             expected + "'");
-        in_use.push_back(std::make_unique<ModelDirectoryInUse>(directory_of(file), ModelDirectoryInUse::First));
+        in_use.push_back(
+            std::make_unique<ModelDirectoryInUse>(directory_of(file), ModelDirectoryInUse::First));
     }
     return in_use;
 }
@@ -206,15 +215,19 @@ namespace {
 // How a parameter's value is written, for the usage.
 std::string value_form(const CommandParameter& p) {
     switch (p.form) {
-    case Form::Address: return "A.B.C.D";
-    case Form::Network: return "A.B.C.D/LEN";
+    case Form::Address:
+        return "A.B.C.D";
+    case Form::Network:
+        return "A.B.C.D/LEN";
     case Form::Choice: {
         std::string text;
         for (const auto& c : p.choices) text += (text.empty() ? "" : "|") + c.value;
         return text;
     }
-    case Form::ModelFile: return "FILE" + std::string(p.suffix.rfind('.', 0) == 0 ? "" : ".") + p.suffix;
-    case Form::Text: break;
+    case Form::ModelFile:
+        return "FILE" + std::string(p.suffix.rfind('.', 0) == 0 ? "" : ".") + p.suffix;
+    case Form::Text:
+        break;
     }
     return "TEXT";
 }
@@ -225,7 +238,8 @@ std::string plugin_command_usage(const CommandDefinition& command) {
     std::string usage = "usage: xeqhost " + command.name + " --model MODEL.json [--plugin SO...]";
     std::string options, example = "xeqhost " + command.name + " --model MODEL.json";
     for (const CommandParameter& p : command.parameters) {
-        const bool grouped = std::find(command.one_of.begin(), command.one_of.end(), p.name) != command.one_of.end();
+        const bool grouped =
+            std::find(command.one_of.begin(), command.one_of.end(), p.name) != command.one_of.end();
         const std::string option = "--" + p.name + " " + value_form(p);
         usage += p.required ? " " + option : " [" + option + "]";
         options += "  " + option + (p.form == Form::Network ? " (or A.B.C.D --mask M.M.M.M)" : "") +
@@ -235,16 +249,19 @@ std::string plugin_command_usage(const CommandDefinition& command) {
     }
     std::string group;
     for (const std::string& name : command.one_of) group += (group.empty() ? "--" : " or --") + name;
-    return usage + "\n    " + command.about + "\n" + (group.empty() ? "" : "  exactly one of " + group + "\n") +
-           options + "example:\n  " + example + "\n";
+    return usage + "\n    " + command.about + "\n" +
+           (group.empty() ? "" : "  exactly one of " + group + "\n") + options + "example:\n  " + example +
+           "\n";
 }
 
 int run_plugin_command(const std::string& name, const Args& args) {
     const auto named = args.all.find("plugin");
-    std::unique_ptr<PluginSet> plugins = load_plugins(named != args.all.end() ? named->second : default_plugins());
+    std::unique_ptr<PluginSet> plugins =
+        load_plugins(named != args.all.end() ? named->second : default_plugins());
     const CommandDefinition* found = plugins->command(name);
-    if (!found) throw HostError("unknown command '" + name + "': neither xeqhost nor a loaded plug-in offers it (" +
-                                offered_commands(*plugins) + ")");
+    if (!found)
+        throw HostError("unknown command '" + name + "': neither xeqhost nor a loaded plug-in offers it (" +
+                        offered_commands(*plugins) + ")");
     const CommandDefinition command = *found;
     refuse_unknown_options(command, args);
     Texts values = parameter_values(command, args);

@@ -33,7 +33,8 @@ public:
             error_ = "not a regular file";
         } else if (st.st_size > 0) {
             void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data == MAP_FAILED) error_ = std::strerror(errno);
+            if (data == MAP_FAILED)
+                error_ = std::strerror(errno);
             else {
                 data_ = static_cast<const unsigned char*>(data);
                 size_ = static_cast<size_t>(st.st_size);
@@ -73,15 +74,17 @@ std::string why_not_a_plugin(const std::string& path) {
     const MappedFile file(path);
     if (!file.error().empty()) return file.error();
     const Elf64_Ehdr* header = file.at<Elf64_Ehdr>(0);
-    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64 ||
-        header->e_type != ET_DYN || header->e_shentsize != sizeof(Elf64_Shdr))
+    if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+        header->e_ident[EI_CLASS] != ELFCLASS64 || header->e_type != ET_DYN ||
+        header->e_shentsize != sizeof(Elf64_Shdr))
         return "not a shared object of this machine";
     for (unsigned s = 0; s < header->e_shnum; ++s) {
         const Elf64_Shdr* symbols = file.at<Elf64_Shdr>(header->e_shoff + uint64_t{s} * sizeof(Elf64_Shdr));
         if (!symbols) return "a damaged shared object";
         if (symbols->sh_type != SHT_DYNSYM || symbols->sh_entsize != sizeof(Elf64_Sym)) continue;
         if (symbols->sh_link >= header->e_shnum) return "a damaged shared object";
-        const Elf64_Shdr* names = file.at<Elf64_Shdr>(header->e_shoff + uint64_t{symbols->sh_link} * sizeof(Elf64_Shdr));
+        const Elf64_Shdr* names =
+            file.at<Elf64_Shdr>(header->e_shoff + uint64_t{symbols->sh_link} * sizeof(Elf64_Shdr));
         if (!names) return "a damaged shared object";
         for (uint64_t i = 0; i < symbols->sh_size / sizeof(Elf64_Sym); ++i) {
             const Elf64_Sym* symbol = file.at<Elf64_Sym>(symbols->sh_offset + i * sizeof(Elf64_Sym));

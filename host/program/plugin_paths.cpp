@@ -34,7 +34,8 @@ void append_search_path(const char* list, std::vector<std::string>& directories)
 }
 
 bool ends_with(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -52,7 +53,8 @@ std::vector<std::string> plugin_directories() {
 
 std::string plugin_path(const std::string& name_or_path) {
     if (name_or_path.empty() || name_or_path.find('/') != std::string::npos) return name_or_path;
-    const std::string file = ends_with(name_or_path, kPluginSuffix) ? name_or_path : name_or_path + kPluginSuffix;
+    const std::string file =
+        ends_with(name_or_path, kPluginSuffix) ? name_or_path : name_or_path + kPluginSuffix;
     std::string searched;
     for (const std::string& directory : plugin_directories()) {
         const fs::path candidate = fs::path(directory) / file;
@@ -75,7 +77,8 @@ std::vector<std::string> default_plugins() {
             if (!ends_with(file, kDefinitionSuffix)) continue;
             const std::string name = file.substr(0, file.size() - (sizeof kDefinitionSuffix - 1));
             const fs::path plugin = fs::path(directory) / (name + kPluginSuffix);
-            if (fs::is_regular_file(plugin, error) && std::find(names.begin(), names.end(), name) == names.end()) {
+            if (fs::is_regular_file(plugin, error) &&
+                std::find(names.begin(), names.end(), name) == names.end()) {
                 names.push_back(name);
                 found.push_back(plugin.string());
             }

@@ -45,7 +45,8 @@ std::vector<AttributeDefinition> read_attributes(const Json& value, const std::s
             if (key != "object_model" && key != "attribute" && key != "choices" && key != "click")
                 throw HostError(file + ": unknown key \"" + key + "\" in an attribute definition");
         attributes.push_back({text_of(item, "object_model", file), text_of(item, "attribute", file),
-                              optional_text_of(item, "choices", file), optional_text_of(item, "click", file)});
+                              optional_text_of(item, "choices", file),
+                              optional_text_of(item, "click", file)});
     }
     return attributes;
 }
@@ -80,13 +81,16 @@ std::map<std::string, std::string> texts_of(const Json& j, const std::string& fi
 }
 
 const std::map<std::string, CommandParameter::Form> kForms = {
-    {"text", CommandParameter::Form::Text},       {"address", CommandParameter::Form::Address},
-    {"network", CommandParameter::Form::Network}, {"choice", CommandParameter::Form::Choice},
+    {"text", CommandParameter::Form::Text},
+    {"address", CommandParameter::Form::Address},
+    {"network", CommandParameter::Form::Network},
+    {"choice", CommandParameter::Form::Choice},
     {"model-file", CommandParameter::Form::ModelFile}};
 
 CommandParameter read_parameter(const Json& item, const std::string& file) {
     if (!item.is_object()) throw HostError(file + ": a command parameter is an object");
-    refuse_unknown_keys(item, {"name", "form", "required", "default", "choices", "suffix", "texts"}, "a parameter", file);
+    refuse_unknown_keys(item, {"name", "form", "required", "default", "choices", "suffix", "texts"},
+                        "a parameter", file);
     CommandParameter p;
     p.name = text_of(item, "name", file);
     const std::string form = text_of(item, "form", file);
@@ -103,14 +107,17 @@ CommandParameter read_parameter(const Json& item, const std::string& file) {
             p.choices.push_back({text_of(c, "value", file), texts_of(c, file)});
         }
         p.fallback = optional_text_of(item, "default", file);
-        if (p.choices.empty() || (!p.fallback.empty() && std::none_of(p.choices.begin(), p.choices.end(),
-                                                                      [&](const auto& c) { return c.value == p.fallback; })))
+        if (p.choices.empty() ||
+            (!p.fallback.empty() && std::none_of(p.choices.begin(), p.choices.end(),
+                                                 [&](const auto& c) { return c.value == p.fallback; })))
             throw HostError(file + ": parameter '" + p.name + "': its default must be one of its choices");
     } else if (item.contains("choices") || item.contains("default")) {
         throw HostError(file + ": parameter '" + p.name + "': only a choice has \"choices\" and \"default\"");
     }
-    if (p.form == CommandParameter::Form::ModelFile) p.suffix = text_of(item, "suffix", file);
-    else if (item.contains("suffix")) throw HostError(file + ": parameter '" + p.name + "': only a model-file has \"suffix\"");
+    if (p.form == CommandParameter::Form::ModelFile)
+        p.suffix = text_of(item, "suffix", file);
+    else if (item.contains("suffix"))
+        throw HostError(file + ": parameter '" + p.name + "': only a model-file has \"suffix\"");
     return p;
 }
 
@@ -148,14 +155,17 @@ void read_table(const Json& table, CommandDefinition& c, const std::string& file
 
 CommandDefinition read_command(const Json& item, const std::string& file) {
     if (!item.is_object()) throw HostError(file + ": a command is an object");
-    refuse_unknown_keys(item, {"name", "about", "parameters", "one_of", "script", "table"}, "a command", file);
+    refuse_unknown_keys(item, {"name", "about", "parameters", "one_of", "script", "table"}, "a command",
+                        file);
     CommandDefinition c;
     c.name = text_of(item, "name", file);
     c.about = optional_text_of(item, "about", file);
     if (item.contains("parameters"))
-        for (const Json& p : list_of(item, "parameters", file)) c.parameters.push_back(read_parameter(p, file));
+        for (const Json& p : list_of(item, "parameters", file))
+            c.parameters.push_back(read_parameter(p, file));
     const auto declared = [&](const std::string& name) {
-        return std::any_of(c.parameters.begin(), c.parameters.end(), [&](const auto& p) { return p.name == name; });
+        return std::any_of(c.parameters.begin(), c.parameters.end(),
+                           [&](const auto& p) { return p.name == name; });
     };
     if (item.contains("one_of"))
         for (const Json& name : list_of(item, "one_of", file)) {
@@ -170,8 +180,9 @@ CommandDefinition read_command(const Json& item, const std::string& file) {
 }
 
 bool color_text(const std::string& text) {
-    return text.size() == 7 && text[0] == '#' &&
-           std::all_of(text.begin() + 1, text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); });
+    return text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char ch) {
+               return std::isxdigit(static_cast<unsigned char>(ch));
+           });
 }
 
 PathStyle read_path_style(const Json& item, const std::string& file) {
@@ -222,7 +233,8 @@ PluginDefinition read_plugin_definition(const std::string& plugin_path) {
         } else if (key == "commands") {
             for (const Json& c : list_of(j, "commands", file)) d.commands.push_back(read_command(c, file));
         } else if (key == "path_styles") {
-            for (const Json& style : list_of(j, "path_styles", file)) d.path_styles.push_back(read_path_style(style, file));
+            for (const Json& style : list_of(j, "path_styles", file))
+                d.path_styles.push_back(read_path_style(style, file));
         } else {
             throw HostError(file + ": unknown key \"" + key + "\"");
         }
@@ -263,7 +275,8 @@ void PluginSet::load(const std::string& name_or_path) {
     if (!definition.init.empty()) loaded.function<void (*)()>(definition.init)();
 }
 
-const AttributeDefinition* PluginSet::attribute(const std::string& object_model, const std::string& path) const {
+const AttributeDefinition* PluginSet::attribute(const std::string& object_model,
+                                                const std::string& path) const {
     for (const AttributeDefinition& a : attributes_)
         if ((a.object_model == "*" || a.object_model == object_model) && a.attribute == path) return &a;
     return nullptr;

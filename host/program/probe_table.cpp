@@ -18,11 +18,16 @@ std::string text_of(YgaT_Model model, YgaT_Object object, const char* name) {
 
 const char* kind_name(int kind) {
     switch (kind) {
-    case YGAC_OBJ_NODE_PROBE: return "node";
-    case YGAC_OBJ_GLOBAL_PROBE: return "global";
-    case YGAC_OBJ_LINK_PROBE: return "link";
-    case YGAC_OBJ_POSITION: return "position";
-    default: return "other";
+    case YGAC_OBJ_NODE_PROBE:
+        return "node";
+    case YGAC_OBJ_GLOBAL_PROBE:
+        return "global";
+    case YGAC_OBJ_LINK_PROBE:
+        return "link";
+    case YGAC_OBJ_POSITION:
+        return "position";
+    default:
+        return "other";
     }
 }
 

@@ -36,9 +36,12 @@ std::optional<Words> split_words(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
-            if (c == '\\' && i + 1 < line.size()) word += line[++i];
-            else if (c == '"') quoted = false;
-            else word += c;
+            if (c == '\\' && i + 1 < line.size())
+                word += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                word += c;
         } else if (c == '"') {
             quoted = in_word = true;
         } else if (c == ' ' || c == '\t' || c == '\r') {
@@ -83,7 +86,8 @@ std::string bounds_text(const XeqT_Dbox_Bounds& b) {
 void print_table(const xeq::ui::TableView& t, std::ostream& out) {
     std::vector<size_t> widths(t.header.size(), 0);
     auto widen = [&](const std::vector<std::string>& cells) {
-        for (size_t c = 0; c < cells.size() && c < widths.size(); ++c) widths[c] = std::max(widths[c], cells[c].size());
+        for (size_t c = 0; c < cells.size() && c < widths.size(); ++c)
+            widths[c] = std::max(widths[c], cells[c].size());
     };
     widen(t.header);
     for (const auto& row : t.rows) widen(row);
@@ -100,17 +104,23 @@ void print_table(const xeq::ui::TableView& t, std::ostream& out) {
     line(" ", t.header, "");
     for (size_t r = 0; r < t.rows.size(); ++r) {
         const auto& background = t.backgrounds[r];
-        line(background ? "*" : " ", t.rows[r], background ? "   (highlighted " + hex_color(*background) + ")" : "");
+        line(background ? "*" : " ", t.rows[r],
+             background ? "   (highlighted " + hex_color(*background) + ")" : "");
     }
 }
 
 void print_control(const xeq::ui::ControlView& c, std::ostream& out) {
     static const char* const kKind[] = {"edit", "toggle", "popup", "button", "table", "label"};
-    out << "  " << std::left << std::setw(22) << c.name << std::setw(7) << kKind[static_cast<int>(c.kind)] << " ";
+    out << "  " << std::left << std::setw(22) << c.name << std::setw(7) << kKind[static_cast<int>(c.kind)]
+        << " ";
     const std::string label = c.label.empty() ? "" : c.label + ": ";
     switch (c.kind) {
-    case ControlKind::Edit: out << label << "\"" << c.text << "\""; break;
-    case ControlKind::Toggle: out << label << (c.value ? "on" : "off"); break;
+    case ControlKind::Edit:
+        out << label << "\"" << c.text << "\"";
+        break;
+    case ControlKind::Toggle:
+        out << label << (c.value ? "on" : "off");
+        break;
     case ControlKind::Popup:
         out << label;
         for (size_t i = 0; i < c.entries.size(); ++i)
@@ -118,9 +128,15 @@ void print_control(const xeq::ui::ControlView& c, std::ostream& out) {
                 << (static_cast<int>(i) == c.value ? ")" : "]");
         if (c.entries.empty()) out << "(no entries)";
         break;
-    case ControlKind::Button: out << "[" << c.label << "]" << (c.acts ? "" : " (does nothing)"); break;
-    case ControlKind::Label: out << (c.text.empty() ? c.label : c.text); break;
-    case ControlKind::Table: out << label << c.table->rows.size() << " row(s)"; break;
+    case ControlKind::Button:
+        out << "[" << c.label << "]" << (c.acts ? "" : " (does nothing)");
+        break;
+    case ControlKind::Label:
+        out << (c.text.empty() ? c.label : c.text);
+        break;
+    case ControlKind::Table:
+        out << label << c.table->rows.size() << " row(s)";
+        break;
     }
     out << "\n";
     if (c.table) print_table(*c.table, out);
@@ -161,8 +177,7 @@ public:
     int run() {
         xeq::ui::set_event_loop([this] { return next_act(); });
         if (interactive_) out_ << "xeqhost ui: type help for the commands, quit to leave\n";
-        while (!quit_ && next_act()) {
-        }
+        while (!quit_ && next_act()) {}
         xeq::ui::set_event_loop(nullptr);
         report_waiting_windows();
         xeq::ui::close_all(); // the user leaves: every window closes, as its close box would
@@ -193,7 +208,8 @@ private:
 
     bool read_line(std::string& line) {
         if (interactive_) {
-            const std::string prompt = waiting_prompt().empty() ? "xeqhost> " : "xeqhost (answer the prompt)> ";
+            const std::string prompt =
+                waiting_prompt().empty() ? "xeqhost> " : "xeqhost (answer the prompt)> ";
             char* text = readline(prompt.c_str());
             if (!text) return false;
             line = text;
@@ -259,7 +275,8 @@ private:
     // The dialog a command names: a definition name, "prompt" or "chooser".
     static XeqT_Dbox dialog_named(const std::string& name, std::string* error) {
         const XeqT_Dbox d = xeq::ui::find_dialog(name);
-        if (!d) *error = "no open " + (name == "prompt" || name == "chooser" ? name : "dialog '" + name + "'");
+        if (!d)
+            *error = "no open " + (name == "prompt" || name == "chooser" ? name : "dialog '" + name + "'");
         return d;
     }
 
@@ -273,7 +290,8 @@ private:
     // ---- the commands ------------------------------------------------------
     std::string help(const Words&) {
         out_ << "commands (DIALOG: the name of an open dialog, as show lists it; quote texts with blanks):\n";
-        for (const Command& c : commands()) out_ << "  " << std::left << std::setw(34) << c.usage << c.help << "\n";
+        for (const Command& c : commands())
+            out_ << "  " << std::left << std::setw(34) << c.usage << c.help << "\n";
         out_ << "routing tables for the analysis: menu \"" << kRunSimulationItem
              << "\" computes them from the model as it is now\n"
                 "  and writes <model name>.atv.xml beside it when the model's routing-table export is on\n"
@@ -427,13 +445,17 @@ private:
         if (Xeq_Obj_Invalid(obj)) return "the model has no object '" + w[1] + "'";
         const std::string path = joined(w, 2);
         const AttributeDefinition* definition = attribute_definition(obj, path);
-        if (!definition || definition->choices.empty()) return "no plug-in gives the choices of '" + path + "'";
-        const auto proc = reinterpret_cast<XeqT_Attr_Choices_Proc>(session_.plugins_->find(definition->choices));
+        if (!definition || definition->choices.empty())
+            return "no plug-in gives the choices of '" + path + "'";
+        const auto proc =
+            reinterpret_cast<XeqT_Attr_Choices_Proc>(session_.plugins_->find(definition->choices));
         const std::unique_ptr<QovT_Textlist, void (*)(QovT_Textlist*)> list(Qov_Textlist_Create(),
-                                                                             Qov_Textlist_Destroy);
-        proc(obj, path.c_str(), session_.model(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, list.get());
+                                                                            Qov_Textlist_Destroy);
+        proc(obj, path.c_str(), session_.model(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+             list.get());
         out_ << w[1] << ": " << path << " choices:";
-        for (int i = 0; i < Qov_Textlist_Count(list.get()); ++i) out_ << " [" << Qov_Textlist_Line_Get(list.get(), i) << "]";
+        for (int i = 0; i < Qov_Textlist_Count(list.get()); ++i)
+            out_ << " [" << Qov_Textlist_Line_Get(list.get(), i) << "]";
         out_ << (Qov_Textlist_Count(list.get()) == 0 ? " none\n" : "\n");
         return {};
     }
@@ -445,7 +467,8 @@ private:
         const std::string value = joined(w, 3);
         if (const AttributeDefinition* definition = attribute_definition(obj, path);
             definition && !definition->click.empty()) {
-            const auto click = reinterpret_cast<XeqT_Attr_Click_Proc>(session_.plugins_->find(definition->click));
+            const auto click =
+                reinterpret_cast<XeqT_Attr_Click_Proc>(session_.plugins_->find(definition->click));
             if (click(obj, path.c_str()) == 1)
                 return "'" + path + "' of '" + w[1] + "' is read-only: it cannot be edited in place";
         }
@@ -469,8 +492,8 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
     static const std::vector<Command> table = {
         {"help", "help", "this list", &L::help, 0},
         {"menu", "menu [ITEM]", "list the host menu, or run an item", &L::menu, 0},
-        {"show", "show [DIALOG|all]", "the open windows (all: hidden ones too) with every control",
-         &L::show, 0},
+        {"show", "show [DIALOG|all]", "the open windows (all: hidden ones too) with every control", &L::show,
+         0},
         {"type", "type DIALOG CONTROL TEXT", "type into a text edit (\"\" empties it)",
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::type_text(d, w[2], joined(w, 3)); });
@@ -495,7 +518,8 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
         {"move", "move DIALOG X Y", "drag a window to X, Y on the screen",
          [](L&, const Words& w) {
              int x = 0, y = 0;
-             if (!whole_number(w[2], &x) || !whole_number(w[3], &y)) return std::string("X and Y are whole numbers");
+             if (!whole_number(w[2], &x) || !whole_number(w[3], &y))
+                 return std::string("X and Y are whole numbers");
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::move(d, x, y); });
          },
          3},
@@ -512,12 +536,14 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
              if (w.size() > 2 && w[2] != "left" && w[2] != "right") return std::string("click left or right");
              const XeqT_Obj_Handle obj = Xeq_Obj_From_Hname_Get(l.session_.model(), w[1].c_str());
              if (Xeq_Obj_Invalid(obj)) return "the model has no object '" + w[1] + "'";
-             return xeq::ui::click(obj, w.size() > 2 && w[2] == "left" ? xeq::ui::kClickSelect : xeq::ui::kClickMenu);
+             return xeq::ui::click(obj, w.size() > 2 && w[2] == "left" ? xeq::ui::kClickSelect
+                                                                       : xeq::ui::kClickMenu);
          },
          1},
         {"select", "select OBJECT...", "select objects of the model by name", &L::select, 1},
         {"deselect", "deselect [OBJECT...]", "deselect objects (all without names)", &L::deselect, 0},
-        {"model", "model", "the model's selection, zoom target, marked objects and drawn paths", &L::model, 0},
+        {"model", "model", "the model's selection, zoom target, marked objects and drawn paths", &L::model,
+         0},
         {"attr", "attr OBJECT PATH", "print an attribute of an object", &L::attr, 2},
         {"save", "save [PATH]", "save the model (to where it came from)", &L::save, 0},
         {"draw", "draw FILE.svg", "write a picture of the model as it is shown now", &L::draw, 1},
@@ -529,12 +555,15 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
          },
          0},
         {"choices", "choices OBJECT PATH", "the choices a plug-in gives for an attribute", &L::choices, 2},
-        {"edit", "edit OBJECT PATH VALUE", "edit an attribute in place (quote a PATH with blanks)", &L::edit, 2},
+        {"edit", "edit OBJECT PATH VALUE", "edit an attribute in place (quote a PATH with blanks)", &L::edit,
+         2},
     };
     return table;
 }
 
-std::optional<std::vector<std::string>> split_command_line(const std::string& line) { return split_words(line); }
+std::optional<std::vector<std::string>> split_command_line(const std::string& line) {
+    return split_words(line);
+}
 
 std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins) {
     auto set = std::make_unique<PluginSet>();
@@ -544,7 +573,8 @@ std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins)
 
 Session::Session(const Options& options) : Session(load_plugins(options.plugins), options.model) {}
 
-Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model) : plugins_(std::move(plugins)) {
+Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model)
+    : plugins_(std::move(plugins)) {
     char error[1024] = "";
     model_ = Xeq_Host_Model_Load(model.c_str(), error, sizeof error);
     if (!model_) throw HostError(error);

@@ -28,8 +28,8 @@ routesim::Progress terminal_progress() {
         constexpr int kWidth = 30;
         const int filled = total > 0 ? std::min(kWidth, done * kWidth / total) : 0;
         std::fprintf(stderr, "\r[%s%s] %-40.*s", std::string(static_cast<size_t>(filled), '#').c_str(),
-                     std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), static_cast<int>(stage.size()),
-                     stage.data());
+                     std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(),
+                     static_cast<int>(stage.size()), stage.data());
         std::fflush(stderr);
     };
 }
@@ -52,7 +52,8 @@ int run_simulate(const Args& args) {
     const routesim::Result result = routesim::simulate(model.get(), {}, progress);
     if (progress) std::fputc('\n', stderr);
     const bool enabled = routing_export_enabled(model.get());
-    const std::string out = args.optional("out").empty() ? routing_export_path(model.get()) : args.optional("out");
+    const std::string out =
+        args.optional("out").empty() ? routing_export_path(model.get()) : args.optional("out");
     print_summary(result);
     if (args.optional("out").empty() && !enabled) {
         const std::vector<std::string> lines = export_off_lines();
@@ -60,9 +61,12 @@ int run_simulate(const Args& args) {
         return 1;
     }
     switch (routesim::write_export_file(result, out)) {
-    case routesim::ExportStatus::Written: break;
-    case routesim::ExportStatus::OpenFailed: throw HostError("cannot create '" + out + "'");
-    case routesim::ExportStatus::WriteFailed: throw HostError("cannot write '" + out + "'");
+    case routesim::ExportStatus::Written:
+        break;
+    case routesim::ExportStatus::OpenFailed:
+        throw HostError("cannot create '" + out + "'");
+    case routesim::ExportStatus::WriteFailed:
+        throw HostError("cannot write '" + out + "'");
     }
     std::printf("wrote %s\n", out.c_str());
     const bool strict = args.optional("strict") == "yes";

@@ -77,9 +77,11 @@ std::vector<std::string> simulation_summary(const routesim::Result& result) {
     return {
         "direct: " + routes(Protocol::Direct),
         "static: " + routes(Protocol::Static),
-        "ospf: " + count(of(Protocol::Ospf).adjacencies, "adjacency", "adjacencies") + " up, " + routes(Protocol::Ospf),
+        "ospf: " + count(of(Protocol::Ospf).adjacencies, "adjacency", "adjacencies") + " up, " +
+            routes(Protocol::Ospf),
         "bgp: " + std::to_string(of(Protocol::Bgp).sessions_up) + " of " +
-            count(of(Protocol::Bgp).sessions_configured, "session", "sessions") + " up, " + routes(Protocol::Bgp),
+            count(of(Protocol::Bgp).sessions_configured, "session", "sessions") + " up, " +
+            routes(Protocol::Bgp),
         std::string(result.settled ? "settled" : "did not settle") + " after " +
             count(result.rounds, "round", "rounds"),
     };
@@ -106,9 +108,14 @@ void run_simulation_item(XeqT_Model_Handle model) {
     }
     const std::string path = routing_export_path(model);
     switch (routesim::write_export_file(result, path)) {
-    case routesim::ExportStatus::Written: break;
-    case routesim::ExportStatus::OpenFailed: Xeq_Msg_Warning(0, ("cannot create '" + path + "'").c_str()); return;
-    case routesim::ExportStatus::WriteFailed: Xeq_Msg_Warning(0, ("cannot write '" + path + "'").c_str()); return;
+    case routesim::ExportStatus::Written:
+        break;
+    case routesim::ExportStatus::OpenFailed:
+        Xeq_Msg_Warning(0, ("cannot create '" + path + "'").c_str());
+        return;
+    case routesim::ExportStatus::WriteFailed:
+        Xeq_Msg_Warning(0, ("cannot write '" + path + "'").c_str());
+        return;
     }
     Xeq_Msg_Info(0, ("wrote " + path).c_str());
 }

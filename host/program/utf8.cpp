@@ -41,8 +41,10 @@ std::string utf8_mended(std::string_view text) {
     out.reserve(text.size());
     while (!text.empty()) {
         const size_t n = utf8_sequence(text);
-        if (n == 0) out += "\xEF\xBF\xBD";
-        else out.append(text.substr(0, n));
+        if (n == 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(text.substr(0, n));
         text.remove_prefix(n == 0 ? 1 : n);
     }
     return out;

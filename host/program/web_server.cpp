@@ -97,8 +97,10 @@ public:
         running_.push_back(entry);
         Reply reply = carry_out(entry->job);
         running_.pop_back();
-        if (!entry->released) entry->reply.set_value(std::move(reply));
-        else if (reply.status != 200) late_error(reply);
+        if (!entry->released)
+            entry->reply.set_value(std::move(reply));
+        else if (reply.status != 200)
+            late_error(reply);
         return true;
     }
 
@@ -190,7 +192,8 @@ private:
         for (const std::string& dir : model_directories()) {
             std::error_code error;
             const fs::path real = fs::canonical(start / dir, error);
-            if (!error && fs::is_directory(real, error) && std::find(roots.begin(), roots.end(), real) == roots.end())
+            if (!error && fs::is_directory(real, error) &&
+                std::find(roots.begin(), roots.end(), real) == roots.end())
                 roots.push_back(real);
         }
         return roots;
@@ -240,7 +243,9 @@ std::string hex_color(XeqT_Color color) {
     return text;
 }
 
-json bounds_json(const XeqT_Dbox_Bounds& b) { return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}}; }
+json bounds_json(const XeqT_Dbox_Bounds& b) {
+    return {{"x", b.x}, {"y", b.y}, {"width", b.width}, {"height", b.height}};
+}
 
 json table_json(const xeq::ui::TableView& t) {
     json backgrounds = json::array();
@@ -249,10 +254,10 @@ json table_json(const xeq::ui::TableView& t) {
 }
 
 json control_json(const xeq::ui::ControlView& c) {
-    json out = {{"name", c.name},     {"kind", kKindNames[static_cast<int>(c.kind)]},
-                {"label", c.label},   {"text", c.text},
-                {"value", c.value},   {"entries", c.entries},
-                {"acts", c.acts},     {"at", bounds_json(c.at)}};
+    json out = {{"name", c.name},   {"kind", kKindNames[static_cast<int>(c.kind)]},
+                {"label", c.label}, {"text", c.text},
+                {"value", c.value}, {"entries", c.entries},
+                {"acts", c.acts},   {"at", bounds_json(c.at)}};
     if (c.table) out["table"] = table_json(*c.table);
     return out;
 }
@@ -263,10 +268,14 @@ std::string window_id(XeqT_Dbox dbox) { return std::to_string(reinterpret_cast<s
 
 json window_json(const xeq::ui::DialogView& v) {
     static const char* const kinds[] = {"dialog", "prompt", "chooser"};
-    json out = {{"id", window_id(v.handle)},       {"kind", kinds[static_cast<int>(v.kind)]},
-                {"name", v.name},                  {"title", v.title},
-                {"visible", v.visible},            {"blocked", v.blocked},
-                {"bounds", bounds_json(v.bounds)}, {"controls", json::array()}};
+    json out = {{"id", window_id(v.handle)},
+                {"kind", kinds[static_cast<int>(v.kind)]},
+                {"name", v.name},
+                {"title", v.title},
+                {"visible", v.visible},
+                {"blocked", v.blocked},
+                {"bounds", bounds_json(v.bounds)},
+                {"controls", json::array()}};
     for (const auto& c : v.controls) out["controls"].push_back(control_json(c));
     if (v.kind == xeq::ui::DialogKind::Prompt) {
         out["lines"] = v.lines;
@@ -286,8 +295,10 @@ json entry_json(const fs::directory_entry& entry) {
     json out = {{"name", name}, {"directory", false}};
     std::error_code error;
     out["directory"] = entry.is_directory(error);
-    if (!is_utf8(name)) out["error"] = "the name is not UTF-8: the page cannot name this file";
-    else if (error) out["error"] = error.message();
+    if (!is_utf8(name))
+        out["error"] = "the name is not UTF-8: the page cannot name this file";
+    else if (error)
+        out["error"] = error.message();
     return out;
 }
 
@@ -306,7 +317,8 @@ public:
         for (const auto& item : xeq::ui::menu()) menu.push_back(item.text);
         const int count = Xeq_Host_Event_Count();
         json events = json::array();
-        for (int i = std::clamp(events_from, 0, count); i < count; ++i) events.push_back(Xeq_Host_Event_Get(i));
+        for (int i = std::clamp(events_from, 0, count); i < count; ++i)
+            events.push_back(Xeq_Host_Event_Get(i));
         const Picture& picture = current_picture();
         json out = {{"model", Xeq_Host_Model_Path_Get(session_.model())},
                     {"windows", windows},
@@ -341,9 +353,11 @@ public:
         std::error_code error;
         fs::directory_iterator listing(*real, error);
         json entries = json::array();
-        for (; !error && listing != fs::directory_iterator(); listing.increment(error)) entries.push_back(entry_json(*listing));
+        for (; !error && listing != fs::directory_iterator(); listing.increment(error))
+            entries.push_back(entry_json(*listing));
         if (error) return error_reply("'" + real->string() + "' cannot be listed: " + error.message(), 404);
-        std::sort(entries.begin(), entries.end(), [](const json& a, const json& b) { return a["name"] < b["name"]; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const json& a, const json& b) { return a["name"] < b["name"]; });
         json roots = json::array();
         for (const fs::path& root : allowed_.roots()) roots.push_back(root.string());
         json out = {{"dir", real->string()}, {"entries", entries}, {"roots", roots}};
@@ -394,20 +408,30 @@ private:
         return d ? act(d) : error;
     }
 
-    static std::string text(const json& request, const char* field) { return request.at(field).get<std::string>(); }
+    static std::string text(const json& request, const char* field) {
+        return request.at(field).get<std::string>();
+    }
 
     std::string carry_out(const json& r) {
         using namespace xeq::ui;
         const std::string act = text(r, "act");
-        if (act == "type") return on_window(r, [&](XeqT_Dbox d) { return type_allowed(d, text(r, "control"), text(r, "text")); });
-        if (act == "toggle") return on_window(r, [&](XeqT_Dbox d) { return set_toggle(d, text(r, "control"), r.at("on").get<bool>()); });
-        if (act == "pick") return on_window(r, [&](XeqT_Dbox d) { return pick_entry(d, text(r, "control"), text(r, "entry")); });
+        if (act == "type")
+            return on_window(
+                r, [&](XeqT_Dbox d) { return type_allowed(d, text(r, "control"), text(r, "text")); });
+        if (act == "toggle")
+            return on_window(
+                r, [&](XeqT_Dbox d) { return set_toggle(d, text(r, "control"), r.at("on").get<bool>()); });
+        if (act == "pick")
+            return on_window(
+                r, [&](XeqT_Dbox d) { return pick_entry(d, text(r, "control"), text(r, "entry")); });
         if (act == "press") return on_window(r, [&](XeqT_Dbox d) { return press(d, text(r, "control")); });
         if (act == "move")
-            return on_window(r, [&](XeqT_Dbox d) { return move(d, r.at("x").get<int>(), r.at("y").get<int>()); });
+            return on_window(
+                r, [&](XeqT_Dbox d) { return move(d, r.at("x").get<int>(), r.at("y").get<int>()); });
         if (act == "close") return on_window(r, [](XeqT_Dbox d) { return xeq::ui::close(d); });
         if (act == "answer") return on_window(r, [&](XeqT_Dbox d) { return answer(d, text(r, "button")); });
-        if (act == "choose") return on_window(r, [&](XeqT_Dbox d) { return choose_allowed(d, text(r, "path")); });
+        if (act == "choose")
+            return on_window(r, [&](XeqT_Dbox d) { return choose_allowed(d, text(r, "path")); });
         if (act == "cancel") return on_window(r, [](XeqT_Dbox d) { return xeq::ui::cancel(d); });
         if (act == "popup") return pick_popup(text(r, "entry"));
         if (act == "dismiss") return dismiss_popup();
@@ -440,7 +464,8 @@ private:
     std::string choose_allowed(XeqT_Dbox chooser, const std::string& path) const {
         const auto real = allowed_.resolve(path);
         if (!real) return "'" + path + "' lies outside the directories the page may use";
-        if (saves(chooser) && is_open_model(*real)) return "'" + path + "' is the open model: an export never replaces it";
+        if (saves(chooser) && is_open_model(*real))
+            return "'" + path + "' is the open model: an export never replaces it";
         return xeq::ui::choose(chooser, real->string());
     }
 
@@ -555,7 +580,9 @@ public:
         return n;
     }
 
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { address(&getpeername, ip, port); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        address(&getpeername, ip, port);
+    }
     void get_local_ip_and_port(std::string& ip, int& port) const override { address(&getsockname, ip, port); }
     int socket() const override { return sock_; }
 
@@ -582,7 +609,8 @@ private:
     bool wait(short events) const {
         const auto deadline = start_ + (in_head_ ? limits_.header_time : limits_.request_time);
         while (!stopping_) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) break;
             pollfd fd{sock_, events, 0};
             const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 200)));
@@ -628,7 +656,9 @@ private:
 // one request per connection.
 class BoundedServer : public httplib::Server {
 public:
-    explicit BoundedServer(ConnectionLimits limits) : limits_(limits) { set_payload_max_length(limits.body_bytes); }
+    explicit BoundedServer(ConnectionLimits limits) : limits_(limits) {
+        set_payload_max_length(limits.body_bytes);
+    }
 
     // Cuts off the connections being read, so that stopping waits for none.
     void stop_now() {
@@ -652,9 +682,10 @@ private:
         const char* reason = status == 431   ? "Request Header Fields Too Large"
                              : status == 413 ? "Payload Too Large"
                                              : "Request Timeout";
-        const std::string head =
-            "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-        [[maybe_unused]] const ssize_t sent = ::send(sock, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                                 "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        [[maybe_unused]] const ssize_t sent =
+            ::send(sock, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
     ConnectionLimits limits_;
@@ -719,7 +750,8 @@ class HttpServer {
 public:
     static constexpr size_t kMostConnections = 64;
 
-    HttpServer(const ServeOptions& options, RequestQueue& queue, Face& face) : token_(random_token()), queue_(queue) {
+    HttpServer(const ServeOptions& options, RequestQueue& queue, Face& face)
+        : token_(random_token()), queue_(queue) {
         server_.new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
         server_.set_default_headers(kPageHeaders);
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -727,9 +759,12 @@ public:
                 send(res, error_reply("this server answers only at the address xeqhost serve printed", 403));
                 return httplib::Server::HandlerResponse::Handled;
             }
-            const std::string given = req.has_param("token") ? req.get_param_value("token") : req.get_header_value("X-Token");
+            const std::string given =
+                req.has_param("token") ? req.get_param_value("token") : req.get_header_value("X-Token");
             if (given == token_) return httplib::Server::HandlerResponse::Unhandled;
-            send(res, error_reply("this address needs the session's token: open the address xeqhost serve printed", 403));
+            send(res,
+                 error_reply("this address needs the session's token: open the address xeqhost serve printed",
+                             403));
             return httplib::Server::HandlerResponse::Handled;
         });
         server_.Get("/", [this](const httplib::Request&, httplib::Response& res) {
@@ -803,13 +838,16 @@ private:
     // loopback address, or any address literal when it listens on all.
     bool names_this_server(const std::string& host) const {
         const std::string port = ":" + std::to_string(port_);
-        if (host.size() <= port.size() || host.compare(host.size() - port.size(), port.size(), port) != 0) return false;
+        if (host.size() <= port.size() || host.compare(host.size() - port.size(), port.size(), port) != 0)
+            return false;
         std::string name = host.substr(0, host.size() - port.size());
-        if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+        if (name.size() > 2 && name.front() == '[' && name.back() == ']')
+            name = name.substr(1, name.size() - 2);
         if (name == address_) return true;
         if (name == "localhost") return address_.starts_with("127.") || address_ == "::1";
         unsigned char literal[sizeof(in6_addr)];
-        const bool is_literal = inet_pton(AF_INET, name.c_str(), literal) == 1 || inet_pton(AF_INET6, name.c_str(), literal) == 1;
+        const bool is_literal =
+            inet_pton(AF_INET, name.c_str(), literal) == 1 || inet_pton(AF_INET6, name.c_str(), literal) == 1;
         return is_literal && (address_ == "0.0.0.0" || address_ == "::");
     }
 
@@ -886,13 +924,13 @@ int serve(const ServeOptions& options) {
     RequestQueue queue;
     signals.watch(queue);
     HttpServer http(options, queue, face);
-    std::printf("xeqhost serve: %s\nopen %s\n", Xeq_Host_Model_Path_Get(session.model()), http.page_address().c_str());
+    std::printf("xeqhost serve: %s\nopen %s\n", Xeq_Host_Model_Path_Get(session.model()),
+                http.page_address().c_str());
     std::fflush(stdout);
     const int echo = Xeq_Host_Echo_Get();
     Xeq_Host_Echo_Set(0); // the page shows the events
     xeq::ui::set_event_loop([&queue] { return queue.serve_one(); });
-    while (queue.serve_one()) {
-    }
+    while (queue.serve_one()) {}
     xeq::ui::set_event_loop(nullptr);
     Xeq_Host_Echo_Set(echo);
     return 0;
@@ -907,7 +945,8 @@ int run_serve(const Args& args) {
     if (const std::string address = args.optional("address"); !address.empty()) options.address = address;
     const std::string port = args.optional("port");
     options.port = port.empty() ? 0 : whole_number(port, -1);
-    if (options.port < 0 || options.port > 65535) throw HostError("--port takes a port number (0: any free port)");
+    if (options.port < 0 || options.port > 65535)
+        throw HostError("--port takes a port number (0: any free port)");
     return serve(options);
 }
 

@@ -12,7 +12,7 @@ namespace xeqhost {
 struct ServeOptions {
     Session::Options session;
     std::string address = "127.0.0.1"; // where the server listens
-    int port = 0;                       // 0: any free port
+    int port = 0;                      // 0: any free port
 };
 
 // Serves until SIGINT or SIGTERM; the address to open (with the session's

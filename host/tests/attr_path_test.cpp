@@ -33,7 +33,7 @@ const PathCase kCases[] = {
     {"name", true, "r1"},
     {"Shutdown", true, "Disabled"},
     {"Redistribution", true, "1"},
-    {"model.count", false, nullptr},   // not a compound
+    {"model.count", false, nullptr}, // not a compound
     {"No Such Attribute", false, nullptr},
     // malformed
     {"", false, nullptr},

@@ -77,11 +77,11 @@ TEST(AttrRead, TextIsCutBeforeACharacterTheCutWouldSplit) {
         size_t buffer;
         const char* read;
     } cases[] = {
-        {"ab\xC3\xA9", 4, "ab"},                    // é cut after its first byte
+        {"ab\xC3\xA9", 4, "ab"},               // é cut after its first byte
         {"a\xE2\x82\xAC", 5, "a\xE2\x82\xAC"}, // € fits whole
         {"a\xE2\x82\xAC", 3, "a"},
-        {"\xF0\x9F\x8C\x8D!", 4, ""},             // a four-byte character
-        {"ab\xFF\xFE\xFD", 4, "ab\xFF"},          // not UTF-8: cut where it falls
+        {"\xF0\x9F\x8C\x8D!", 4, ""},    // a four-byte character
+        {"ab\xFF\xFE\xFD", 4, "ab\xFF"}, // not UTF-8: cut where it falls
         {"\x80\x80\x80\x80\x80", 3, "\x80\x80"},
     };
     for (const auto& c : cases) {
@@ -155,20 +155,18 @@ struct SymbolCase {
 const SymbolCase kSymbolCases[] = {
     {"Level", nullptr, 0, "High"},
     {"Level", "Low", 1, "Low"},
-    {"Level", "7", 1, nullptr},        // a number without a symbol
-    {"Level", "Medium", 0, "High"},    // neither a symbol nor a number
+    {"Level", "7", 1, nullptr},     // a number without a symbol
+    {"Level", "Medium", 0, "High"}, // neither a symbol nor a number
     {"Mode", "Slow", 1, "Slow"},
-    {"Label", "beta", 1, nullptr},     // free text takes any symbol, as a value
-    {"Rows", nullptr, 0, nullptr},     // rows that match no symbol
+    {"Label", "beta", 1, nullptr}, // free text takes any symbol, as a value
+    {"Rows", nullptr, 0, nullptr}, // rows that match no symbol
     {"Rows", "None", 1, "None"},
     {"Rows", "Some", 0, nullptr},
-    {"Brand New", "None", 1, "None"},  // an empty compound
+    {"Brand New", "None", 1, "None"},       // an empty compound
     {"Other New", "Next Term", 1, nullptr}, // a new text holding it as a value
 };
 
-void PrintTo(const SymbolCase& c, std::ostream* os) {
-    *os << c.path << " <- " << (c.set ? c.set : "(read)");
-}
+void PrintTo(const SymbolCase& c, std::ostream* os) { *os << c.path << " <- " << (c.set ? c.set : "(read)"); }
 
 class AttrSymbol : public ::testing::TestWithParam<SymbolCase> {};
 

@@ -16,10 +16,9 @@ static int fail(const char* what) {
 }
 
 int main(void) {
-    const char* text =
-        "{\"format\": \"xeq-model\", \"version\": 1, \"name\": \"c\", \"objects\": ["
-        "{\"name\": \"top.n\", \"type\": \"node\", \"attributes\": "
-        "{\"Count\": 1, \"Ratio\": 0.5, \"Label\": \"a\"}}]}";
+    const char* text = "{\"format\": \"xeq-model\", \"version\": 1, \"name\": \"c\", \"objects\": ["
+                       "{\"name\": \"top.n\", \"type\": \"node\", \"attributes\": "
+                       "{\"Count\": 1, \"Ratio\": 0.5, \"Label\": \"a\"}}]}";
     char error[256] = "";
     XeqT_Model_Handle model = Xeq_Host_Model_Parse(text, "c", error, sizeof error);
     if (!model) return fail(error);
@@ -36,7 +35,9 @@ int main(void) {
     if (!Xeq_Obj_Attr_Get(n, "Label", label) || strcmp(label, "text") != 0) return fail("untyped text read");
     char symbol[XEQC_SYMBOL_SIZE];
     if (Xeq_Obj_Attr_Symbol_Get(n, "Count", symbol)) return fail("a plain value read as a symbol");
-    if (!Xeq_Obj_Attr_Desc_Nth_Get(n, 0, symbol) || strcmp(symbol, "Count") != 0) return fail("attribute name");
+    if (!Xeq_Obj_Attr_Desc_Nth_Get(n, 0, symbol) || strcmp(symbol, "Count") != 0)
+        return fail("attribute name");
     Xeq_Host_Model_Close(model);
-    return This_File_Was_Compiled_With_VALDRIC_Release_90A == 90 && Yga_Init(2, 0, 0) == 1 ? 0 : fail("markers");
+    return This_File_Was_Compiled_With_VALDRIC_Release_90A == 90 && Yga_Init(2, 0, 0) == 1 ? 0
+                                                                                           : fail("markers");
 }

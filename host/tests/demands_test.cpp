@@ -38,7 +38,11 @@ TEST(Demands, InstallPlacesADemandBetweenTwoNodes) {
     Xeq_Obj_Attr_Set(demand, "name", "pvc");
     const std::string saved = Xeq_Host_Model_Text_Get(m.model());
     EXPECT_NE(saved.find(R"("name": "top.pvc",)"), std::string::npos);
-    EXPECT_NE(saved.find(R"("ends": [)" "\n" R"(        "top.a",)" "\n" R"(        "top.c")"),
+    EXPECT_NE(saved.find(R"("ends": [)"
+                         "\n"
+                         R"(        "top.a",)"
+                         "\n"
+                         R"(        "top.c")"),
               std::string::npos)
         << saved;
     // The saved ends read back.
@@ -178,7 +182,8 @@ TEST(Names, ANameAnotherObjectHoldsLeavesBothHierarchicalNames) {
     EXPECT_STREQ(Xeq_Obj_Hname_Get(c, 0), "top.c");
     // So the model still reads back.
     char error[256] = "";
-    XeqT_Model_Handle again = Xeq_Host_Model_Parse(Xeq_Host_Model_Text_Get(m.model()), "again", error, sizeof error);
+    XeqT_Model_Handle again =
+        Xeq_Host_Model_Parse(Xeq_Host_Model_Text_Get(m.model()), "again", error, sizeof error);
     EXPECT_NE(again, nullptr) << error;
     Xeq_Host_Model_Close(again);
 }
@@ -198,10 +203,14 @@ TEST(Catalogue, NamesAndTypeCodes) {
     kpl_list_free(&list);
     EXPECT_EQ(names, (std::vector<std::string>{"Count", "Level", "Ratio", "Label", "Up", "Rows", "name"}));
     const std::pair<const char*, int> codes[] = {
-        {"Count", XEQC_ATTR_TYPE_INTEGER}, {"Level", XEQC_ATTR_TYPE_CODE32},
-        {"Ratio", XEQC_ATTR_TYPE_DOUBLE},  {"Label", XEQC_ATTR_TYPE_TEXT},
-        {"Up", XEQC_ATTR_TYPE_TOGGLE},     {"Rows", XEQC_ATTR_TYPE_COMPOUND},
-        {"Rows [0].Cost", XEQC_ATTR_TYPE_INTEGER}, {"Missing", -1},
+        {"Count", XEQC_ATTR_TYPE_INTEGER},
+        {"Level", XEQC_ATTR_TYPE_CODE32},
+        {"Ratio", XEQC_ATTR_TYPE_DOUBLE},
+        {"Label", XEQC_ATTR_TYPE_TEXT},
+        {"Up", XEQC_ATTR_TYPE_TOGGLE},
+        {"Rows", XEQC_ATTR_TYPE_COMPOUND},
+        {"Rows [0].Cost", XEQC_ATTR_TYPE_INTEGER},
+        {"Missing", -1},
         {"Rows.count", -1},
     };
     for (const auto& [name, code] : codes) EXPECT_EQ(Xeq_Obj_Attr_Type_Get(a, name), code) << name;

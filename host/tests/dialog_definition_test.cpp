@@ -36,18 +36,15 @@ protected:
         fs::remove_all(dir_);
     }
 
-    std::string write(const std::string& name, const std::string& controls,
-                      const std::string& extra = "") {
+    std::string write(const std::string& name, const std::string& controls, const std::string& extra = "") {
         const fs::path path = dir_ / (name + ".json");
-        std::ofstream(path) << R"({"format": "xeq-dialog", "version": 1, "name": ")" << name << "\""
-                            << extra << R"(, "controls": [)" << controls << "]}";
+        std::ofstream(path) << R"({"format": "xeq-dialog", "version": 1, "name": ")" << name << "\"" << extra
+                            << R"(, "controls": [)" << controls << "]}";
         return path.string();
     }
 
     // The one warning of the last load, or "" when there was none.
-    static std::string warning() {
-        return Xeq_Host_Event_Count() == 1 ? Xeq_Host_Event_Get(0) : "";
-    }
+    static std::string warning() { return Xeq_Host_Event_Count() == 1 ? Xeq_Host_Event_Get(0) : ""; }
 
     fs::path dir_;
 };
@@ -89,7 +86,8 @@ TEST_F(DialogPath, MalformedDefinitionsAreRefusedNamingFileAndControl) {
         {R"({"name": "b", "kind": "button", "entries": []})", "",
          "control 'b': \"entries\" does not apply to this kind of control"},
         {R"({"name": "b", "kind": "button", "colour": "red"})", "", "control 'b': unknown key \"colour\""},
-        {R"({"name": "t", "kind": "table"})", "", "control 't': a table needs the dialog's \"table_display\""},
+        {R"({"name": "t", "kind": "table"})", "",
+         "control 't': a table needs the dialog's \"table_display\""},
         {R"({"name": "p", "kind": "popup", "entries": ["x"], "selected": "y"})", "",
          "control 'p': \"selected\" is not one of the entries"},
         {"", R"(, "bounds": [1, 2])", "\"bounds\" must be [x, y, width, height]"},
@@ -120,7 +118,8 @@ TEST_F(DialogPath, BrokenFilesAndNamesThatAreNotOnThePath) {
     for (const char* name : {"t/none", "../t/good", "/etc/passwd", ""}) {
         Xeq_Host_Events_Clear();
         EXPECT_EQ(Xeq_Dbox_Load(name, nullptr), nullptr);
-        EXPECT_EQ(warning(), std::string("warning: no dialog definition '") + name + ".json' on the dialog path");
+        EXPECT_EQ(warning(),
+                  std::string("warning: no dialog definition '") + name + ".json' on the dialog path");
     }
     Xeq_Host_Events_Clear();
     EXPECT_EQ(Xeq_Dbox_Load(nullptr, nullptr), nullptr);

@@ -92,7 +92,8 @@ TEST(DeviceInterfaces, ReadsThroughTheParameterGroup) {
     Generated g(m.obj("top.r1"), 359);
     XeqT_Obj_Handle secondaries = 0;
     ASSERT_EQ(Rule_Nt_Interface_Attr_Get(g.at(0), "IP Routing Parameters.Secondary Address Information",
-                                         &secondaries), 1);
+                                         &secondaries),
+              1);
     XeqT_Obj_List rows = Xeq_Obj_List_Create();
     EXPECT_EQ(Xeq_Topo_Child_List_Get(secondaries, XEQC_OBJ_ATTR_ROW, rows), 2);
     char text[128] = "";
@@ -108,7 +109,8 @@ TEST(DeviceInterfaces, ReadsThroughTheParameterGroup) {
     EXPECT_EQ(Rule_Nt_Interface_Attr_Get(g.at(0), "IP Routing Parameters", text), 0);
     EXPECT_EQ(Rule_Nt_Interface_Attr_Get(g.at(0), "IP Routing ParametersX.Name", text), 0);
     EXPECT_EQ(Rule_Nt_Interface_Attr_Get(g.at(1), "IP Routing Parameters.Secondary Address Information",
-                                         &secondaries), 0);
+                                         &secondaries),
+              0);
     EXPECT_EQ(Rule_Nt_Interface_Attr_Get(nullptr, "IP Routing Parameters.Name", text), 0);
 }
 

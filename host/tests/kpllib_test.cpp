@@ -58,7 +58,7 @@ TEST(KplList, PositionRules) {
     EXPECT_EQ(kpl_list_insert(list, item(2), KPLC_LISTPOS_TAIL), 1);
     EXPECT_EQ(kpl_list_insert(list, item(3), KPLC_LISTPOS_TAIL), 1);
     EXPECT_EQ(kpl_list_insert(list, item(1), KPLC_LISTPOS_HEAD), 1);
-    EXPECT_EQ(kpl_list_insert(list, item(4), 3), 1);  // position == size appends
+    EXPECT_EQ(kpl_list_insert(list, item(4), 3), 1); // position == size appends
     EXPECT_EQ(kpl_list_insert(list, item(9), 1), 1);
     EXPECT_EQ(numbers_of(list), (std::vector<intptr_t>{1, 9, 2, 3, 4}));
 
@@ -104,7 +104,7 @@ TEST(KplList, MatchesDequeUnderRandomEdits) {
     for (const int typical_size : {50, 2, 4}) {
         SCOPED_TRACE(typical_size);
         std::mt19937 random(20261211);
-        QovT_Ll_Desc list;  // descriptor in caller storage
+        QovT_Ll_Desc list; // descriptor in caller storage
         kpl_list_init(&list);
         std::deque<intptr_t> oracle;
         intptr_t next = 1;
@@ -113,11 +113,13 @@ TEST(KplList, MatchesDequeUnderRandomEdits) {
             const bool insert = random() % 100 < (size < typical_size ? 60 : 45);
             const int choice = static_cast<int>(random() % 4);
             if (insert) {
-                const int position =
-                    choice == 0 ? -1 : choice == 1 ? -2 : static_cast<int>(random() % (size + 1));
+                const int position = choice == 0   ? -1
+                                     : choice == 1 ? -2
+                                                   : static_cast<int>(random() % (size + 1));
                 ASSERT_EQ(kpl_list_insert(&list, item(next), position), 1);
-                const auto at =
-                    position == -1 ? oracle.end() : position == -2 ? oracle.begin() : oracle.begin() + position;
+                const auto at = position == -1   ? oracle.end()
+                                : position == -2 ? oracle.begin()
+                                                 : oracle.begin() + position;
                 oracle.insert(at, next++);
             } else if (size > 0) {
                 const int position = choice == 0 ? -1 : choice == 1 ? -2 : static_cast<int>(random() % size);
@@ -127,14 +129,14 @@ TEST(KplList, MatchesDequeUnderRandomEdits) {
             }
             ASSERT_EQ(kpl_list_size(&list), static_cast<int>(oracle.size()));
             ASSERT_EQ(numbers_of(&list), std::vector<intptr_t>(oracle.begin(), oracle.end()));
-            if (step % 1000 == 999) {  // a fresh list now and then, to start small again
+            if (step % 1000 == 999) { // a fresh list now and then, to start small again
                 kpl_list_free(&list);
                 oracle.clear();
             }
         }
         kpl_list_free(&list);
         EXPECT_EQ(kpl_list_size(&list), 0);
-        EXPECT_EQ(kpl_list_insert(&list, item(5), -1), 1);  // an emptied list is reusable
+        EXPECT_EQ(kpl_list_insert(&list, item(5), -1), 1); // an emptied list is reusable
         EXPECT_EQ(number(kpl_list_access(&list, 0)), 5);
         kpl_list_free(&list);
     }
@@ -199,7 +201,7 @@ TEST(KplPool, ObjectsComeInBlocksAndAreReleasedByMemFree) {
     KplT_Pmo_Handle pool = kpl_pmo_define("KplPoolTestObject", 20, 4);
     ASSERT_NE(pool, nullptr);
     std::vector<unsigned char*> objects;
-    for (int i = 0; i < 10; ++i) {  // crosses two block boundaries
+    for (int i = 0; i < 10; ++i) { // crosses two block boundaries
         auto* object = static_cast<unsigned char*>(kpl_pmo_alloc(pool));
         ASSERT_NE(object, nullptr);
         EXPECT_TRUE(aligned(object, 8));
@@ -207,7 +209,7 @@ TEST(KplPool, ObjectsComeInBlocksAndAreReleasedByMemFree) {
         objects.push_back(object);
     }
     EXPECT_EQ(kpl_pmo_live_count(pool), 10);
-    for (int i = 0; i < 10; ++i)  // no object overlaps another
+    for (int i = 0; i < 10; ++i) // no object overlaps another
         for (int b = 0; b < 20; ++b) ASSERT_EQ(objects[static_cast<size_t>(i)][b], i);
 
     for (unsigned char* object : objects) kpl_mem_free(object);
@@ -224,7 +226,7 @@ TEST(KplPool, ObjectsComeInBlocksAndAreReleasedByMemFree) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolsAllocateOneByOne = true;  // each object its own block, for the sanitizer
+constexpr bool kPoolsAllocateOneByOne = true; // each object its own block, for the sanitizer
 #else
 constexpr bool kPoolsAllocateOneByOne = false;
 #endif
@@ -254,7 +256,7 @@ TEST(KplPool, AnEmptiedPoolStartsAgainFromItsFirstSlot) {
     EXPECT_EQ(kpl_pmo_live_count(pool), 0);
 
     testing::internal::CaptureStderr();
-    kpl_mem_free(first[3]);  // released twice
+    kpl_mem_free(first[3]); // released twice
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not a live block"), std::string::npos);
     EXPECT_EQ(kpl_pmo_live_count(pool), 0);
     EXPECT_EQ(take(2), std::vector<void*>(first.begin(), first.begin() + 2));
@@ -292,7 +294,7 @@ TEST(KplIpAddress, ParseTable) {
         {"10.1.2.3", nullptr, true, 0x0A010203, 0xFFFFFFFF},
         {"10.1.2.3", "", true, 0x0A010203, 0xFFFFFFFF},
         {"192.168.7.0/24", "", true, 0xC0A80700, 0xFFFFFF00},
-        {"192.168.7.9/24", nullptr, true, 0xC0A80709, 0xFFFFFF00},  // host bits kept
+        {"192.168.7.9/24", nullptr, true, 0xC0A80709, 0xFFFFFF00}, // host bits kept
         {"0.0.0.0/0", "", true, 0, 0},
         {"255.255.255.255/32", "", true, 0xFFFFFFFF, 0xFFFFFFFF},
         {"1.2.3.4", "0.0.0.0", true, 0x01020304, 0},
@@ -319,8 +321,8 @@ TEST(KplIpAddress, ParseTable) {
         {"1.2.3.4/-1", "", false, 0, 0},
         {"1.2.3.4/ 8", "", false, 0, 0},
         {"1.2.3.4/24/8", "", false, 0, 0},
-        {"1.2.3.4/24", "255.255.255.0", false, 0, 0},  // both forms of mask
-        {"1.2.3.4", "255.0.255.0", false, 0, 0},       // not contiguous
+        {"1.2.3.4/24", "255.255.255.0", false, 0, 0}, // both forms of mask
+        {"1.2.3.4", "255.0.255.0", false, 0, 0},      // not contiguous
         {"1.2.3.4", "0.255.255.255", false, 0, 0},
         {"1.2.3.4", "255.255.255", false, 0, 0},
         {"1.2.3.4", "255.255.255.0 ", false, 0, 0},
@@ -336,7 +338,7 @@ TEST(KplIpAddress, ParseTable) {
             EXPECT_EQ(kpl_ip_address_value_get(out), c.value) << where;
             EXPECT_EQ(kpl_ip_address_mask_get(out), c.mask_value) << where;
         } else {
-            EXPECT_EQ(out.value, 0xDEADBEEFu) << where;  // left alone
+            EXPECT_EQ(out.value, 0xDEADBEEFu) << where; // left alone
             EXPECT_EQ(out.mask, 0x12345678u) << where;
         }
     }
@@ -346,9 +348,10 @@ TEST(KplIpAddress, ParseTable) {
 }
 
 TEST(KplIpAddress, PrefixLength) {
-    const std::pair<uint32_t, int> cases[] = {
-        {0, 0}, {0x80000000, 1}, {0xFFFF0000, 16}, {0xFFFFFF00, 24}, {0xFFFFFFFE, 31}, {0xFFFFFFFF, 32}};
-    for (const auto& [mask, length] : cases) EXPECT_EQ(kpl_ip_address_mask_prefix_length_compute(mask), length) << mask;
+    const std::pair<uint32_t, int> cases[] = {{0, 0},           {0x80000000, 1},  {0xFFFF0000, 16},
+                                              {0xFFFFFF00, 24}, {0xFFFFFFFE, 31}, {0xFFFFFFFF, 32}};
+    for (const auto& [mask, length] : cases)
+        EXPECT_EQ(kpl_ip_address_mask_prefix_length_compute(mask), length) << mask;
 }
 
 TEST(KplIpAddress, FormatFitsTheBufferExactly) {
@@ -390,14 +393,10 @@ TEST(KplIpAddress, EqualityAndOverlap) {
         bool overlap;
     };
     const Case cases[] = {
-        {"10.0.0.0/8", "10.0.0.0/8", true, true},
-        {"10.0.0.0/8", "10.0.0.0/16", false, true},
-        {"10.0.0.0/8", "10.1.0.0/16", false, true},
-        {"10.1.0.0/16", "10.0.0.0/8", false, true},
-        {"10.0.0.0/16", "10.1.0.0/16", false, false},
-        {"0.0.0.0/0", "203.0.113.9/32", false, true},
-        {"192.168.1.1", "192.168.1.2", false, false},
-        {"192.168.1.1/24", "192.168.1.2/24", false, true},
+        {"10.0.0.0/8", "10.0.0.0/8", true, true},           {"10.0.0.0/8", "10.0.0.0/16", false, true},
+        {"10.0.0.0/8", "10.1.0.0/16", false, true},         {"10.1.0.0/16", "10.0.0.0/8", false, true},
+        {"10.0.0.0/16", "10.1.0.0/16", false, false},       {"0.0.0.0/0", "203.0.113.9/32", false, true},
+        {"192.168.1.1", "192.168.1.2", false, false},       {"192.168.1.1/24", "192.168.1.2/24", false, true},
         {"192.168.1.1/31", "192.168.1.2/31", false, false},
     };
     for (const Case& c : cases) {
@@ -455,9 +454,9 @@ using KplEnv = TempDir;
 TEST_F(KplEnv, SetAndGetCopyTheValues) {
     std::string first = "/models/a";
     ASSERT_EQ(set("kpl_test_dirs", {first, "/models/b"}), 1);
-    first[1] = 'X';  // the preference holds its own copy
+    first[1] = 'X'; // the preference holds its own copy
     QovT_Ll_Desc* list = kpl_list_create();
-    kpl_list_insert(list, kpl_mem_alloc(1), -1);  // values are appended after
+    kpl_list_insert(list, kpl_mem_alloc(1), -1); // values are appended after
     ASSERT_EQ(kpl_env_attr_value_get(1, "kpl_test_dirs", list), 1);
     ASSERT_EQ(kpl_list_size(list), 3);
     EXPECT_STREQ(static_cast<char*>(kpl_list_access(list, 1)), "/models/a");
@@ -481,8 +480,14 @@ TEST_F(KplEnv, SetAndGetCopyTheValues) {
 TEST_F(KplEnv, UnstorableNamesAndValuesAreRefused) {
     ASSERT_EQ(set("kpl_test_keep", {"kept"}), 1);
     const std::pair<const char*, Texts> cases[] = {
-        {"", {"x"}},         {"#kpl", {"x"}},         {"kpl:x", {"x"}},       {" kpl_test_keep", {"x"}},
-        {"kpl\nx", {"x"}},   {"kpl_test_keep", {" x"}}, {"kpl_test_keep", {"x "}}, {"kpl_test_keep", {"a\nb"}},
+        {"", {"x"}},
+        {"#kpl", {"x"}},
+        {"kpl:x", {"x"}},
+        {" kpl_test_keep", {"x"}},
+        {"kpl\nx", {"x"}},
+        {"kpl_test_keep", {" x"}},
+        {"kpl_test_keep", {"x "}},
+        {"kpl_test_keep", {"a\nb"}},
         {"kpl_test_keep", {"ok", "a\rb"}},
     };
     for (const auto& [name, values] : cases) EXPECT_EQ(set(name, values), 0) << name;
@@ -498,8 +503,10 @@ TEST_F(KplEnv, SaveAndLoadRoundTrip) {
     ASSERT_EQ(set("kpl_rt_other", {"a: b # not a comment"}), 1);
     ASSERT_EQ(kpl_env_save(path("prefs").c_str()), 1);
     const std::string saved = read("prefs");
-    EXPECT_NE(saved.find("kpl_rt_dirs: /m/one\nkpl_rt_dirs: /m/two words\nkpl_rt_dirs: \nkpl_rt_other: a: b # not a comment\n"),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find(
+            "kpl_rt_dirs: /m/one\nkpl_rt_dirs: /m/two words\nkpl_rt_dirs: \nkpl_rt_other: a: b # not a comment\n"),
+        std::string::npos)
         << saved;
     EXPECT_FALSE(fs::exists(path("prefs.tmp")));
 
@@ -526,7 +533,8 @@ TEST_F(KplEnv, SaveWritesThroughALinkAndKeepsTheFileMode) {
 
 TEST_F(KplEnv, LoadReadsHandWrittenFiles) {
     ASSERT_EQ(set("kpl_hand_kept", {"untouched"}), 1);
-    write("prefs", "# model directories\r\n\n   \n  kpl_hand_dirs :   /a  \r\nkpl_hand_dirs:/b\n\tkpl_hand_x: 1");
+    write("prefs",
+          "# model directories\r\n\n   \n  kpl_hand_dirs :   /a  \r\nkpl_hand_dirs:/b\n\tkpl_hand_x: 1");
     ASSERT_EQ(kpl_env_load(path("prefs").c_str()), 1);
     EXPECT_EQ(get("kpl_hand_dirs"), (Texts{"/a", "/b"}));
     EXPECT_EQ(get("kpl_hand_x"), Texts{"1"});
@@ -548,7 +556,8 @@ TEST_F(KplEnv, SessionValuesAreReadButNeverStoredOrSaved) {
     EXPECT_EQ(get("kpl_session_dirs"), (Texts{"/first", "/stored", "/added", "/last"}));
     ASSERT_EQ(kpl_env_save(path("prefs").c_str()), 1);
     const std::string saved = read("prefs");
-    EXPECT_NE(saved.find("kpl_session_dirs: /stored\nkpl_session_dirs: /added\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("kpl_session_dirs: /stored\nkpl_session_dirs: /added\n"), std::string::npos)
+        << saved;
     EXPECT_EQ(saved.find("/first"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("/alone"), std::string::npos) << saved;
 
@@ -592,7 +601,8 @@ TEST_F(KplEnv, FailedLoadOrSaveChangesNothing) {
 TEST_F(KplEnv, ALineHoldingANulByteIsRefusedAndNothingLoads) {
     ASSERT_EQ(set("kpl_nul_dirs", {"before"}), 1);
     using namespace std::string_literals;
-    for (const std::string& text : {"kpl_nul_dirs: after\nkpl_nul_dirs\0x: /a\n"s, "kpl_nul_dirs: af\0ter\n"s}) {
+    for (const std::string& text :
+         {"kpl_nul_dirs: after\nkpl_nul_dirs\0x: /a\n"s, "kpl_nul_dirs: af\0ter\n"s}) {
         write("nul", text);
         testing::internal::CaptureStderr();
         EXPECT_EQ(kpl_env_load(path("nul").c_str()), 0);
@@ -619,7 +629,8 @@ TEST_F(KplFiles, ModelFilesAreFoundInDirectoryOrder) {
     EXPECT_STREQ(buffer, path("first/net.json").c_str());
     ASSERT_EQ(kpl_tfile_path_get("late", KPLC_TFILE_MODEL, buffer, sizeof buffer), 1);
     EXPECT_STREQ(buffer, path("second/late.json").c_str());
-    EXPECT_EQ(kpl_tfile_path_get("dir", KPLC_TFILE_MODEL, buffer, sizeof buffer), 0);  // a directory is no file
+    EXPECT_EQ(kpl_tfile_path_get("dir", KPLC_TFILE_MODEL, buffer, sizeof buffer),
+              0); // a directory is no file
     EXPECT_EQ(kpl_tfile_path_get("absent", KPLC_TFILE_MODEL, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "");
 
@@ -628,7 +639,8 @@ TEST_F(KplFiles, ModelFilesAreFoundInDirectoryOrder) {
     ASSERT_EQ(kpl_tfile_path_get("net", KPLC_TFILE_MODEL, exact.data(), expected.size() + 1), 1);
     EXPECT_EQ(exact[expected.size() + 1], '#');
     std::fill(exact.begin(), exact.end(), '#');
-    EXPECT_EQ(kpl_tfile_path_get("net", KPLC_TFILE_MODEL, exact.data(), expected.size()), 0);  // one byte short
+    EXPECT_EQ(kpl_tfile_path_get("net", KPLC_TFILE_MODEL, exact.data(), expected.size()),
+              0); // one byte short
     EXPECT_EQ(exact[expected.size()], '#');
     EXPECT_EQ(exact[0], '\0');
 

@@ -62,7 +62,8 @@ TEST(Links, PortsLeadToTheLinkTheyCarry) {
     RuleT_Nt_Port* port = Rule_Nt_Port_Copy(Rule_Nt_Interface_Port_Get(r1_intfs.at(1)));
     EXPECT_EQ(Rule_Nt_Port_Receive_Link_Get(port), m.obj("top.a.r1-sw"));
     kpl_mem_free(port);
-    EXPECT_EQ(Rule_Nt_Port_Receive_Link_Get(Rule_Nt_Interface_Port_Get(r1_intfs.at(0))), m.obj("top.a.r1-r2"));
+    EXPECT_EQ(Rule_Nt_Port_Receive_Link_Get(Rule_Nt_Interface_Port_Get(r1_intfs.at(0))),
+              m.obj("top.a.r1-r2"));
     EXPECT_EQ(Rule_Nt_Port_Receive_Link_Get(nullptr), 0u);
 
     char name[8];
@@ -92,9 +93,9 @@ TEST(Paths, ConnectOnlyThroughARouteOfNodesAndTheirLinks) {
         int connected;
     };
     const Case cases[] = {
-        {{r1, r1_r2, r2}, 1}, {{r2, r1_r2, r1}, 1}, {{r2, sw}, 1},  {{r1, r1_sw, sw}, 1},
-        {{r1, r1_sw, r2}, 0}, {{r1}, 0},            {{r1, r1_r2}, 0}, {{r1_r2, r1, r2}, 0},
-        {{r1, r1_r2, r1_r2, r2}, 0},
+        {{r1, r1_r2, r2}, 1}, {{r2, r1_r2, r1}, 1}, {{r2, sw}, 1},
+        {{r1, r1_sw, sw}, 1}, {{r1, r1_sw, r2}, 0}, {{r1}, 0},
+        {{r1, r1_r2}, 0},     {{r1_r2, r1, r2}, 0}, {{r1, r1_r2, r1_r2, r2}, 0},
     };
     for (const Case& c : cases) {
         const XeqT_Obj_Handle path = Xeq_Obj_Create(XEQC_OBJ_PATH);
@@ -173,7 +174,7 @@ TEST(Objects, InstalledUnderTheTopWithTheirName) {
     EXPECT_STREQ(Xeq_Obj_Hname_Get(made, 0), "top.a.Config");
     const XeqT_Obj_Handle clash = Xeq_Obj_Create(XEQC_OBJ_NODE);
     ASSERT_EQ(Xeq_Obj_Attr_Set(clash, "name", "r1"), 1);
-    EXPECT_EQ(Xeq_Obj_Install(clash, m.obj("top.a")), 0); // top.a.r1 is taken
+    EXPECT_EQ(Xeq_Obj_Install(clash, m.obj("top.a")), 0);   // top.a.r1 is taken
     EXPECT_EQ(Xeq_Obj_Install(made, m.obj("top.a.r1")), 0); // not into a node
     // Not saved: the top object is the host's.
     EXPECT_EQ(std::string(Xeq_Host_Model_Text_Get(m.model())).find("\"name\": \"top\""), std::string::npos);
@@ -189,8 +190,10 @@ TEST(ModelFile, LinksAndPositionsThatCannotBeAreRefused) {
     const Case cases[] = {
         {R"({"name": "top.l", "type": "link", "ends": [{"node": "top.x", "interface": "i"}, {"node": "top.y", "interface": "j"}]})",
          "object 'top.l': no node 'top.x' before the link"},
-        {R"({"name": "top.n", "type": "node"}, {"name": "top.l", "type": "link"})", "object 'top.l': a link needs its \"ends\""},
-        {R"({"name": "top.n", "type": "node", "ends": []})", "object 'top.n': only links and demands take \"ends\""},
+        {R"({"name": "top.n", "type": "node"}, {"name": "top.l", "type": "link"})",
+         "object 'top.l': a link needs its \"ends\""},
+        {R"({"name": "top.n", "type": "node", "ends": []})",
+         "object 'top.n': only links and demands take \"ends\""},
         {R"({"name": "top.n", "type": "node"}, {"name": "top.l", "type": "link", "ends": [{"node": "top.n", "interface": "i"}, {"node": "top.n", "interface": "j"}]})",
          "object 'top.l': a link joins two different nodes"},
         {R"({"name": "top.n", "type": "node"}, {"name": "top.m", "type": "node"}, {"name": "top.l", "type": "link", "ends": [{"node": "top.n", "interface": "i"}, {"node": "top.m", "interface": "j"}]}, {"name": "top.k", "type": "link", "ends": [{"node": "top.n", "interface": "i"}, {"node": "top.m", "interface": "k"}]})",
@@ -204,13 +207,17 @@ TEST(ModelFile, LinksAndPositionsThatCannotBeAreRefused) {
         {R"({"name": "top.n", "type": "node", "position": [0, -9223372036854775808]})", kPositionRefused},
         {R"({"name": "top.n", "type": "node", "position": [1000001, 0]})", kPositionRefused},
         {R"({"name": "top.n", "type": 99999999999})", "object 'top.n': unknown object type 99999999999"},
-        {R"({"name": "top.n", "type": -9223372036854775809})", "object 'top.n': unknown object type -9.223372036854776e+18"},
-        {R"({"name": "top.p", "type": "path", "route": ["top.none"]})", "object 'top.p': the route names no object before the path: \"top.none\""},
-        {R"({"name": "top.n", "type": 4})", "object 'top.n': type codes 2 and 4 name classes of objects, not a type"},
+        {R"({"name": "top.n", "type": -9223372036854775809})",
+         "object 'top.n': unknown object type -9.223372036854776e+18"},
+        {R"({"name": "top.p", "type": "path", "route": ["top.none"]})",
+         "object 'top.p': the route names no object before the path: \"top.none\""},
+        {R"({"name": "top.n", "type": 4})",
+         "object 'top.n': type codes 2 and 4 name classes of objects, not a type"},
     };
     for (const Case& c : cases) {
         const std::string text =
-            std::string(R"({"format": "xeq-model", "version": 1, "name": "m", "objects": [)") + c.objects + "]}";
+            std::string(R"({"format": "xeq-model", "version": 1, "name": "m", "objects": [)") + c.objects +
+            "]}";
         char error[512] = "";
         EXPECT_EQ(Xeq_Host_Model_Parse(text.c_str(), "m.json", error, sizeof error), nullptr) << c.message;
         EXPECT_EQ(std::string(error), std::string("m.json: ") + c.message);

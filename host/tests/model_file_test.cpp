@@ -25,8 +25,7 @@ std::string read_file(const std::string& path) {
 }
 
 std::filesystem::path temp_dir() {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("xeq_model_file_test_" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() / ("xeq_model_file_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -67,25 +66,32 @@ const BadFile kBadFiles[] = {
      "fixture: object 'top.a': attribute 'X': null is not a value"},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": 4294967296}}]})",
      "fixture: object 'top.a': attribute 'X': integer out of the 32-bit range"},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": 18446744073709551615}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": 18446744073709551615}}]})",
      "fixture: object 'top.a': attribute 'X': integer out of the 32-bit range"},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": -9223372036854775808}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": -9223372036854775808}}]})",
      "fixture: object 'top.a': attribute 'X': integer out of the 32-bit range"},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"D": 1e999}]}}]})",
      "fixture: number overflow parsing '1e999'"},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": 18446744073709551615}}}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": 18446744073709551615}}}}]})",
      "fixture: object 'top.a': attribute 'L': integer out of the 32-bit range"},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"A": 1}, 5]}}]})",
      "fixture: object 'top.a': attribute 'R [1]': a row must be an object of attributes"},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"B": [{"C": {"type": "integer", "value": "x"}}]}]}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"B": [{"C": {"type": "integer", "value": "x"}}]}]}}]})",
      "fixture: object 'top.a': attribute 'R [0].B [0].C': expected an integer"},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": {"type": "integer"}}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": {"type": "integer"}}}]})",
      "fixture: object 'top.a': attribute 'X': missing \"value\""},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": {"type": "text", "value": "a", "rows": []}}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": {"type": "text", "value": "a", "rows": []}}}]})",
      "fixture: object 'top.a': attribute 'X': only a compound takes \"rows\" or \"template\""},
     {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"a.b": 1}}]})",
      "fixture: object 'top.a': attribute 'a.b': attribute names may not"},
-    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": "x"}}}}]})",
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": "x"}}}}]})",
      "fixture: object 'top.a': attribute 'L': expected an integer"},
 };
 #undef HEAD
@@ -119,18 +125,22 @@ std::string nested_model(int levels, const std::string& text = "x") {
 TEST(ModelFile, DeepNestingIsRefusedWithOneMessageAndUsualNestingLoads) {
     char error[512] = "";
     for (const int levels : {49, 1000, 10000}) {
-        EXPECT_EQ(Xeq_Host_Model_Parse(nested_model(levels).c_str(), "deep.json", error, sizeof error), nullptr) << levels;
-        EXPECT_STREQ(error, "deep.json: arrays and objects nest more than 100 levels deep (line 1, column 454)") << levels;
+        EXPECT_EQ(Xeq_Host_Model_Parse(nested_model(levels).c_str(), "deep.json", error, sizeof error),
+                  nullptr)
+            << levels;
+        EXPECT_STREQ(error,
+                     "deep.json: arrays and objects nest more than 100 levels deep (line 1, column 454)")
+            << levels;
     }
     // 48 levels of rows, with brackets in the text that are no nesting.
-    XeqT_Model_Handle model =
-        Xeq_Host_Model_Parse(nested_model(48, std::string(300, '[') + R"(\"{)").c_str(), "deep.json", error, sizeof error);
+    XeqT_Model_Handle model = Xeq_Host_Model_Parse(nested_model(48, std::string(300, '[') + R"(\"{)").c_str(),
+                                                   "deep.json", error, sizeof error);
     ASSERT_NE(model, nullptr) << error;
     std::string path = "R";
     for (int i = 1; i < 48; ++i) path += "[0].R";
     char text[512] = "";
-    ASSERT_EQ(Xeq_Obj_Attr_Value_Get(Xeq_Obj_From_Hname_Get(model, "top.a"), (path + "[0].T").c_str(), XEQC_VALUE_TEXT,
-                                     text, sizeof text),
+    ASSERT_EQ(Xeq_Obj_Attr_Value_Get(Xeq_Obj_From_Hname_Get(model, "top.a"), (path + "[0].T").c_str(),
+                                     XEQC_VALUE_TEXT, text, sizeof text),
               1);
     EXPECT_EQ(text, std::string(300, '[') + "\"{");
     const auto saved = temp_dir() / "deep.json";

@@ -14,14 +14,17 @@ namespace {
 // No plug-in declares a style here: every path gets the host's own.
 std::string picture_of(XeqT_Model_Handle model) {
     static const xeqhost::PathStyle kDefault;
-    return xeqhost::model_picture_svg(model, [](const std::string&) -> const xeqhost::PathStyle& { return kDefault; });
+    return xeqhost::model_picture_svg(
+        model, [](const std::string&) -> const xeqhost::PathStyle& { return kDefault; });
 }
 
 TEST(ModelPicture, IsWellFormedXmlWhateverTheModelsTextsHold) {
     std::string long_text;
-    for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9"; // cut at 511 bytes, inside an é, before it was mended
+    for (int i = 0; i < 300; ++i)
+        long_text += "\xC3\xA9"; // cut at 511 bytes, inside an é, before it was mended
     ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "picture", "objects": [
-        {"name": "top.r\u0001one", "type": "node", "attributes": {"model": ")" + long_text + R"("}},
+        {"name": "top.r\u0001one", "type": "node", "attributes": {"model": ")" +
+                   long_text + R"("}},
         {"name": "top.<two>&\"", "type": "node", "attributes": {"model": "a\u001Fb"}}]})");
     const std::string svg = picture_of(m.model());
     xmlDocPtr doc = xmlReadMemory(svg.data(), static_cast<int>(svg.size()), "picture.svg", "UTF-8",
@@ -30,7 +33,8 @@ TEST(ModelPicture, IsWellFormedXmlWhateverTheModelsTextsHold) {
     xmlFreeDoc(doc);
     EXPECT_NE(svg.find("rone"), std::string::npos);
     EXPECT_NE(svg.find("&lt;two&gt;&amp;&quot;"), std::string::npos);
-    EXPECT_NE(svg.find(long_text.substr(0, 510) + ")"), std::string::npos) << "cut before the é it would split";
+    EXPECT_NE(svg.find(long_text.substr(0, 510) + ")"), std::string::npos)
+        << "cut before the é it would split";
 }
 
 // A subnet's box holds the nodes named under it, nested subnets' included,

@@ -73,8 +73,8 @@ void count_destroy(void* state) {
 }
 
 TEST(ClientState, KeptPerModelAndDestroyedOnClose) {
-    const int id = Xeq_Client_State_Handlers_Register("(TEST) State", nullptr, count_destroy,
-                                                      nullptr, nullptr);
+    const int id =
+        Xeq_Client_State_Handlers_Register("(TEST) State", nullptr, count_destroy, nullptr, nullptr);
     ASSERT_GE(id, 0);
     EXPECT_EQ(Xeq_Client_State_By_Name_Get("(TEST) State"), id);
     EXPECT_EQ(Xeq_Client_State_By_Name_Get("(TEST) Unknown"), -1);

@@ -19,7 +19,7 @@ TEST(QovTextlist, AppendPositionsAndCopies) {
     ASSERT_NE(list, nullptr);
     char line[] = "second";
     EXPECT_EQ(Qov_Textlist_Append(list, line, -1), 1);
-    line[0] = 'X';  // the list keeps its own copy
+    line[0] = 'X'; // the list keeps its own copy
     EXPECT_EQ(Qov_Textlist_Append(list, "first", -2), 1);
     EXPECT_EQ(Qov_Textlist_Append(list, "last", -1), 1);
     EXPECT_EQ(Qov_Textlist_Append(list, "third", 2), 1);
@@ -147,7 +147,7 @@ TEST(QovFstack, EachThreadHasItsOwnFrames) {
         other_inner = framed_caller(false);
         other_end = Qov_Fstack_Depth();
     });
-    other.join();  // the key's destructor releases the thread's data
+    other.join(); // the key's destructor releases the thread's data
 
     EXPECT_NE(other_data, main_data);
     EXPECT_EQ(other_start, 0);

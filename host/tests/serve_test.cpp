@@ -75,7 +75,8 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + wait;
         char buffer[65536];
         while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd fd{fd_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -118,7 +119,8 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             if (::chdir(folder.c_str()) != 0) _exit(126);
-            ::execl(XEQHOST, XEQHOST, "serve", model.c_str(), "--plugin", PROBE_PLUGIN, static_cast<char*>(nullptr));
+            ::execl(XEQHOST, XEQHOST, "serve", model.c_str(), "--plugin", PROBE_PLUGIN,
+                    static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(out[1]);
@@ -146,14 +148,14 @@ public:
         return parse(c.receive_all());
     }
     Response get(const std::string& target, const std::string& extra_headers = "") {
-        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") + "token=" + token_ +
-                       " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n");
+        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") +
+                       "token=" + token_ + " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n");
     }
     Response act(const json& act) {
         const std::string body = act.dump();
         return request("POST /api/act HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: " + token_ +
-                       "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                       "\r\n\r\n" + body);
+                       "\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
     }
 
     // The server's resident memory in MB.
@@ -168,7 +170,8 @@ public:
     // did not.
     int stop(int sig, std::chrono::seconds wait = 15s) {
         ::kill(pid_, sig);
-        for (const auto deadline = std::chrono::steady_clock::now() + wait; std::chrono::steady_clock::now() < deadline;) {
+        for (const auto deadline = std::chrono::steady_clock::now() + wait;
+             std::chrono::steady_clock::now() < deadline;) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 ended_ = true;
@@ -211,7 +214,8 @@ TEST(ServeFailures, AHandlerThatThrowsIsAnsweredAsAServerErrorAndTheServerGoesOn
     Server server(folder.path, model_in(folder.path));
     const Response failed = server.act({{"act", "menu"}, {"item", "Failing Probe"}});
     EXPECT_EQ(failed.status, 500);
-    EXPECT_NE(failed.body.value("error", "").find("the probe failed on purpose"), std::string::npos) << failed.body;
+    EXPECT_NE(failed.body.value("error", "").find("the probe failed on purpose"), std::string::npos)
+        << failed.body;
     expect_page_answered(server);
     EXPECT_EQ(server.stop(SIGTERM), 0);
 }
@@ -233,8 +237,10 @@ TEST(ServeFailures, ListingsSayPerEntryWhatCannotBeShownAndTheRestIsListed) {
     ASSERT_EQ(by_name.size(), 4u) << listing.body;
     EXPECT_FALSE(by_name["plain.csv"].contains("error"));
     EXPECT_TRUE(by_name["sub"]["directory"].get<bool>());
-    EXPECT_NE(by_name["loop"].value("error", "").find("symbolic links"), std::string::npos) << by_name["loop"];
-    EXPECT_NE(by_name["not-utf8-\xEF\xBF\xBD\xEF\xBF\xBD.csv"].value("error", "").find("not UTF-8"), std::string::npos)
+    EXPECT_NE(by_name["loop"].value("error", "").find("symbolic links"), std::string::npos)
+        << by_name["loop"];
+    EXPECT_NE(by_name["not-utf8-\xEF\xBF\xBD\xEF\xBF\xBD.csv"].value("error", "").find("not UTF-8"),
+              std::string::npos)
         << listing.body;
 }
 
@@ -257,14 +263,17 @@ TEST(ServeFailures, TextsThatAreNotUtf8ReachThePageMended) {
     Server server(folder.path, model_in(folder.path, "campus-\xe9.json"));
     Response state = server.get("/api/state");
     ASSERT_EQ(state.status, 200);
-    EXPECT_TRUE(state.body["model"].get<std::string>().ends_with("/campus-\xEF\xBF\xBD.json")) << state.body["model"];
+    EXPECT_TRUE(state.body["model"].get<std::string>().ends_with("/campus-\xEF\xBF\xBD.json"))
+        << state.body["model"];
 
     ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
     state = server.get("/api/state");
     const std::string id = state.body["windows"][0]["id"];
     std::string long_text;
     for (int i = 0; i < 300; ++i) long_text += "\xC3\xA9"; // é
-    ASSERT_EQ(server.act({{"act", "type"}, {"dialog", id}, {"control", "edt_text"}, {"text", long_text}}).status, 200);
+    ASSERT_EQ(
+        server.act({{"act", "type"}, {"dialog", id}, {"control", "edt_text"}, {"text", long_text}}).status,
+        200);
     ASSERT_EQ(server.act({{"act", "press"}, {"dialog", id}, {"control", "btn_read"}}).status, 200);
     state = server.get("/api/state");
     ASSERT_EQ(state.status, 200) << state.head;
@@ -356,16 +365,19 @@ TEST(ServeChoosers, ALinkToAPlaceOutsideIsRefusedEvenBeforeItsTargetExists) {
     const fs::path start = folder.path / "start";
     fs::create_directory(start);
     Server server(start, model_in(start));
-    fs::create_symlink(outside.path / "planted.csv", start / "report.csv");    // dangling
-    fs::create_symlink(outside.path / "new" / "x.csv", start / "deeper.csv"); // dangling, its folder missing too
+    fs::create_symlink(outside.path / "planted.csv", start / "report.csv"); // dangling
+    fs::create_symlink(outside.path / "new" / "x.csv",
+                       start / "deeper.csv"); // dangling, its folder missing too
     fs::create_symlink("loop.csv", start / "loop.csv");
     fs::create_directory_symlink(outside.path, start / "away");
     const std::string probe = open_probe(server);
     for (const char* name : {"report.csv", "deeper.csv", "loop.csv", "away/x.csv", "../escape.csv"}) {
         const std::string chooser = open_save_chooser(server, probe);
-        const Response refused = server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (start / name).string()}});
+        const Response refused =
+            server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (start / name).string()}});
         EXPECT_EQ(refused.status, 422) << name;
-        EXPECT_NE(refused.body.value("error", "").find("outside the directories"), std::string::npos) << name << refused.body;
+        EXPECT_NE(refused.body.value("error", "").find("outside the directories"), std::string::npos)
+            << name << refused.body;
         server.act({{"act", "cancel"}, {"dialog", chooser}});
     }
     EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos);
@@ -385,16 +397,22 @@ TEST(ServeChoosers, ReplacingAFileIsAskedFirstAndTheOpenModelIsNeverReplaced) {
     const Response asked = server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}});
     EXPECT_EQ(asked.status, 409);
     EXPECT_EQ(asked.body.value("confirm", ""), "Replace '" + old_csv + "'?");
-    EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos) << "not before the answer";
-    EXPECT_EQ(server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}, {"replace", true}}).status, 200);
+    EXPECT_EQ(events(server.get("/api/state")).find("probe: save to"), std::string::npos)
+        << "not before the answer";
+    EXPECT_EQ(
+        server.act({{"act", "choose"}, {"dialog", chooser}, {"path", old_csv}, {"replace", true}}).status,
+        200);
     EXPECT_NE(events(server.get("/api/state")).find("probe: save to " + old_csv), std::string::npos);
 
     for (const char* name : {"model.json", "alias.json"}) {
         chooser = open_save_chooser(server, probe);
-        const Response refused =
-            server.act({{"act", "choose"}, {"dialog", chooser}, {"path", (folder.path / name).string()}, {"replace", true}});
+        const Response refused = server.act({{"act", "choose"},
+                                             {"dialog", chooser},
+                                             {"path", (folder.path / name).string()},
+                                             {"replace", true}});
         EXPECT_EQ(refused.status, 422) << name;
-        EXPECT_NE(refused.body.value("error", "").find("is the open model"), std::string::npos) << refused.body;
+        EXPECT_NE(refused.body.value("error", "").find("is the open model"), std::string::npos)
+            << refused.body;
         server.act({{"act", "cancel"}, {"dialog", chooser}});
     }
 }
@@ -424,13 +442,16 @@ TEST(ServeTypedPaths, ATypedPlaceOutsideIsRefusedAndThePageNeverWidensTheRoots) 
         {"plain text", true},
     };
     for (const auto& c : cases) {
-        const Response r = server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", c.text}});
+        const Response r =
+            server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", c.text}});
         EXPECT_EQ(r.status, c.typed ? 200 : 422) << c.text << " " << r.body;
     }
     ASSERT_EQ(server.get("/api/files?dir=/").status, 403);
     ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Widening Probe"}}).status, 200);
     EXPECT_EQ(server.get("/api/files?dir=/").status, 403) << "\"/\" added to mod_dirs is no root of the page";
-    EXPECT_EQ(server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", "/etc"}}).status, 422);
+    EXPECT_EQ(
+        server.act({{"act", "type"}, {"dialog", probe}, {"control", "edt_text"}, {"text", "/etc"}}).status,
+        422);
 }
 
 // ---- the picture ---------------------------------------------------------------
@@ -448,7 +469,8 @@ TEST(ServePicture, FollowsTheActsThatChangeTheModel) {
     const Response selected = server.get("/api/state?picture=" + hash);
     ASSERT_TRUE(selected.body.contains("picture")) << "the selection is drawn";
     EXPECT_NE(selected.body["picture"].get<std::string>().find("class=\"node selected\""), std::string::npos);
-    EXPECT_FALSE(server.get("/api/state?picture=" + selected.body["picture_hash"].get<std::string>()).body.contains("picture"));
+    EXPECT_FALSE(server.get("/api/state?picture=" + selected.body["picture_hash"].get<std::string>())
+                     .body.contains("picture"));
 }
 
 // ---- stopping -----------------------------------------------------------------
@@ -496,7 +518,8 @@ TEST(ServeHeaders, HostAndOriginMustNameTheAddressServed) {
         {"Host: 127.0.0.1:" + port + "\r\nOrigin: null\r\n", 403},
     };
     for (const auto& c : cases) {
-        const Response r = server.request("GET /api/state?token=" + server.token() + " HTTP/1.1\r\n" + c.headers + "\r\n");
+        const Response r =
+            server.request("GET /api/state?token=" + server.token() + " HTTP/1.1\r\n" + c.headers + "\r\n");
         EXPECT_EQ(r.status, c.status) << c.headers;
     }
 }

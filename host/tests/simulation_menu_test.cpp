@@ -85,16 +85,17 @@ TEST_F(SimulationMenu, WritesTheExportFileWithProgressSummaryAndWarnings) {
     const std::string out = run(1, "menu \"Run Simulation\"\n", &status);
     EXPECT_EQ(status, 0) << out;
     expect_in_order(out, {
-        "progress start: Running the routing simulation (50)",
-        "progress end",
-        "info: direct: 3 routes installed",
-        "info: static: 0 routes installed",
-        "info: ospf: 1 adjacency up, 1 route installed",
-        "info: bgp: 0 of 0 sessions up, 0 routes installed",
-        "info: settled after",
-        "warning: top.r2: ", "10.9.9.9",
-        "info: wrote " + routes().string(),
-    });
+                             "progress start: Running the routing simulation (50)",
+                             "progress end",
+                             "info: direct: 3 routes installed",
+                             "info: static: 0 routes installed",
+                             "info: ospf: 1 adjacency up, 1 route installed",
+                             "info: bgp: 0 of 0 sessions up, 0 routes installed",
+                             "info: settled after",
+                             "warning: top.r2: ",
+                             "10.9.9.9",
+                             "info: wrote " + routes().string(),
+                         });
     EXPECT_NE(routes_text().find("10.2.0.0"), std::string::npos);
 }
 
@@ -105,12 +106,11 @@ TEST_F(SimulationMenu, RunAgainAfterAnEditWritesTheNewCost) {
     run(1, "menu \"Run Simulation\"\n", &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(routes_text().find("metric=\"20\""), std::string::npos) << routes_text();
-    const std::string out =
-        run(1,
-            "menu \"Run Simulation\"\n"
-            "edit top.r2 \"OSPF Parameters [0].Interface Information [1].Cost\" 50\n"
-            "menu \"Run Simulation\"\n",
-            &status);
+    const std::string out = run(1,
+                                "menu \"Run Simulation\"\n"
+                                "edit top.r2 \"OSPF Parameters [0].Interface Information [1].Cost\" 50\n"
+                                "menu \"Run Simulation\"\n",
+                                &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(routes_text().find("metric=\"60\""), std::string::npos) << routes_text();
 }
@@ -119,12 +119,14 @@ TEST_F(SimulationMenu, ExportOffWritesNothingAndSaysHowToTurnItOn) {
     int status = 1;
     const std::string out = run(0, "menu \"Run Simulation\"\n", &status);
     EXPECT_EQ(status, 0) << out;
-    expect_in_order(out, {
-        "info: ospf: 1 adjacency up",
-        "info: routing table export is off: nothing written / turn on \"Export routing tables\" on the "
-        "Configure page of the analysis window (attribute \"Reachability Info Export\" of "
-        "top.Config_Reachability_Analysis) and run the simulation again",
-    });
+    expect_in_order(
+        out,
+        {
+            "info: ospf: 1 adjacency up",
+            "info: routing table export is off: nothing written / turn on \"Export routing tables\" on the "
+            "Configure page of the analysis window (attribute \"Reachability Info Export\" of "
+            "top.Config_Reachability_Analysis) and run the simulation again",
+        });
     EXPECT_FALSE(fs::exists(routes()));
 }
 

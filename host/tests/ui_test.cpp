@@ -34,18 +34,24 @@ void expect_in_order(const std::string& transcript, const std::vector<std::strin
 TEST(HostUi, DialogShowsItsControlsAndTableAsTheHandlersFillThem) {
     const std::string out = run("menu Probe\nshow probe/main\n");
     expect_in_order(out, {
-        "info: probe: default handler message 0",
-        "dialog probe/main \"Probe\" at 10,20 300x200",
-        "edt_text", "Text: \"start\"",
-        "chk_flag", "Flag: off",
-        "pop_choice", "Choice: [first] (second)",
-        "btn_missing", "[Missing]",
-        "tbl_cells", "2 row(s)",
-        "Name  | Address",
-        "  alpha | 10.0.0.1",
-        "* beta  | 10.0.0.2   (highlighted #FFFFCC)",
-        "lbl_note", "a note",
-    });
+                             "info: probe: default handler message 0",
+                             "dialog probe/main \"Probe\" at 10,20 300x200",
+                             "edt_text",
+                             "Text: \"start\"",
+                             "chk_flag",
+                             "Flag: off",
+                             "pop_choice",
+                             "Choice: [first] (second)",
+                             "btn_missing",
+                             "[Missing]",
+                             "tbl_cells",
+                             "2 row(s)",
+                             "Name  | Address",
+                             "  alpha | 10.0.0.1",
+                             "* beta  | 10.0.0.2   (highlighted #FFFFCC)",
+                             "lbl_note",
+                             "a note",
+                         });
 }
 
 TEST(HostUi, ValuesTypedSetAndPickedReachTheChangeHandlerAndReadBackBounded) {
@@ -55,12 +61,12 @@ TEST(HostUi, ValuesTypedSetAndPickedReachTheChangeHandlerAndReadBackBounded) {
                                 "pick probe/main pop_choice first\n"
                                 "press probe/main btn_read\n");
     expect_in_order(out, {
-        "probe: edt_text changed, message 3, submessage 0",
-        "probe: chk_flag changed, message 3, submessage 1",
-        "probe: pop_choice changed, message 3, submessage 0",
-        "probe: btn_read message 2, state 42",
-        "probe: text 'a longe' (whole 'a longer text'), toggle 1, popup 0",
-    });
+                             "probe: edt_text changed, message 3, submessage 0",
+                             "probe: chk_flag changed, message 3, submessage 1",
+                             "probe: pop_choice changed, message 3, submessage 0",
+                             "probe: btn_read message 2, state 42",
+                             "probe: text 'a longe' (whole 'a longer text'), toggle 1, popup 0",
+                         });
 }
 
 TEST(HostUi, ABlockingPromptWaitsForItsAnswerAndHoldsOffEveryOtherAct) {
@@ -74,14 +80,16 @@ TEST(HostUi, ABlockingPromptWaitsForItsAnswerAndHoldsOffEveryOtherAct) {
                                 "press probe/main btn_read\n",
                                 &status);
     expect_in_order(out, {
-        "prompt: Question: Really? [OK] [Cancel]",
-        "prompt \"Question\" (waits for an answer)", "Really?", "[OK] [Cancel]",
-        "error: the prompt 'Question' waits for an answer",
-        "error: the prompt 'Question' waits for an answer",
-        "probe: prompt answered 1",
-        "probe: block returned 1",
-        "probe: btn_read message 2",
-    });
+                             "prompt: Question: Really? [OK] [Cancel]",
+                             "prompt \"Question\" (waits for an answer)",
+                             "Really?",
+                             "[OK] [Cancel]",
+                             "error: the prompt 'Question' waits for an answer",
+                             "error: the prompt 'Question' waits for an answer",
+                             "probe: prompt answered 1",
+                             "probe: block returned 1",
+                             "probe: btn_read message 2",
+                         });
     EXPECT_EQ(status, 1); // the refused acts
 }
 
@@ -101,12 +109,12 @@ TEST(HostUi, SaveChooserRunsItsHandlersOnAChoiceAndOnCancel) {
                                 "press probe/main btn_save\n"
                                 "cancel\n");
     expect_in_order(out, {
-        "chooser: Export (save file, (*.csv))",
-        "chooser \"Export\": save a file from . (*.csv)",
-        "probe: save to /tmp/report.csv as (*.csv), state 42",
-        "probe: save chooser closed 0",
-        "probe: save chooser closed 1",
-    });
+                             "chooser: Export (save file, (*.csv))",
+                             "chooser \"Export\": save a file from . (*.csv)",
+                             "probe: save to /tmp/report.csv as (*.csv), state 42",
+                             "probe: save chooser closed 0",
+                             "probe: save chooser closed 1",
+                         });
 }
 
 TEST(HostUi, DirectoryChooserTakesOnlyADirectory) {
@@ -115,10 +123,11 @@ TEST(HostUi, DirectoryChooserTakesOnlyADirectory) {
     const std::string out = run("menu Probe\n"
                                 "press probe/main btn_dir\n"
                                 "choose " FIXTURE_DIR "/every_kind.json\n"
-                                "choose " + here + "\n",
+                                "choose " +
+                                    here + "\n",
                                 &status);
-    expect_in_order(out, {"error: '" FIXTURE_DIR "/every_kind.json' is not a directory",
-                          "probe: directory " + here});
+    expect_in_order(
+        out, {"error: '" FIXTURE_DIR "/every_kind.json' is not a directory", "probe: directory " + here});
     EXPECT_EQ(status, 1);
 }
 
@@ -131,12 +140,12 @@ TEST(HostUi, PopupMenuGivesThePickOrTheDismissal) {
                                 "popup none\n"
                                 "popup One\n");
     expect_in_order(out, {
-        "popup menu: [One] [Two]",
-        "popup menu: 1) One 2) Two",
-        "probe: menu item 1 Two, state 42",
-        "probe: menu item -1 (none), state 42",
-        "error: no popup menu is open",
-    });
+                             "popup menu: [One] [Two]",
+                             "popup menu: 1) One 2) Two",
+                             "probe: menu item 1 Two, state 42",
+                             "probe: menu item -1 (none), state 42",
+                             "error: no popup menu is open",
+                         });
 }
 
 TEST(HostUi, APopupMenuWaitsWhileAPromptWaits) {
@@ -150,14 +159,14 @@ TEST(HostUi, APopupMenuWaitsWhileAPromptWaits) {
                                 "popup One\n",
                                 &status);
     expect_in_order(out, {
-        "popup menu: [One] [Two]",
-        "prompt: Question: Really? [OK] [Cancel]",
-        "error: the prompt 'Question' waits for an answer",
-        "error: the prompt 'Question' waits for an answer",
-        "probe: prompt answered 0",
-        "probe: block returned 1",
-        "probe: menu item 0 One, state 42",
-    });
+                             "popup menu: [One] [Two]",
+                             "prompt: Question: Really? [OK] [Cancel]",
+                             "error: the prompt 'Question' waits for an answer",
+                             "error: the prompt 'Question' waits for an answer",
+                             "probe: prompt answered 0",
+                             "probe: block returned 1",
+                             "probe: menu item 0 One, state 42",
+                         });
     EXPECT_EQ(out.find("probe: menu item"), out.rfind("probe: menu item")) << "one pick, after the answer";
     EXPECT_EQ(status, 1);
 }
@@ -171,13 +180,15 @@ TEST(HostUi, ButtonsWithoutAWorkingExportSayWhy) {
                                 "type probe/main chk_flag text\n"
                                 "menu \"No Such Item\"\n",
                                 &status);
-    expect_in_order(out, {
-        "warning: no loaded plug-in has the export 'probe_no_such_export' (button 'btn_missing' of 'probe/main')",
-        "help: The probe helps.",
-        "error: 'probe/main' has no control 'no_such_button'",
-        "error: 'chk_flag' of 'probe/main' is a toggle, not a text edit",
-        "error: the menu has no item 'No Such Item'",
-    });
+    expect_in_order(
+        out,
+        {
+            "warning: no loaded plug-in has the export 'probe_no_such_export' (button 'btn_missing' of 'probe/main')",
+            "help: The probe helps.",
+            "error: 'probe/main' has no control 'no_such_button'",
+            "error: 'chk_flag' of 'probe/main' is a toggle, not a text edit",
+            "error: the menu has no item 'No Such Item'",
+        });
     EXPECT_EQ(status, 1);
 }
 
@@ -189,12 +200,14 @@ TEST(HostUi, ClosingSendsTheCloseMessageOnceAndTheDialogIsGone) {
                                 "close probe/main\n"
                                 "show\n");
     expect_in_order(out, {
-        "probe: default handler message 0", "probe: btn_close message 2",
-        "probe: default handler message 1",
-        "error: no open dialog 'probe/main'",
-        "probe: default handler message 0", "probe: default handler message 1",
-        "no window is open",
-    });
+                             "probe: default handler message 0",
+                             "probe: btn_close message 2",
+                             "probe: default handler message 1",
+                             "error: no open dialog 'probe/main'",
+                             "probe: default handler message 0",
+                             "probe: default handler message 1",
+                             "no window is open",
+                         });
 }
 
 TEST(HostUi, AMalformedDefinitionIsRefusedWithOneMessage) {
@@ -221,9 +234,8 @@ TEST(HostUi, SelectionAndAttributesOfTheModel) {
     const std::string out = run("select top.campus.r1\nmodel\nattr top.campus.r1 Count\n"
                                 "deselect\nmodel\nselect top.nowhere\n",
                                 &status);
-    expect_in_order(out, {"selected: top.campus.r1", "zoomed to: the whole model",
-                          "top.campus.r1: Count = 7", "selected: nothing",
-                          "error: the model has no object 'top.nowhere'"});
+    expect_in_order(out, {"selected: top.campus.r1", "zoomed to: the whole model", "top.campus.r1: Count = 7",
+                          "selected: nothing", "error: the model has no object 'top.nowhere'"});
     EXPECT_EQ(status, 1);
 }
 
@@ -255,18 +267,22 @@ TEST(HostPicture, PathsTakeTheStyleDeclaredForTheirModel) {
     Xeq_Obj_Attr_Set(a, "name", "pa");
     Xeq_Obj_Attr_Set(b, "name", "pb");
     path_between(a, b, "styled", "probe_path");
-    Xeq_Obj_Attr_Set(path_between(b, a, "coloured", "probe_path"), "color", Xeq_Gui_Color_From_String("#AA0000"));
+    Xeq_Obj_Attr_Set(path_between(b, a, "coloured", "probe_path"), "color",
+                     Xeq_Gui_Color_From_String("#AA0000"));
     path_between(a, b, "plain", "other_path");
     const std::string svg = session.picture();
 
-    const std::string styled = path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 0), 0));
+    const std::string styled =
+        path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 0), 0));
     EXPECT_NE(styled.find("stroke=\"#112233\""), std::string::npos) << styled;
     EXPECT_NE(styled.find("stroke-dasharray"), std::string::npos) << styled;
     EXPECT_EQ(styled.find("marker-end"), std::string::npos) << styled;
-    const std::string coloured = path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 1), 0));
+    const std::string coloured =
+        path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 1), 0));
     EXPECT_NE(coloured.find("stroke=\"#AA0000\""), std::string::npos) << coloured;
     EXPECT_NE(coloured.find("stroke-dasharray"), std::string::npos) << coloured;
-    const std::string plain = path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 2), 0));
+    const std::string plain =
+        path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 2), 0));
     EXPECT_NE(plain.find("stroke=\"#1C7ED6\""), std::string::npos) << plain;
     EXPECT_EQ(plain.find("stroke-dasharray"), std::string::npos) << plain;
     EXPECT_NE(plain.find("marker-end"), std::string::npos) << plain;

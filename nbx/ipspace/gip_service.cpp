@@ -43,7 +43,7 @@ bool insert_hosts(NbxGipTree& tree) {
         char name[kNameSize] = "";
         KplT_IP_Address address;
         if (!NbxXeqUtil::whole_text_get(host, "IP Host Parameters [0].Interface Information [0].Address",
-                             address_text) ||
+                                        address_text) ||
             !kpl_ip_address_parse(address_text, kHostMask, &address))
             continue;
         Xeq_Obj_Attr_Get(host, "IP Host Parameters [0].Interface Information [0].Name", name);
@@ -56,8 +56,7 @@ bool insert_secondaries(NbxGipTree& tree, XeqT_Obj_Handle router, const RuleT_Nt
                         const char* name) {
     QOV_FRAME("insert_secondaries(tree, router, intf, name)");
     XeqT_Obj_Handle table = 0;
-    if (!Rule_Nt_Interface_Attr_Get(intf, "IP Routing Parameters.Secondary Address Information",
-                                    &table))
+    if (!Rule_Nt_Interface_Attr_Get(intf, "IP Routing Parameters.Secondary Address Information", &table))
         return true;
     bool whole = true;
     const xeq::ObjList rows(Xeq_Obj_List_Create());
@@ -134,8 +133,8 @@ IpSpace ip_space(bool build) {
 
 XEQ_EXPORT void nbx_ed_xeq_init() {
     QOV_FRAME("nbx_ed_xeq_init()");
-    Xeq_Client_State_Handlers_Register(kClientStateLabel, nbx_gip_copy_create, nbx_gip_destroy,
-                                       nbx_gip_read, nbx_gip_write);
+    Xeq_Client_State_Handlers_Register(kClientStateLabel, nbx_gip_copy_create, nbx_gip_destroy, nbx_gip_read,
+                                       nbx_gip_write);
 }
 
 XEQ_EXPORT void* nbx_gip_copy_create(void* /*orig_state_ptr*/) {

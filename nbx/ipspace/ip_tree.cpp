@@ -133,8 +133,7 @@ QovT_Ll_Desc* NbxIpTree::get_state_by_network(KplT_IP_Address ip_network) const 
 QovT_Ll_Desc* NbxIpTree::get_state_by_network(KplT_IP_Address ip_network, bool& out_of_memory) const {
     QOV_FRAME("NbxIpTree::get_state_by_network(ip_network, out_of_memory)");
     out_of_memory = false;
-    const int prefix_length =
-        kpl_ip_address_mask_prefix_length_compute(kpl_ip_address_mask_get(ip_network));
+    const int prefix_length = kpl_ip_address_mask_prefix_length_compute(kpl_ip_address_mask_get(ip_network));
     NbxBtNode* node = find_node(kpl_ip_address_value_get(ip_network), prefix_length);
     if (node == nullptr) return nullptr;
     QovT_Ll_Desc* states = kpl_list_create();

@@ -107,8 +107,8 @@ public:
     bool insert_ip_address(KplT_IP_Address ip_address, void* data) override;
     // Files a new NbxGipEntry built from the arguments (intf_name is copied;
     // null reads as ""). False when memory ran out (nothing filed).
-    bool insert_ip_address(KplT_IP_Address ip_address, XeqT_Obj_Handle obj_hndl,
-                           const char* intf_name, bool secondary);
+    bool insert_ip_address(KplT_IP_Address ip_address, XeqT_Obj_Handle obj_hndl, const char* intf_name,
+                           bool secondary);
 
     NBX_POOLED
 };

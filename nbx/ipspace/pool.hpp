@@ -25,14 +25,14 @@ inline void* pool_alloc(KplT_Pmo_Handle pool, std::size_t pool_object_size, std:
 
 } // namespace nbx
 
-#define NBX_POOLED                                                                  \
-    static void* operator new(std::size_t size) noexcept;                           \
+#define NBX_POOLED                                                                                           \
+    static void* operator new(std::size_t size) noexcept;                                                    \
     static void operator delete(void* object) noexcept { kpl_mem_free(object); }
 
 // The pool is defined on first use; defining it again (a plug-in loaded a
 // second time) gives the host's existing pool.
-#define NBX_POOL_DEFINE(Class, block_count)                                         \
-    void* Class::operator new(std::size_t size) noexcept {                          \
-        static const KplT_Pmo_Handle pool = kpl_pmo_define(#Class, sizeof(Class), block_count); \
-        return nbx::pool_alloc(pool, sizeof(Class), size);                          \
+#define NBX_POOL_DEFINE(Class, block_count)                                                                  \
+    void* Class::operator new(std::size_t size) noexcept {                                                   \
+        static const KplT_Pmo_Handle pool = kpl_pmo_define(#Class, sizeof(Class), block_count);              \
+        return nbx::pool_alloc(pool, sizeof(Class), size);                                                   \
     }

@@ -41,16 +41,26 @@ RaBtStateData::~RaBtStateData() { QOV_FRAME("RaBtStateData::~RaBtStateData()"); 
 
 const char* ra_protocol_icon_name(int protocol) {
     switch (protocol) {
-    case RAC_PROTOCOL_NONE: return "";
-    case RAC_PROTOCOL_RIP: return "R";
-    case RAC_PROTOCOL_IGRP: return "G";
-    case RAC_PROTOCOL_OSPF: return "O";
-    case RAC_PROTOCOL_BGP: return "B";
-    case RAC_PROTOCOL_EIGRP: return "E";
-    case RAC_PROTOCOL_ISIS: return "I";
-    case RAC_PROTOCOL_STATIC: return "S";
-    case RAC_PROTOCOL_DIRECT: return "selection";
-    default: return nullptr;
+    case RAC_PROTOCOL_NONE:
+        return "";
+    case RAC_PROTOCOL_RIP:
+        return "R";
+    case RAC_PROTOCOL_IGRP:
+        return "G";
+    case RAC_PROTOCOL_OSPF:
+        return "O";
+    case RAC_PROTOCOL_BGP:
+        return "B";
+    case RAC_PROTOCOL_EIGRP:
+        return "E";
+    case RAC_PROTOCOL_ISIS:
+        return "I";
+    case RAC_PROTOCOL_STATIC:
+        return "S";
+    case RAC_PROTOCOL_DIRECT:
+        return "selection";
+    default:
+        return nullptr;
     }
 }
 
@@ -77,7 +87,6 @@ constexpr int kPhysical = RULEC_NT_INTF_PHYSICAL;
 constexpr int kPhysicalHostAddress = RULEC_NT_INTF_PHYSICAL | RULEC_NT_INTF_HOST_ADDRESS;
 constexpr int kThickness = 5;
 constexpr int kUiStatusHighlighted = 6;
-
 
 // The interface of node found for a next hop: its "IP Routing
 // Parameters.Name" ("" when none qualifies) and a copy of its port.
@@ -117,16 +126,14 @@ bool is_unaddressed(KplT_IP_Address address) {
 XeqT_Obj_Handle link_between(XeqT_Obj_Handle source, XeqT_Obj_Handle next_hop_node,
                              const RuleT_Nt_Port* port) {
     QOV_FRAME("link_between(source, next_hop_node, port)");
-    if (port == nullptr ||
-        Xeq_Topo_Connect_Count_Get(source, next_hop_node, XEQC_TOPO_CONNECT_LINKS) == 0)
+    if (port == nullptr || Xeq_Topo_Connect_Count_Get(source, next_hop_node, XEQC_TOPO_CONNECT_LINKS) == 0)
         return 0;
     const XeqT_Obj_Handle link = Rule_Nt_Port_Receive_Link_Get(port);
     if (Xeq_Obj_Invalid(link)) return 0;
     char hname[kNameSize];
     // A name that fills the buffer may have been cut, and a cut name may
     // be another object's.
-    if (!Rule_Nt_Obj_Hierarchical_Name_Get(link, hname) || std::strlen(hname) + 1 >= sizeof hname)
-        return 0;
+    if (!Rule_Nt_Obj_Hierarchical_Name_Get(link, hname) || std::strlen(hname) + 1 >= sizeof hname) return 0;
     const XeqT_Obj_Handle found = Xeq_Obj_From_Hname_Get(Xeq_Model_Current_Get(0), hname);
     return Xeq_Obj_Invalid(found) ? 0 : found;
 }
@@ -149,9 +156,10 @@ void format_tooltip(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, ch
         std::snprintf(insert_time, sizeof insert_time, "Insert Time: N/A\n");
     else
         std::snprintf(insert_time, sizeof insert_time, "Insert Time: %.3fs \n", hop.get_insert_time());
-    std::snprintf(tooltip, sizeof tooltip, "Destination: %s\nProtocol: %s (%d)\nNext Hop: %s \n%sMetric: %d\n",
-                  destination, route.get_protocol_as_string(), route.get_process(), next_hop,
-                  insert_time, hop.get_metric());
+    std::snprintf(tooltip, sizeof tooltip,
+                  "Destination: %s\nProtocol: %s (%d)\nNext Hop: %s \n%sMetric: %d\n", destination,
+                  route.get_protocol_as_string(), route.get_process(), next_hop, insert_time,
+                  hop.get_metric());
 }
 
 struct PathEnds {
@@ -184,8 +192,8 @@ void draw_path(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, const P
     Xeq_Obj_Attr_Get(ends.source, "name", source_name);
     Xeq_Obj_Attr_Get(ends.next_hop_node, "name", next_hop_name);
     char name[5 * kNameSize];
-    std::snprintf(name, sizeof name, "%s: %s (%s) -> %s (%s)", route.get_protocol_as_string(),
-                  source_name, ends.source_intf, next_hop_name, ends.next_hop_intf);
+    std::snprintf(name, sizeof name, "%s: %s (%s) -> %s (%s)", route.get_protocol_as_string(), source_name,
+                  ends.source_intf, next_hop_name, ends.next_hop_intf);
     Xeq_Obj_Attr_Set(path, "name", name);
     char tooltip[1024];
     format_tooltip(route, hop, tooltip);
@@ -215,16 +223,15 @@ void draw_next_hop(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, Xeq
     const XeqT_Obj_Handle link = link_between(source, next_hop_node, next_hop_intf.port.get());
     if (link != 0) Xeq_Obj_List_Insert(route_objects.get(), link, KPLC_LISTPOS_TAIL);
     Xeq_Obj_List_Insert(route_objects.get(), next_hop_node, KPLC_LISTPOS_TAIL);
-    draw_path(route, hop, {source, source_intf.name, next_hop_node, next_hop_intf.name},
-              route_objects.get(), colour);
+    draw_path(route, hop, {source, source_intf.name, next_hop_node, next_hop_intf.name}, route_objects.get(),
+              colour);
 }
 
 // The IP space's records of the nodes owning address; null when none does.
 const QovT_Ll_Desc* owners_of(KplT_IP_Address address) {
     QOV_FRAME("owners_of(address)");
     QovT_Ll_Desc* owners = nullptr;
-    if (nbx_gip_get_data_by_address(address, &owners) != 0 || kpl_list_size(owners) == 0)
-        return nullptr;
+    if (nbx_gip_get_data_by_address(address, &owners) != 0 || kpl_list_size(owners) == 0) return nullptr;
     return owners;
 }
 
@@ -244,12 +251,11 @@ QovT_Ll_Desc* RaBtStateData::display_next_hop_path(XeqT_Color colour, bool /*fla
         const QovT_Ll_Desc* owners = owners_of(hop->get_next_hop_addr());
         const int owner_count = kpl_list_size(owners);
         for (int o = 0; o < owner_count; ++o)
-            draw_next_hop(*route, *hop, source,
-                          *static_cast<const NbxGipEntry*>(kpl_list_access(owners, o)), colour);
+            draw_next_hop(*route, *hop, source, *static_cast<const NbxGipEntry*>(kpl_list_access(owners, o)),
+                          colour);
     }
     return hops;
 }
-
 
 // ---- states -----------------------------------------------------------------------
 

@@ -114,7 +114,9 @@ public:
         const Slot& slot = slots[slot_of(value, length)];
         return slot.value == value && slot.length == length ? slot.state : nullptr;
     }
-    void remember(uint32_t value, int length, RaBtState* state) { slots[slot_of(value, length)] = {value, length, state}; }
+    void remember(uint32_t value, int length, RaBtState* state) {
+        slots[slot_of(value, length)] = {value, length, state};
+    }
 
 private:
     struct Slot {
@@ -124,7 +126,8 @@ private:
     };
     static constexpr int kSlotBits = 12;
     static size_t slot_of(uint32_t value, int length) {
-        return static_cast<size_t>((value ^ static_cast<uint32_t>(length) * 0x9E3779B9u) * 0x85EBCA6Bu >> (32 - kSlotBits));
+        return static_cast<size_t>((value ^ static_cast<uint32_t>(length) * 0x9E3779B9u) * 0x85EBCA6Bu >>
+                                   (32 - kSlotBits));
     }
     Slot slots[1 << kSlotBits] = {};
 };

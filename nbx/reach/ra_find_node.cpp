@@ -57,8 +57,7 @@ XEQ_EXPORT void ra_address_display_handler(XeqT_Dbox dbox_ptr, int /*message*/, 
     QOV_FRAME("ra_address_display_handler(dbox_ptr, message, submessage, control, data)");
     const xeq::HostText text(
         Xeq_Ctl_Value_Dyn_Str_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NodeEditIpAddress)));
-    const bool report =
-        Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NodeChkReport)) != 0;
+    const bool report = Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_NodeChkReport)) != 0;
     deselect_all(Xeq_Model_Current_Get(0));
     if (text == nullptr) return;
 

@@ -37,10 +37,10 @@ bool read_preference_text(VyqT_Control ctl, char (&buffer)[N]) {
 } // namespace
 
 RaGui::RaGui()
-    : tree(nullptr), utility_object(0), bounds{}, dest_dbox(nullptr), node_dbox(nullptr),
-      conf_dbox(nullptr), ospf_dbox(nullptr), report_dbox(nullptr), file_time{}, file_path(nullptr), closing(false),
-      export_info(0), aggregates(0), next_hops(0), ip_report(0), default_route(0), ip_network{},
-      ip_address{} {
+    : tree(nullptr), utility_object(0), bounds{}, dest_dbox(nullptr), node_dbox(nullptr), conf_dbox(nullptr),
+      ospf_dbox(nullptr), report_dbox(nullptr), file_time{}, file_path(nullptr), closing(false),
+      export_info(0), aggregates(0), next_hops(0), ip_report(0),
+      default_route(0), ip_network{}, ip_address{} {
     QOV_FRAME("RaGui::RaGui()");
 }
 
@@ -50,8 +50,7 @@ void RaGui::SetPopupList(VyqT_Control popup_ctl, const char* item) {
     QOV_FRAME("RaGui::SetPopupList(popup_ctl, item)");
     QovT_Ll_Desc entries;
     kpl_list_init(&entries);
-    if (tree != nullptr)
-        kpl_list_insert(&entries, const_cast<char*>(ItemC_PopupDest), KPLC_LISTPOS_TAIL);
+    if (tree != nullptr) kpl_list_insert(&entries, const_cast<char*>(ItemC_PopupDest), KPLC_LISTPOS_TAIL);
     kpl_list_insert(&entries, const_cast<char*>(ItemC_PopupNode), KPLC_LISTPOS_TAIL);
     kpl_list_insert(&entries, const_cast<char*>(ItemC_PopupConf), KPLC_LISTPOS_TAIL);
     Xeq_Ctl_Entries_Set(popup_ctl, &entries);
@@ -264,8 +263,7 @@ constexpr PageKind kDestPage{&RaGui::SetDestDbox, RaGui::ItemC_PopupDest, &RaGui
                              &RaGui::SaveDestPrefs};
 constexpr PageKind kNodePage{&RaGui::SetNodeDbox, RaGui::ItemC_PopupNode, &RaGui::SetNodePrefs,
                              &RaGui::SaveNodePrefs};
-constexpr PageKind kConfPage{&RaGui::SetConfDbox, RaGui::ItemC_PopupConf, &RaGui::SetConfPrefs,
-                             nullptr};
+constexpr PageKind kConfPage{&RaGui::SetConfDbox, RaGui::ItemC_PopupConf, &RaGui::SetConfPrefs, nullptr};
 // The OSPF page is not offered in the selector; it shows "Find Node".
 constexpr PageKind kOspfPage{&RaGui::SetOspfDbox, RaGui::ItemC_PopupNode, &RaGui::SetOspfPrefs,
                              &RaGui::SaveOspfPrefs};
@@ -276,8 +274,7 @@ void page_default_handler(const PageKind& kind, XeqT_Dbox dbox, int message) {
     if (gui == nullptr) return;
     if (message == XEQC_DBOX_MSG_CREATE) {
         (gui->*kind.record)(dbox);
-        gui->SetPopupList(Xeq_Dbox_Ctl_Get(dbox, RaGui::CtlC_PopupDialogSelector),
-                          kind.selector_item);
+        gui->SetPopupList(Xeq_Dbox_Ctl_Get(dbox, RaGui::CtlC_PopupDialogSelector), kind.selector_item);
         (gui->*kind.fill)();
         Xeq_Dbox_Hide(dbox);
     } else if (message == XEQC_DBOX_MSG_CLOSE) {
@@ -333,9 +330,8 @@ XEQ_EXPORT void ra_ospf_default_handler(XeqT_Dbox dbox_ptr, int message, int /*s
     page_default_handler(kOspfPage, dbox_ptr, message);
 }
 
-XEQ_EXPORT void ra_popup_dbox_selector_handler(XeqT_Dbox dbox_ptr, int /*message*/,
-                                               int /*submessage*/, const char* /*control*/,
-                                               void* /*data*/) {
+XEQ_EXPORT void ra_popup_dbox_selector_handler(XeqT_Dbox dbox_ptr, int /*message*/, int /*submessage*/,
+                                               const char* /*control*/, void* /*data*/) {
     QOV_FRAME("ra_popup_dbox_selector_handler(dbox_ptr, message, submessage, control, data)");
     auto* gui = static_cast<RaGui*>(Xeq_Dbox_State_Get(dbox_ptr));
     if (gui == nullptr) return;
@@ -348,8 +344,7 @@ XEQ_EXPORT void ra_conf_save_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/, in
     QOV_FRAME("ra_conf_save_btn_handler(dbox_ptr, message, submessage, control, data)");
     const auto* gui = static_cast<const RaGui*>(Xeq_Dbox_State_Get(dbox_ptr));
     if (gui == nullptr) return;
-    const int enabled =
-        Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_ConfChkEnabled));
+    const int enabled = Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox_ptr, RaGui::CtlC_ConfChkEnabled));
     Xeq_Obj_Attr_Set(gui->GetUtilityObject(), RaGui::AttrC_Export, enabled != 0 ? 1 : 0);
 }
 

@@ -170,20 +170,20 @@ XEQ_EXPORT void ra_load_find_dbox();
 // Default handlers of the pages: record and fill the page on
 // XEQC_DBOX_MSG_CREATE, save its preferences and close the window on
 // XEQC_DBOX_MSG_CLOSE.
-XEQ_EXPORT void ra_find_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
-                                        const char* control, void* data);
-XEQ_EXPORT void ra_node_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
-                                        const char* control, void* data);
+XEQ_EXPORT void ra_find_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage, const char* control,
+                                        void* data);
+XEQ_EXPORT void ra_node_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage, const char* control,
+                                        void* data);
 XEQ_EXPORT void ra_configure_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
                                              const char* control, void* data);
-XEQ_EXPORT void ra_ospf_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
-                                        const char* control, void* data);
+XEQ_EXPORT void ra_ospf_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage, const char* control,
+                                        void* data);
 // The selector of any page: switches to the page picked, at the position of
 // the page left.
 XEQ_EXPORT void ra_popup_dbox_selector_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
                                                const char* control, void* data);
 // The Configure page's save: writes the export toggle at once.
-XEQ_EXPORT void ra_conf_save_btn_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
-                                         const char* control, void* data);
+XEQ_EXPORT void ra_conf_save_btn_handler(XeqT_Dbox dbox_ptr, int message, int submessage, const char* control,
+                                         void* data);
 // The callback of this window's prompts: ends the wait; returns 2.
 XEQ_EXPORT int ra_dummy_ok_callback(XeqT_Dbox dbox_ptr, int event);

@@ -50,7 +50,7 @@ public:
 
     QovT_Ll_Desc* entries;
     bool owned;
-    XeqT_Dbox chooser;                               // the export's, while it waits
+    XeqT_Dbox chooser;                            // the export's, while it waits
     char address_text[KPLC_IP_ADDRESS_TEXT_SIZE]; // the last address cell handed out
 
     NBX_POOLED
@@ -58,9 +58,7 @@ public:
 
 NBX_POOL_DEFINE(RaIpReport, 4)
 
-RaIpReport* report_of(XeqT_Dbox dbox) {
-    return static_cast<RaIpReport*>(Xeq_Dbox_State_Get(dbox));
-}
+RaIpReport* report_of(XeqT_Dbox dbox) { return static_cast<RaIpReport*>(Xeq_Dbox_State_Get(dbox)); }
 
 void format_address(const NbxGipEntry& entry, char (&text)[KPLC_IP_ADDRESS_TEXT_SIZE]) {
     kpl_ip_address_value_to_string(kpl_ip_address_value_get(entry.ip_address), text);
@@ -122,9 +120,8 @@ XEQ_EXPORT void ra_ip_report_default_handler(XeqT_Dbox dbox_ptr, int message, in
         delete report_of(dbox_ptr);
 }
 
-XEQ_EXPORT const char* ra_ip_report_table_display_handler(XeqT_Dbox dbox_ptr,
-                                                          const char* /*control_name*/, int row,
-                                                          int column, void* /*state_ptr*/) {
+XEQ_EXPORT const char* ra_ip_report_table_display_handler(XeqT_Dbox dbox_ptr, const char* /*control_name*/,
+                                                          int row, int column, void* /*state_ptr*/) {
     QOV_FRAME("ra_ip_report_table_display_handler(dbox_ptr, control_name, row, column, state_ptr)");
     RaIpReport* report = report_of(dbox_ptr);
     if (report == nullptr || row >= report->size() || row < -1) return "";
@@ -142,9 +139,8 @@ XEQ_EXPORT const char* ra_ip_report_table_display_handler(XeqT_Dbox dbox_ptr,
     }
 }
 
-XEQ_EXPORT void ra_ip_report_table_decoration_handler(XeqT_Dbox dbox_ptr,
-                                                      const char* /*control_name*/, int row,
-                                                      int /*column*/,
+XEQ_EXPORT void ra_ip_report_table_decoration_handler(XeqT_Dbox dbox_ptr, const char* /*control_name*/,
+                                                      int row, int /*column*/,
                                                       XeqT_Table_Decoration* decoration) {
     QOV_FRAME("ra_ip_report_table_decoration_handler(dbox_ptr, control_name, row, column, decoration)");
     const XeqT_Color color = Xeq_Gui_Color_From_String(kSecondaryColor);
@@ -155,26 +151,24 @@ XEQ_EXPORT void ra_ip_report_table_decoration_handler(XeqT_Dbox dbox_ptr,
     decoration->flags |= XEQC_TABLE_DECORATION_BACKGROUND;
 }
 
-XEQ_EXPORT void ra_ip_report_export_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/,
-                                                int /*submessage*/, const char* /*control*/,
-                                                void* /*data*/) {
+XEQ_EXPORT void ra_ip_report_export_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/, int /*submessage*/,
+                                                const char* /*control*/, void* /*data*/) {
     QOV_FRAME("ra_ip_report_export_btn_handler(dbox_ptr, message, submessage, control, data)");
     RaIpReport* report = report_of(dbox_ptr);
     if (report == nullptr || Xeq_Dbox_Show(report->chooser)) return; // one chooser at a time
     QovT_Ll_Desc file_types;
     kpl_list_init(&file_types);
     kpl_list_insert(&file_types, const_cast<char*>("(*.csv)"), KPLC_LISTPOS_TAIL);
-    report->chooser = Xeq_File_Chooser_Save_Create(
-        "Export IP Report", kChooseFile, ".", &file_types, ra_ip_report_export_open_handler,
-        ra_ip_report_export_close_handler, report->entries);
+    report->chooser = Xeq_File_Chooser_Save_Create("Export IP Report", kChooseFile, ".", &file_types,
+                                                   ra_ip_report_export_open_handler,
+                                                   ra_ip_report_export_close_handler, report->entries);
     kpl_list_free(&file_types);
 }
 
 XEQ_EXPORT int ra_ip_report_export_open_handler(void* client_state_ptr, const char* path,
                                                 const char* /*file_type*/) {
     QOV_FRAME("ra_ip_report_export_open_handler(client_state_ptr, path, file_type)");
-    if (ra_ip_report_export_data(static_cast<const QovT_Ll_Desc*>(client_state_ptr), path) == 0)
-        return 1;
+    if (ra_ip_report_export_data(static_cast<const QovT_Ll_Desc*>(client_state_ptr), path) == 0) return 1;
     Xeq_Msg_Warning(0, "The IP report could not be written to", path != nullptr ? path : "");
     return 0;
 }

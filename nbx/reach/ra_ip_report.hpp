@@ -29,13 +29,11 @@ XEQ_EXPORT void ra_ip_report_default_handler(XeqT_Dbox dbox_ptr, int message, in
                                              const char* control, void* data);
 // The text of one cell; row -1 is the header row. Rows past the last
 // record are empty, columns past the third have no text (null).
-XEQ_EXPORT const char* ra_ip_report_table_display_handler(XeqT_Dbox dbox_ptr,
-                                                          const char* control_name, int row,
-                                                          int column, void* state_ptr);
+XEQ_EXPORT const char* ra_ip_report_table_display_handler(XeqT_Dbox dbox_ptr, const char* control_name,
+                                                          int row, int column, void* state_ptr);
 // Highlights the rows of secondary addresses.
-XEQ_EXPORT void ra_ip_report_table_decoration_handler(XeqT_Dbox dbox_ptr, const char* control_name,
-                                                      int row, int column,
-                                                      XeqT_Table_Decoration* decoration);
+XEQ_EXPORT void ra_ip_report_table_decoration_handler(XeqT_Dbox dbox_ptr, const char* control_name, int row,
+                                                      int column, XeqT_Table_Decoration* decoration);
 // Opens the save chooser for the CSV file (one per report at a time).
 XEQ_EXPORT void ra_ip_report_export_btn_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
                                                 const char* control, void* data);

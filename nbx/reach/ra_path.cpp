@@ -26,8 +26,7 @@ constexpr int kShowIgpRouteItem = 0;
 const char* first_owner_name(KplT_IP_Address address) {
     QOV_FRAME("first_owner_name(address)");
     QovT_Ll_Desc* owners = nullptr;
-    if (nbx_gip_get_data_by_address(address, &owners) != 0 || kpl_list_size(owners) == 0)
-        return nullptr;
+    if (nbx_gip_get_data_by_address(address, &owners) != 0 || kpl_list_size(owners) == 0) return nullptr;
     return Xeq_Obj_Hname_Get(static_cast<const NbxGipEntry*>(kpl_list_access(owners, 0))->obj_hndl, 0);
 }
 
@@ -65,7 +64,8 @@ XEQ_EXPORT int ra_shortcut_path_click_handler(XeqT_Obj_Handle path_handle, int c
     // The copy is made only for a menu that opens: the menu's answer is
     // what releases it.
     if (click_type != kClickMenu) return 0;
-    xeq::HostBlock<XeqT_Obj_Handle> copy(static_cast<XeqT_Obj_Handle*>(kpl_mem_alloc(sizeof(XeqT_Obj_Handle))));
+    xeq::HostBlock<XeqT_Obj_Handle> copy(
+        static_cast<XeqT_Obj_Handle*>(kpl_mem_alloc(sizeof(XeqT_Obj_Handle))));
     if (copy == nullptr) return 0;
     *copy = path_handle;
     QovT_Ll_Desc items;
@@ -86,8 +86,7 @@ XEQ_EXPORT void ra_shortcut_popup_menu_proc(void* state_ptr, int selected_item,
     char src_node[kNameSize];
     char next_hop[KPLC_IP_ADDRESS_TEXT_SIZE];
     if (!NbxXeqUtil::whole_text_get(*path, "src_node", src_node) ||
-        !NbxXeqUtil::whole_text_get(*path, "next_hop", next_hop) ||
-        ra_igp_path_draw(src_node, next_hop) == 0)
+        !NbxXeqUtil::whole_text_get(*path, "next_hop", next_hop) || ra_igp_path_draw(src_node, next_hop) == 0)
         std::printf("Path drawing failed\n");
 }
 
@@ -105,8 +104,7 @@ int ra_igp_path_draw(const char* src_node, const char* destination) {
     return 1;
 }
 
-void ra_get_paths(RaBtState* state, const char* obj_name, KplT_IP_Address dest_ip,
-                  RaIgpBudget& call_count) {
+void ra_get_paths(RaBtState* state, const char* obj_name, KplT_IP_Address dest_ip, RaIgpBudget& call_count) {
     QOV_FRAME("ra_get_paths(state, obj_name, dest_ip, call_count)");
     if (call_count.spent() || state == nullptr || obj_name == nullptr) return;
     const XeqT_Color red = Xeq_Gui_Color_From_RGB(1, 0, 0);

@@ -52,7 +52,6 @@ int ra_igp_path_draw(const char* src_node, const char* destination);
 // Draws, in red, the next hops of obj_name's records in state and traces on
 // from each next-hop router; the last hop to a network the router reaches
 // directly is closed by ra_synthesize_igp_path.
-void ra_get_paths(RaBtState* state, const char* obj_name, KplT_IP_Address dest_ip,
-                  RaIgpBudget& call_count);
+void ra_get_paths(RaBtState* state, const char* obj_name, KplT_IP_Address dest_ip, RaIgpBudget& call_count);
 // One red "direct" path from obj_name to the owner of dest_ip.
 void ra_synthesize_igp_path(KplT_IP_Address dest_ip, const char* obj_name, RaIgpBudget& call_count);

@@ -174,9 +174,8 @@ XEQ_EXPORT void ra_reach_report_default_handler(XeqT_Dbox dbox_ptr, int message,
         delete report_of(dbox_ptr);
 }
 
-XEQ_EXPORT const char* ra_reach_report_table_display_handler(XeqT_Dbox dbox_ptr,
-                                                             const char* /*control_name*/, int row,
-                                                             int column, void* /*state_ptr*/) {
+XEQ_EXPORT const char* ra_reach_report_table_display_handler(XeqT_Dbox dbox_ptr, const char* /*control_name*/,
+                                                             int row, int column, void* /*state_ptr*/) {
     QOV_FRAME("ra_reach_report_table_display_handler(dbox_ptr, control_name, row, column, state_ptr)");
     const RaReachReport* report = report_of(dbox_ptr);
     if (report == nullptr || row >= report->size() || row < -1) return "";
@@ -185,18 +184,17 @@ XEQ_EXPORT const char* ra_reach_report_table_display_handler(XeqT_Dbox dbox_ptr,
     return report->rows[static_cast<size_t>(row)][static_cast<size_t>(column)].c_str();
 }
 
-XEQ_EXPORT void ra_reach_report_export_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/,
-                                                   int /*submessage*/, const char* /*control*/,
-                                                   void* /*data*/) {
+XEQ_EXPORT void ra_reach_report_export_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/, int /*submessage*/,
+                                                   const char* /*control*/, void* /*data*/) {
     QOV_FRAME("ra_reach_report_export_btn_handler(dbox_ptr, message, submessage, control, data)");
     RaReachReport* report = report_of(dbox_ptr);
     if (report == nullptr || Xeq_Dbox_Show(report->chooser)) return; // one chooser at a time
     QovT_Ll_Desc file_types;
     kpl_list_init(&file_types);
     kpl_list_insert(&file_types, const_cast<char*>("(*.csv)"), KPLC_LISTPOS_TAIL);
-    report->chooser = Xeq_File_Chooser_Save_Create(
-        "Export Reachability Report", kChooseFile, ".", &file_types,
-        ra_reach_report_export_open_handler, ra_reach_report_export_close_handler, dbox_ptr);
+    report->chooser = Xeq_File_Chooser_Save_Create("Export Reachability Report", kChooseFile, ".",
+                                                   &file_types, ra_reach_report_export_open_handler,
+                                                   ra_reach_report_export_close_handler, dbox_ptr);
     kpl_list_free(&file_types);
 }
 

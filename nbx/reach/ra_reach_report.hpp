@@ -26,9 +26,8 @@ XEQ_EXPORT void ra_reach_report_default_handler(XeqT_Dbox dbox_ptr, int message,
                                                 const char* control, void* data);
 // The text of one cell; row -1 is the header row. Rows past the last are
 // empty, columns past the fifth have no text (null).
-XEQ_EXPORT const char* ra_reach_report_table_display_handler(XeqT_Dbox dbox_ptr,
-                                                             const char* control_name, int row,
-                                                             int column, void* state_ptr);
+XEQ_EXPORT const char* ra_reach_report_table_display_handler(XeqT_Dbox dbox_ptr, const char* control_name,
+                                                             int row, int column, void* state_ptr);
 // Opens the save chooser for the CSV file (one per report at a time).
 XEQ_EXPORT void ra_reach_report_export_btn_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
                                                    const char* control, void* data);

@@ -26,8 +26,8 @@ struct Protocol {
 
 // In the order names are matched when read.
 constexpr Protocol kProtocols[] = {
-    {RAC_PROTOCOL_OSPF, "ospf"},   {RAC_PROTOCOL_RIP, "rip"},       {RAC_PROTOCOL_IGRP, "igrp"},
-    {RAC_PROTOCOL_BGP, "bgp"},     {RAC_PROTOCOL_EIGRP, "eigrp"},   {RAC_PROTOCOL_ISIS, "isis"},
+    {RAC_PROTOCOL_OSPF, "ospf"},     {RAC_PROTOCOL_RIP, "rip"},       {RAC_PROTOCOL_IGRP, "igrp"},
+    {RAC_PROTOCOL_BGP, "bgp"},       {RAC_PROTOCOL_EIGRP, "eigrp"},   {RAC_PROTOCOL_ISIS, "isis"},
     {RAC_PROTOCOL_STATIC, "static"}, {RAC_PROTOCOL_DIRECT, "direct"}, {RAC_PROTOCOL_NONE, "none"},
 };
 

@@ -111,8 +111,10 @@ double text_to_double(const char* value) {
 template <typename Next>
 void push(NbxXmlState* current, const xmlChar** attributes_ptr) {
     NbxXmlParser* parser = current->get_parser();
-    if (Next* next = new Next(parser, current, attributes_ptr)) parser->set_state(next);
-    else static_cast<RaXmlParser*>(parser)->set_out_of_memory();
+    if (Next* next = new Next(parser, current, attributes_ptr))
+        parser->set_state(next);
+    else
+        static_cast<RaXmlParser*>(parser)->set_out_of_memory();
 }
 
 void unknown_attribute(const char* element, int position, const xmlChar* name) {
@@ -144,8 +146,10 @@ RaXmlParser::~RaXmlParser() { QOV_FRAME("RaXmlParser::~RaXmlParser()"); }
 void RaXmlParser::start_document() {
     QOV_FRAME("RaXmlParser::start_document()");
     names.intern(get_context());
-    if (auto* start = new RaXmlStateStart(this, nullptr)) set_state(start);
-    else set_out_of_memory();
+    if (auto* start = new RaXmlStateStart(this, nullptr))
+        set_state(start);
+    else
+        set_out_of_memory();
 }
 
 RaIpNode* RaXmlParser::new_cur_node() {
@@ -188,7 +192,8 @@ RaBtTree* ra_parse_xml() {
     char* separator = std::strrchr(path, '/');
     if (separator == nullptr) return nullptr; // a found file always has a directory
     const size_t directory_length = static_cast<size_t>(separator - path) + 1;
-    const int written = std::snprintf(separator + 1, sizeof path - directory_length, "%s.atv.xml", current_name);
+    const int written =
+        std::snprintf(separator + 1, sizeof path - directory_length, "%s.atv.xml", current_name);
     if (written < 0 || static_cast<size_t>(written) >= sizeof path - directory_length) return nullptr;
     if (!NbxFileUtil::exists(path)) return nullptr;
     return ra_parse_xml_file(path);
@@ -196,12 +201,12 @@ RaBtTree* ra_parse_xml() {
 
 // ---- states -------------------------------------------------------------------------
 
-#define RA_XML_STATE_COMMON(Name)                                                  \
-    NBX_POOL_DEFINE(Name, 1)                                                       \
-    Name::~Name() { QOV_FRAME(#Name "::~" #Name "()"); }                           \
-    void Name::end_element(const xmlChar* name_ptr) {                              \
-        QOV_FRAME(#Name "::end_element (name_ptr)");                               \
-        NbxXmlState::end_element(name_ptr);                                        \
+#define RA_XML_STATE_COMMON(Name)                                                                            \
+    NBX_POOL_DEFINE(Name, 1)                                                                                 \
+    Name::~Name() { QOV_FRAME(#Name "::~" #Name "()"); }                                                     \
+    void Name::end_element(const xmlChar* name_ptr) {                                                        \
+        QOV_FRAME(#Name "::end_element (name_ptr)");                                                         \
+        NbxXmlState::end_element(name_ptr);                                                                  \
     }
 
 RA_XML_STATE_COMMON(RaXmlStateStart)
@@ -260,8 +265,10 @@ RaXmlStateIpNode::RaXmlStateIpNode(NbxXmlParser* parser_ptr, NbxXmlState* previo
 
 void RaXmlStateIpNode::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
     QOV_FRAME("RaXmlStateIpNode::start_element (name_ptr, attributes_ptr)");
-    if (named(this, name_ptr, RaXmlParser::kIpRteTable)) push<RaXmlStateIpRouteTable>(this, attributes_ptr);
-    else if (named(this, name_ptr, RaXmlParser::kIpConfig)) push<RaXmlStateIpConfig>(this, attributes_ptr);
+    if (named(this, name_ptr, RaXmlParser::kIpRteTable))
+        push<RaXmlStateIpRouteTable>(this, attributes_ptr);
+    else if (named(this, name_ptr, RaXmlParser::kIpConfig))
+        push<RaXmlStateIpConfig>(this, attributes_ptr);
 }
 
 // The flags are written for other readers; reachability needs neither.
@@ -278,7 +285,8 @@ void RaXmlStateIpConfig::start_element(const xmlChar* /*name_ptr*/, const xmlCha
 RaXmlStateIpRouteTable::RaXmlStateIpRouteTable(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
                                                const xmlChar** /*attributes_ptr*/)
     : NbxXmlState(parser_ptr, previous_state_ptr) {
-    QOV_FRAME("RaXmlStateIpRouteTable::RaXmlStateIpRouteTable (parser_ptr, previous_state_ptr, attributes_ptr)");
+    QOV_FRAME(
+        "RaXmlStateIpRouteTable::RaXmlStateIpRouteTable (parser_ptr, previous_state_ptr, attributes_ptr)");
 }
 
 void RaXmlStateIpRouteTable::start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) {
@@ -289,7 +297,8 @@ void RaXmlStateIpRouteTable::start_element(const xmlChar* name_ptr, const xmlCha
 RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,
                                                const xmlChar** attributes_ptr)
     : NbxXmlState(parser_ptr, previous_state_ptr) {
-    QOV_FRAME("RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry (parser_ptr, previous_state_ptr, attributes_ptr)");
+    QOV_FRAME(
+        "RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry (parser_ptr, previous_state_ptr, attributes_ptr)");
     RaXmlParser* parser = ra_parser(this);
     // Next hops attach only to the entry this element makes, never to an
     // earlier one.
@@ -302,18 +311,28 @@ RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlS
     const char* prot = nullptr;
     const char* process = nullptr;
     for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
-        switch (parser->find_name(name, {RaXmlParser::kAddr, RaXmlParser::kMask, RaXmlParser::kProt,
-                                         RaXmlParser::kProcess})) {
-        case RaXmlParser::kAddr: addr_ok = copy_field(addr, value); break;
-        case RaXmlParser::kMask: mask_ok = copy_field(mask, value) && *value != '\0'; break;
-        case RaXmlParser::kProt: prot = value; break;
-        case RaXmlParser::kProcess: process = value; break;
-        default: unknown_attribute("IpRouteEntry", position, name);
+        switch (parser->find_name(
+            name, {RaXmlParser::kAddr, RaXmlParser::kMask, RaXmlParser::kProt, RaXmlParser::kProcess})) {
+        case RaXmlParser::kAddr:
+            addr_ok = copy_field(addr, value);
+            break;
+        case RaXmlParser::kMask:
+            mask_ok = copy_field(mask, value) && *value != '\0';
+            break;
+        case RaXmlParser::kProt:
+            prot = value;
+            break;
+        case RaXmlParser::kProcess:
+            process = value;
+            break;
+        default:
+            unknown_attribute("IpRouteEntry", position, name);
         }
     });
     RaIpNode* node = parser->get_cur_node();
     KplT_IP_Address destination;
-    if (node == nullptr || !addr_ok || !mask_ok || kpl_ip_address_parse(addr, mask, &destination) != 1) return;
+    if (node == nullptr || !addr_ok || !mask_ok || kpl_ip_address_parse(addr, mask, &destination) != 1)
+        return;
     RaIpRouteEntry* entry = node->add_ip_route();
     if (entry == nullptr) {
         parser->set_out_of_memory();
@@ -354,10 +373,17 @@ RaXmlStateIpNextHop::RaXmlStateIpNextHop(NbxXmlParser* parser_ptr, NbxXmlState* 
     RaXmlParser* parser = ra_parser(this);
     for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
         switch (parser->find_name(name, {RaXmlParser::kAddr, RaXmlParser::kMetric, RaXmlParser::kTime})) {
-        case RaXmlParser::kAddr: addr_ok = parse_host_address(value, address); break;
-        case RaXmlParser::kMetric: metric = ra_text_to_int(value); break;
-        case RaXmlParser::kTime: time = text_to_double(value); break;
-        default: unknown_attribute("IpNextHop", position, name);
+        case RaXmlParser::kAddr:
+            addr_ok = parse_host_address(value, address);
+            break;
+        case RaXmlParser::kMetric:
+            metric = ra_text_to_int(value);
+            break;
+        case RaXmlParser::kTime:
+            time = text_to_double(value);
+            break;
+        default:
+            unknown_attribute("IpNextHop", position, name);
         }
     });
     RaIpRouteEntry* entry = parser->get_cur_rte_entry();

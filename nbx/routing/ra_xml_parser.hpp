@@ -33,8 +33,21 @@ class RaXmlParser : public NbxXmlParser {
 public:
     // The element and attribute names of the file, in the order of kNames.
     enum Name {
-        kNetData, kIpNetwork, kIpNode, kIpConfig, kIpRteTable, kIpRteEntry, kIpNextHop,
-        kHname, kAddr, kMask, kProt, kProcess, kMetric, kTime, kNameCount
+        kNetData,
+        kIpNetwork,
+        kIpNode,
+        kIpConfig,
+        kIpRteTable,
+        kIpRteEntry,
+        kIpNextHop,
+        kHname,
+        kAddr,
+        kMask,
+        kProt,
+        kProcess,
+        kMetric,
+        kTime,
+        kNameCount
     };
 
     RaXmlParser();
@@ -78,15 +91,14 @@ private:
 // The states, one per element kind. Each pushes the state of a child
 // element it expects and ignores any other; each is popped by the end tag
 // of its element (or by whatever end tag comes first).
-#define RA_XML_STATE_CLASS(Name)                                                    \
-    class Name : public NbxXmlState {                                               \
-    public:                                                                         \
-        Name(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr,             \
-             const xmlChar** attributes_ptr);                                       \
-        ~Name() override;                                                           \
-        void start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) override; \
-        void end_element(const xmlChar* name_ptr) override;                         \
-        NBX_POOLED                                                                  \
+#define RA_XML_STATE_CLASS(Name)                                                                             \
+    class Name : public NbxXmlState {                                                                        \
+    public:                                                                                                  \
+        Name(NbxXmlParser* parser_ptr, NbxXmlState* previous_state_ptr, const xmlChar** attributes_ptr);     \
+        ~Name() override;                                                                                    \
+        void start_element(const xmlChar* name_ptr, const xmlChar** attributes_ptr) override;                \
+        void end_element(const xmlChar* name_ptr) override;                                                  \
+        NBX_POOLED                                                                                           \
     };
 
 class RaXmlStateStart : public NbxXmlState {

@@ -105,8 +105,8 @@ TEST(OutOfMemoryInTheWindow, DisplayReachabilityWithPaths) {
 TEST(OutOfMemoryInTheWindow, ShowIgpRoute) {
     Xeq_Host_Echo_Set(0);
     at_every_failure_point_of("type ra/find_network edt_ip_network 10.60.0.0/16\n"
-                              "toggle ra/find_network chk_next_hop on\n" + std::string(kDisplay) +
-                                  "click \"top.bgp: r1 (r1-ge1) -> r3 (r3-ge0)\"\n",
+                              "toggle ra/find_network chk_next_hop on\n" +
+                                  std::string(kDisplay) + "click \"top.bgp: r1 (r1-ge1) -> r3 (r3-ge0)\"\n",
                               "popup \"Show IGP Route\"\n", "",
                               "path: top.direct: r1 (r1-ge1) -> r3 (r3-ge0) (ra_next_hop_path)");
 }
@@ -118,8 +118,7 @@ TEST(OutOfMemoryInTheWindow, FindNodeWithItsReport) {
                                   "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
                                   "toggle ra/find_node chk_report on\n"
                                   "type ra/find_node edt_ip_address 10.0.0.0/8\n",
-                              "press ra/find_node btn_find\n", find,
-                              "Interfaces found: 4 row(s)");
+                              "press ra/find_node btn_find\n", find, "Interfaces found: 4 row(s)");
 }
 
 } // namespace

@@ -46,8 +46,9 @@ inline const Pool kPools[] = {
 inline std::vector<std::string> live_objects() {
     std::vector<std::string> live;
     for (const Pool& p : kPools)
-        live.push_back(std::string(p.name) + " " +
-                       std::to_string(kpl_pmo_live_count(kpl_pmo_define(p.name, p.object_size, p.block_count))));
+        live.push_back(
+            std::string(p.name) + " " +
+            std::to_string(kpl_pmo_live_count(kpl_pmo_define(p.name, p.object_size, p.block_count))));
     return live;
 }
 

@@ -78,8 +78,16 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
         {"NbxBtTree::~NbxBtTree()", [] { NbxBtTree t; }},
         {"NbxBtNode::NbxBtNode()", [] { NbxBtNode n; }},
         {"NbxBtNode::~NbxBtNode()", [] { NbxBtNode n; }},
-        {"NbxBtNode::left_insert(data)", [] { NbxBtNode n; n.left_insert(nullptr); }},
-        {"NbxBtNode::right_insert(data)", [] { NbxBtNode n; n.right_insert(nullptr); }},
+        {"NbxBtNode::left_insert(data)",
+         [] {
+             NbxBtNode n;
+             n.left_insert(nullptr);
+         }},
+        {"NbxBtNode::right_insert(data)",
+         [] {
+             NbxBtNode n;
+             n.right_insert(nullptr);
+         }},
         {"NbxBtNode::collect_recursive(state_lptr)",
          [] {
              NbxBtNode n;
@@ -90,23 +98,41 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
         // IP space tree and states
         {"NbxIpTree::~NbxIpTree()", [] { NbxIpTree t; }},
         {"NbxIpTree::insert_ip_address(address,data)",
-         [&] { NbxIpTree t; t.NbxIpTree::insert_ip_address(missing, kpl_mem_alloc(sizeof(NbxGipEntry))); }},
+         [&] {
+             NbxIpTree t;
+             t.NbxIpTree::insert_ip_address(missing, kpl_mem_alloc(sizeof(NbxGipEntry)));
+         }},
         {"NbxIpTree::get_state_by_address(ip_address)", [&] { ip_tree.get_state_by_address(host); }},
         {"NbxIpTree::get_state_by_address(ip_address)", [&] { ip_tree.get_state_by_address(missing); }},
         {"NbxIpTree::get_state_by_network(ip_network)",
          [&] { kpl_list_destroy(ip_tree.get_state_by_network(network), 0); }},
         {"NbxIpTree::get_state_by_network(ip_network)", [&] { ip_tree.get_state_by_network(missing); }},
-        {"NbxIpTree::remove_state_by_address(address,obj_hndl)", [&] { ip_tree.remove_state_by_address(missing, r1); }},
+        {"NbxIpTree::remove_state_by_address(address,obj_hndl)",
+         [&] { ip_tree.remove_state_by_address(missing, r1); }},
         {"NbxIpState::NbxIpState()", [] { NbxIpState s; }},
         {"NbxIpState::~NbxIpState()", [] { NbxIpState s; }},
-        {"NbxIpState::insert_data(data_ptr)", [] { NbxIpState s; s.insert_data(kpl_mem_alloc(sizeof(NbxGipEntry))); }},
-        {"NbxIpState::remove_node(node_hndl)", [&] { NbxIpState s; s.remove_node(r1); }},
+        {"NbxIpState::insert_data(data_ptr)",
+         [] {
+             NbxIpState s;
+             s.insert_data(kpl_mem_alloc(sizeof(NbxGipEntry)));
+         }},
+        {"NbxIpState::remove_node(node_hndl)",
+         [&] {
+             NbxIpState s;
+             s.remove_node(r1);
+         }},
         {"NbxGipTree::~NbxGipTree()", [] { NbxGipTree t; }},
         {"NbxGipTree::insert_ip_address(KplT_IP_Address ip_address, void *data)",
-         [&] { NbxGipTree t; static_cast<NbxIpTree&>(t).insert_ip_address(missing, kpl_mem_alloc(sizeof(NbxGipEntry))); }},
+         [&] {
+             NbxGipTree t;
+             static_cast<NbxIpTree&>(t).insert_ip_address(missing, kpl_mem_alloc(sizeof(NbxGipEntry)));
+         }},
         {"NbxGipTree::insert_ip_address(KplT_IP_Address ip_address, XeqT_Obj_Handle obj_hndl, const char "
          "*intf_name, bool secondary)",
-         [&] { NbxGipTree t; t.insert_ip_address(missing, r1, "x", false); }},
+         [&] {
+             NbxGipTree t;
+             t.insert_ip_address(missing, r1, "x", false);
+         }},
         // network IP space service (registering again keeps a state's id)
         {"nbx_ed_xeq_init()", [] { nbx_ed_xeq_init(); }},
         {"nbx_gip_copy_create(orig_state_ptr)", [] { nbx_gip_copy_create(nullptr); }},
@@ -114,12 +140,23 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
         {"nbx_gip_read(block_hndl)", [] { nbx_gip_read(nullptr); }},
         {"nbx_gip_write(state_ptr, block_hndl)", [] { nbx_gip_write(nullptr, nullptr); }},
         {"nbx_gip_get_data_by_address(address, ret_data_lptr)",
-         [&] { QovT_Ll_Desc* l = nullptr; nbx_gip_get_data_by_address(host, &l); }},
+         [&] {
+             QovT_Ll_Desc* l = nullptr;
+             nbx_gip_get_data_by_address(host, &l);
+         }},
         {"nbx_gip_get_data_by_address(address, ret_data_lptr)",
-         [&] { QovT_Ll_Desc* l = nullptr; nbx_gip_get_data_by_address(missing, &l); }},
+         [&] {
+             QovT_Ll_Desc* l = nullptr;
+             nbx_gip_get_data_by_address(missing, &l);
+         }},
         {"nbx_gip_get_data_by_network(network,ret_data_lptr)",
-         [&] { QovT_Ll_Desc* l = nullptr; nbx_gip_get_data_by_network(network, &l); kpl_list_destroy(l, 0); }},
-        {"nbx_gip_get_data_by_network(network,ret_data_lptr)", [&] { nbx_gip_get_data_by_network(network, nullptr); }},
+         [&] {
+             QovT_Ll_Desc* l = nullptr;
+             nbx_gip_get_data_by_network(network, &l);
+             kpl_list_destroy(l, 0);
+         }},
+        {"nbx_gip_get_data_by_network(network,ret_data_lptr)",
+         [&] { nbx_gip_get_data_by_network(network, nullptr); }},
         {"nbx_gip_insert_address(address)", [&] { nbx_gip_insert_address(missing, r1, "x", false, true); }},
         {"nbx_gip_remove_address(address)", [&] { nbx_gip_remove_address(missing, r1); }},
         {"nbx_gip_pstate_create()", [] { delete nbx_gip_pstate_create(); }},
@@ -130,43 +167,93 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
              Xeq_Obj_List_Destroy(l);
          }},
         // XML reading framework
-        {"NbxXmlUtil::convert_xml_entities(orig_str)", [] { kpl_mem_free(NbxXmlUtil::convert_xml_entities("<&>")); }},
+        {"NbxXmlUtil::convert_xml_entities(orig_str)",
+         [] { kpl_mem_free(NbxXmlUtil::convert_xml_entities("<&>")); }},
         {"NbxXmlUtil::convert_xml_entities(orig_str)", [] { NbxXmlUtil::convert_xml_entities(nullptr); }},
         {"NbxFileUtil::exists(pathname)", [] { NbxFileUtil::exists("/no/such/file"); }},
-        {"NbxFileUtil::mod_date_get(pathname, data_ptr)", [] { NbxFileUtil::mod_date_get("/no/such/file", nullptr); }},
+        {"NbxFileUtil::mod_date_get(pathname, data_ptr)",
+         [] { NbxFileUtil::mod_date_get("/no/such/file", nullptr); }},
         {"NbxFileUtil::stamp_get(pathname, stamp)", [] { NbxFileUtil::stamp_get("/no/such/file", nullptr); }},
         // routing data model and reader
         {"RaNetData::RaNetData()", [] { RaNetData d; }},
         {"RaNetData::~RaNetData()", [] { RaNetData d; }},
-        {"RaNetData::add_ip_network()", [] { RaNetData d; d.add_ip_network(); }},
-        {"RaNetData::add_atm_network()", [] { RaNetData d; d.add_atm_network(); }},
-        {"RaNetData::export_data(filename)", [] { RaNetData d; d.export_network_data("/no/such/dir/x.atv.xml"); }},
+        {"RaNetData::add_ip_network()",
+         [] {
+             RaNetData d;
+             d.add_ip_network();
+         }},
+        {"RaNetData::add_atm_network()",
+         [] {
+             RaNetData d;
+             d.add_atm_network();
+         }},
+        {"RaNetData::export_data(filename)",
+         [] {
+             RaNetData d;
+             d.export_network_data("/no/such/dir/x.atv.xml");
+         }},
         {"RaIpNetwork::RaIpNetwork()", [] { RaIpNetwork n; }},
         {"RaIpNetwork::~RaIpNetwork()", [] { RaIpNetwork n; }},
-        {"RaIpNetwork::add_ip_node()", [] { RaIpNetwork n; n.add_ip_node(); }},
-        {"RaIpNetwork::print(os)", [&] { RaIpNetwork n; n.print(&out); }},
+        {"RaIpNetwork::add_ip_node()",
+         [] {
+             RaIpNetwork n;
+             n.add_ip_node();
+         }},
+        {"RaIpNetwork::print(os)",
+         [&] {
+             RaIpNetwork n;
+             n.print(&out);
+         }},
         {"RaIpNode::RaIpNode()", [] { RaIpNode n; }},
         {"RaIpNode::RaIpNode(name)", [] { RaIpNode n("r"); }},
         {"RaIpNode::~RaIpNode()", [] { RaIpNode n; }},
-        {"RaIpNode::set_name(name)", [] { RaIpNode n; n.set_name("r"); }},
+        {"RaIpNode::set_name(name)",
+         [] {
+             RaIpNode n;
+             n.set_name("r");
+         }},
         {"RaIpNode::print(os)", [&] { router->print(&out); }},
         {"RaIpRouteTable::RaIpRouteTable()", [] { RaIpRouteTable t; }},
         {"RaIpRouteTable::~RaIpRouteTable()", [] { RaIpRouteTable t; }},
-        {"RaIpRouteTable::add_route_entry()", [] { RaIpRouteTable t; t.add_route_entry(); }},
-        {"RaIpRouteTable::print(os)", [&] { RaIpRouteTable t; t.print(&out); }},
+        {"RaIpRouteTable::add_route_entry()",
+         [] {
+             RaIpRouteTable t;
+             t.add_route_entry();
+         }},
+        {"RaIpRouteTable::print(os)",
+         [&] {
+             RaIpRouteTable t;
+             t.print(&out);
+         }},
         {"RaIpRouteEntry::RaIpRouteEntry()", [] { RaIpRouteEntry e; }},
         {"RaIpRouteEntry::~RaIpRouteEntry()", [] { RaIpRouteEntry e; }},
-        {"RaIpRouteEntry::add_next_hop()", [] { RaIpRouteEntry e; e.add_next_hop(); }},
+        {"RaIpRouteEntry::add_next_hop()",
+         [] {
+             RaIpRouteEntry e;
+             e.add_next_hop();
+         }},
         {"RaIpRouteEntry::get_protocol_as_string()", [&] { entry->get_protocol_as_string(); }},
         {"RaIpRouteEntry::insert_protocol_as_string(const char *proto_str)",
          [&] { entry->insert_protocol_as_string("no such"); }},
         {"RaIpRouteEntry::print(std::ostream *os)", [&] { entry->print(&out); }},
         {"RaIpRoutingProcessId::RaIpRoutingProcessId()", [] { RaIpRoutingProcessId p; }},
-        {"RaIpRoutingProcessId::set(char *proc_num)", [&] { RaIpRoutingProcessId p; p.set(process_text); }},
-        {"RaIpRoutingProcessId::print(std::ostream *os)", [&] { RaIpRoutingProcessId p; p.print(&out); }},
+        {"RaIpRoutingProcessId::set(char *proc_num)",
+         [&] {
+             RaIpRoutingProcessId p;
+             p.set(process_text);
+         }},
+        {"RaIpRoutingProcessId::print(std::ostream *os)",
+         [&] {
+             RaIpRoutingProcessId p;
+             p.print(&out);
+         }},
         {"RaIpRouteNextHop::RaIpRouteNextHop()", [] { RaIpRouteNextHop h; }},
         {"RaIpRouteNextHop::~RaIpRouteNextHop()", [] { RaIpRouteNextHop h; }},
-        {"RaIpRouteNextHop::print(*os)", [&] { RaIpRouteNextHop h; h.print(&out); }},
+        {"RaIpRouteNextHop::print(*os)",
+         [&] {
+             RaIpRouteNextHop h;
+             h.print(&out);
+         }},
         {"RaXmlParser::RaXmlParser()",
          [] {
              RaXmlParser p;
@@ -191,24 +278,53 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
         {"RaBtTree::RaBtTree()", [] { RaBtTree t; }},
         {"RaBtTree::~RaBtTree()", [] { RaBtTree t; }},
         {"RaBtTree::insert_ip_address(address, node_ptr)",
-         [&] { RaBtTree t; t.insert_ip_address(missing, new RaBtStateData); }},
+         [&] {
+             RaBtTree t;
+             t.insert_ip_address(missing, new RaBtStateData);
+         }},
         {"RaBtTree::get_state_by_prefix(ip_network, aggregate)",
          [&] { delete routes.tree.get_state_by_prefix(prefix("10.1.0.0/16"), true); }},
         {"RaBtTree::get_state_by_prefix(ip_network, aggregate)",
          [&] { routes.tree.get_state_by_prefix(prefix("10.1.0.0/16"), false); }},
-        {"RaBtTree::set_file_path(path)", [] { RaBtTree t; t.set_file_path(nullptr); }},
-        {"RaBtTree::set_node_list(node_lptr)", [] { RaBtTree t; t.set_node_list(nullptr); }},
+        {"RaBtTree::set_file_path(path)",
+         [] {
+             RaBtTree t;
+             t.set_file_path(nullptr);
+         }},
+        {"RaBtTree::set_node_list(node_lptr)",
+         [] {
+             RaBtTree t;
+             t.set_node_list(nullptr);
+         }},
         {"RaBtState::RaBtState()", [] { RaBtState s; }},
         {"RaBtState::~RaBtState()", [] { RaBtState s; }},
-        {"RaBtState::insert_data(data)", [&] { RaBtState s; s.insert_data(new RaBtStateData); }},
-        {"RaBtState::accumulate(state)", [&] { RaBtState s; s.accumulate(nullptr); }},
-        {"RaBtState::insert_data_unique_node(data)", [&] { RaBtState s; s.insert_data_unique_node(
-             static_cast<const RaBtStateData*>(kpl_list_access(exact->get_data(), 0))); s.clear_cell_cache(); }},
-        {"RaBtState::get_data_by_filter(filter_lptr)", [&] { kpl_list_destroy(exact->get_data_by_filter(selection), 0); }},
+        {"RaBtState::insert_data(data)",
+         [&] {
+             RaBtState s;
+             s.insert_data(new RaBtStateData);
+         }},
+        {"RaBtState::accumulate(state)",
+         [&] {
+             RaBtState s;
+             s.accumulate(nullptr);
+         }},
+        {"RaBtState::insert_data_unique_node(data)",
+         [&] {
+             RaBtState s;
+             s.insert_data_unique_node(
+                 static_cast<const RaBtStateData*>(kpl_list_access(exact->get_data(), 0)));
+             s.clear_cell_cache();
+         }},
+        {"RaBtState::get_data_by_filter(filter_lptr)",
+         [&] { kpl_list_destroy(exact->get_data_by_filter(selection), 0); }},
         {"RaBtState::clear_cell_cache()", [&] { exact->clear_cell_cache(); }},
         {"RaBtStateData::RaBtStateData()", [] { RaBtStateData d; }},
         {"RaBtStateData::~RaBtStateData()", [] { RaBtStateData d; }},
-        {"RaBtStateData::display_icon()", [] { RaBtStateData d; d.display_icon(); }},
+        {"RaBtStateData::display_icon()",
+         [] {
+             RaBtStateData d;
+             d.display_icon();
+         }},
     };
     for (const auto& c : cases) {
         bool balanced = false;

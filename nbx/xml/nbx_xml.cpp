@@ -84,10 +84,12 @@ void NbxXmlParser::parse(const char* filename_ptr) {
     context->sax = &m_SAXHandler;
     context->userData = this;
     xmlParserInputPtr input = xmlLoadExternalEntity(filename_ptr, nullptr, context);
-    if (input != nullptr && inputPush(context, input) >= 0) xmlParseDocument(context);
-    else xmlFreeInputStream(input);
+    if (input != nullptr && inputPush(context, input) >= 0)
+        xmlParseDocument(context);
+    else
+        xmlFreeInputStream(input);
     while (state != nullptr) delete state; // each deletion makes the state below current
-    context->sax = nullptr; // the handler is shared: the context must not free it
+    context->sax = nullptr;                // the handler is shared: the context must not free it
     xmlFreeParserCtxt(context);
     context = nullptr;
 }
@@ -209,12 +211,24 @@ char* NbxXmlUtil::convert_xml_entities(const char* orig_str) {
     for (const char* in = orig_str; *in != '\0'; ++in) {
         const char* entity = nullptr;
         switch (*in) {
-        case '"': entity = "&quot;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\'': entity = "&apos;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        default: *out++ = *in; continue;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        default:
+            *out++ = *in;
+            continue;
         }
         const size_t entity_length = std::strlen(entity);
         std::memcpy(out, entity, entity_length);

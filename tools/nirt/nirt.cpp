@@ -23,8 +23,8 @@ bool is_proxy(XeqT_Obj_Handle node) {
 
 // The proxy's own address; false when it has none or it is assigned later.
 bool proxy_address(XeqT_Obj_Handle node, char (&address)[XEQC_ATTR_TEXT_SIZE]) {
-    return Xeq_Obj_Attr_Exists(node, "Server Address") == 1 && Xeq_Obj_Attr_Get(node, "Server Address", address) &&
-           std::strcmp(address, "Auto Assigned") != 0;
+    return Xeq_Obj_Attr_Exists(node, "Server Address") == 1 &&
+           Xeq_Obj_Attr_Get(node, "Server Address", address) && std::strcmp(address, "Auto Assigned") != 0;
 }
 
 } // namespace

@@ -44,13 +44,15 @@ constexpr Probe kProbes[] = {
     {"pb7", kNode, "Traffic Received (packets/sec)", kSum, "linear", "KYB", 0, 334, 94, 2},
     {"pb8", kNode, "Traffic Sent (bytes/sec)", kSum, "linear", "KYB", 0, 374, 94, 3},
     {"pb9", kNode, "Traffic Sent (packets/sec)", kSum, "linear", "KYB", 0, 414, 94, 4},
-    {"pb18", kNode, "Application Response Time (sec)", kMean, "linear", "Client Custom Application", 0, 454, 94, 18},
+    {"pb18", kNode, "Application Response Time (sec)", kMean, "linear", "Client Custom Application", 0, 454,
+     94, 18},
     {"pb0", kGlobal, "Task Response Time (sec)", nullptr, "discrete", "KYB", 0, 54, 54, 5},
     {"pb1", kGlobal, "Traffic Received (bytes/sec)", kSum, "linear", "KYB", 0, 94, 54, 6},
     {"pb2", kGlobal, "Traffic Received (packets/sec)", kSum, "linear", "KYB", 0, 134, 54, 7},
     {"pb3", kGlobal, "Traffic Sent (bytes/sec)", kSum, "linear", "KYB", 0, 174, 54, 8},
     {"pb4", kGlobal, "Traffic Sent (packets/sec)", kSum, "linear", "KYB", 0, 214, 54, 9},
-    {"pb19", kGlobal, "Application Response Time (sec)", nullptr, "linear", "Custom Application", 0, 454, 94, 19},
+    {"pb19", kGlobal, "Application Response Time (sec)", nullptr, "linear", "Custom Application", 0, 454, 94,
+     19},
     {"pb10", kLink, "throughput (bits/sec) <--", kSum, "linear", "point-to-point", 2e100, 334, 94, 10},
     {"pb11", kLink, "throughput (bits/sec) -->", kSum, "linear", "point-to-point", 2e100, 374, 94, 11},
     {"pb12", kLink, "utilization -->", kAverage, "linear", "point-to-point", 100, 414, 94, 12},
@@ -113,7 +115,8 @@ XEQ_EXPORT int gna_string_compare_proc(const void* a, const void* b) { return to
 XEQ_EXPORT int atg_select_probes(const char* name) {
     Yga_Init(2, 0, 0);
     const bool exists = name && probe_model_exists(name);
-    const xeq::ModelFile model(exists ? Yga_Model_Read(YGAC_MODEL_PROBE, name) : Yga_Model_Create(YGAC_MODEL_PROBE));
+    const xeq::ModelFile model(exists ? Yga_Model_Read(YGAC_MODEL_PROBE, name)
+                                      : Yga_Model_Create(YGAC_MODEL_PROBE));
     // Every probe is made, in creation order, with its position after it.
     Placed placed[kProbeCount];
     for (int rank = 0; rank < kProbeCount; ++rank)

@@ -42,38 +42,56 @@ TEST(ListingParser, EachRouteLineEndsInOneOutcome) {
         std::vector<std::string> lines;
         Outcome outcome; // of the last line
     } cases[] = {
-        {"continuation before any network", {"*>                  192.0.2.2                0             0 300 i"},
+        {"continuation before any network",
+         {"*>                  192.0.2.2                0             0 300 i"},
          Outcome::kNoNetwork},
-        {"locally originated", {"*> 10.0.0.0/8       0.0.0.0                  0         32768 i"}, Outcome::kNoAsPath},
-        {"no origin letter", {"*> 10.0.0.0/8       192.0.2.2                0             0 300 400"}, Outcome::kNoOrigin},
-        {"origin glued to the path", {"*> 10.0.0.0/8       192.0.2.2                0             0 300 400i"},
+        {"locally originated",
+         {"*> 10.0.0.0/8       0.0.0.0                  0         32768 i"},
+         Outcome::kNoAsPath},
+        {"no origin letter",
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 300 400"},
          Outcome::kNoOrigin},
-        {"internal in a five-character status", {" *>i  10.0.0.0/8       10.0.0.9                 0    100      0 300 i"},
+        {"origin glued to the path",
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 300 400i"},
+         Outcome::kNoOrigin},
+        {"internal in a five-character status",
+         {" *>i  10.0.0.0/8       10.0.0.9                 0    100      0 300 i"},
          Outcome::kInternal},
-        {"a path past its 127 characters", {"*> 10.0.0.0/8       192.0.2.2                0             0 " + path130 + " i"},
+        {"a path past its 127 characters",
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 " + path130 + " i"},
          Outcome::kPathTooLong},
         {"a wrapped network whose rest is another route line",
-         {"*> 203.0.113.240/28", "*> 10.0.0.0/8       192.0.2.2                0             0 300 i"}, Outcome::kRoute},
+         {"*> 203.0.113.240/28", "*> 10.0.0.0/8       192.0.2.2                0             0 300 i"},
+         Outcome::kRoute},
         {"a network wrapped before a blank line", {"*> 203.0.113.240/28", ""}, Outcome::kNoAsPath},
         {"a \";\" in the path, which would split the route's line",
-         {"*> 10.0.0.0/8       192.0.2.2                0             0 300;400 i"}, Outcome::kUnwritable},
-        {"a \";\" in the next hop", {"*> 10.0.0.0/8       192.0;2.2                0             0 300 i"},
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 300;400 i"},
          Outcome::kUnwritable},
-        {"a carriage return inside the line", {"*> 10.0.0.0/8       192.0.2.2                0             0 300\r400 i"},
+        {"a \";\" in the next hop",
+         {"*> 10.0.0.0/8       192.0;2.2                0             0 300 i"},
          Outcome::kUnwritable},
-        {"a status that is not valid (RIB failure)", {"r> 10.0.0.0/8       192.0.2.2                0             0 300 i"},
+        {"a carriage return inside the line",
+         {"*> 10.0.0.0/8       192.0.2.2                0             0 300\r400 i"},
+         Outcome::kUnwritable},
+        {"a status that is not valid (RIB failure)",
+         {"r> 10.0.0.0/8       192.0.2.2                0             0 300 i"},
          Outcome::kNotValid},
-        {"a header after the router ID", {"Status codes: s suppressed, d damped, h history, * valid, > best"},
+        {"a header after the router ID",
+         {"Status codes: s suppressed, d damped, h history, * valid, > best"},
          Outcome::kNotRouteLine},
-        {"the column titles", {"   Network          Next Hop            Metric LocPrf Weight Path"},
+        {"the column titles",
+         {"   Network          Next Hop            Metric LocPrf Weight Path"},
          Outcome::kNotRouteLine},
         // Refused rather than cut: a cut field would name another network,
         // next hop or number.
-        {"a network past its 255 characters", {"*> " + std::string(256, '1') + " 192.0.2.2 0 0 300 i"},
+        {"a network past its 255 characters",
+         {"*> " + std::string(256, '1') + " 192.0.2.2 0 0 300 i"},
          Outcome::kFieldTooLong},
-        {"a next hop past its 63 characters", {"*> 10.0.0.0/8       " + std::string(64, '2') + " 0 0 300 i"},
+        {"a next hop past its 63 characters",
+         {"*> 10.0.0.0/8       " + std::string(64, '2') + " 0 0 300 i"},
          Outcome::kFieldTooLong},
-        {"a local preference past its 31 characters", {"*> 10.0.0.0/8       1 " + std::string(33, '3') + " 300 i"},
+        {"a local preference past its 31 characters",
+         {"*> 10.0.0.0/8       1 " + std::string(33, '3') + " 300 i"},
          Outcome::kFieldTooLong},
         {"a continuation below a refused network is not filed under the one before",
          {"*> 10.0.0.0/8       192.0.2.2                0             0 300 i",
@@ -129,8 +147,8 @@ TEST(ListingParser, EveryRouteLineSetsTheCurrentNetworkWhateverItsStatus) {
     EXPECT_EQ(read.outcomes,
               (std::vector<Outcome>{Outcome::kRoute, Outcome::kNotValid, Outcome::kRoute, Outcome::kNotValid,
                                     Outcome::kNotValid, Outcome::kRoute, Outcome::kNotValid, Outcome::kRoute,
-                                    Outcome::kNotValid, Outcome::kNotValid, Outcome::kRoute, Outcome::kWrapped,
-                                    Outcome::kNotValid, Outcome::kRoute}));
+                                    Outcome::kNotValid, Outcome::kNotValid, Outcome::kRoute,
+                                    Outcome::kWrapped, Outcome::kNotValid, Outcome::kRoute}));
     EXPECT_EQ(read.routes, (std::vector<std::string>{
                                "10.1.0.0/16;192.0.2.2;300,400;i",
                                "10.2.0.0/16;192.0.2.6;300,500;i",
@@ -153,9 +171,9 @@ TEST(ListingParser, ValidationMarksBeforeTheStatusAreRead) {
         "Vh   10.5.0.0/16      192.0.2.6                0             0 300 i",
         "RPKI validation codes: V valid, I invalid, N Not found",
     });
-    EXPECT_EQ(read.outcomes, (std::vector<Outcome>{Outcome::kRoute, Outcome::kRoute, Outcome::kRoute,
-                                                   Outcome::kInternal, Outcome::kRoute, Outcome::kNotValid,
-                                                   Outcome::kNotRouteLine}));
+    EXPECT_EQ(read.outcomes,
+              (std::vector<Outcome>{Outcome::kRoute, Outcome::kRoute, Outcome::kRoute, Outcome::kInternal,
+                                    Outcome::kRoute, Outcome::kNotValid, Outcome::kNotRouteLine}));
     EXPECT_EQ(read.routes, (std::vector<std::string>{
                                "10.1.0.0/16;192.0.2.2;300;i",
                                "10.2.0.0/16;192.0.2.3;300;?",
@@ -233,8 +251,9 @@ TEST(ListingParser, ALineHoldingNulBytesIsReadOnceAndTheNextStaysALine) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "*> 10.3.0.0/16      192.0.2.4                0             0 300 i\n");
     const Read read = read_lines(lines);
-    EXPECT_EQ(read.routes, (std::vector<std::string>{"10.1.0.0/16;192.0.2.2;300;i", "10.2.0.0/16;192.0.2.3;300;i",
-                                                     "10.3.0.0/16;192.0.2.4;300;i"}));
+    EXPECT_EQ(read.routes,
+              (std::vector<std::string>{"10.1.0.0/16;192.0.2.2;300;i", "10.2.0.0/16;192.0.2.3;300;i",
+                                        "10.3.0.0/16;192.0.2.4;300;i"}));
 }
 
 TEST(ListingParser, AnOverlongLineIsCutAndItsRestNeverReadAsALine) {

@@ -25,7 +25,9 @@ const xeqhost::Plugin& ploz() {
     return plugin;
 }
 
-int select_probes(const char* name) { return ploz().function<int (*)(const char*)>("atg_select_probes")(name); }
+int select_probes(const char* name) {
+    return ploz().function<int (*)(const char*)>("atg_select_probes")(name);
+}
 
 std::string text(YgaT_Model m, YgaT_Object o, const char* name) {
     char buffer[256];
@@ -54,8 +56,9 @@ TEST_F(ProbeRun, ANewModelGetsTheTwentyProbesEachFollowedByItsPosition) {
     ASSERT_TRUE(m);
     EXPECT_EQ(text(m.get(), nullptr, "network name"), "KYB_TEST-scenario1");
     ASSERT_EQ(Yga_Model_Object_Count(m.get()), 40);
-    const char* const created[] = {"pb5", "pb6", "pb7", "pb8", "pb9", "pb0", "pb1", "pb2", "pb3", "pb4",
-                                   "pb10", "pb11", "pb12", "pb13", "pb14", "pb15", "pb16", "pb17", "pb18", "pb19"};
+    const char* const created[] = {"pb5",  "pb6",  "pb7",  "pb8",  "pb9",  "pb0",  "pb1",
+                                   "pb2",  "pb3",  "pb4",  "pb10", "pb11", "pb12", "pb13",
+                                   "pb14", "pb15", "pb16", "pb17", "pb18", "pb19"};
     for (int i = 0; i < 20; ++i) {
         const YgaT_Object probe = Yga_Model_Object_Get(m.get(), 2 * i);
         EXPECT_EQ(text(m.get(), probe, "name"), created[i]);

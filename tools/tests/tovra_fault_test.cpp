@@ -53,12 +53,15 @@ Outcome import(const fs::path& dir, FailurePoint* point) {
     set_model_directories({});
     Outcome outcome;
     {
-        xeqhost::Session session(xeqhost::Session::Options{(dir / "bgp_peers.json").string(), {TOVRA_PLUGIN}});
+        xeqhost::Session session(
+            xeqhost::Session::Options{(dir / "bgp_peers.json").string(), {TOVRA_PLUGIN}});
         const std::string act = "menu Import BGP Route Files\n"
                                 "press bgp/bgp_route_file_import src_btn\n"
                                 "choose " FIXTURE_DIR "/listings\n"
                                 "press bgp/bgp_route_file_import tar_btn\n"
-                                "choose " + dir.string() + "\n"
+                                "choose " +
+                                dir.string() +
+                                "\n"
                                 "press bgp/bgp_route_file_import ok_btn\n";
         std::string after;
         for (int row = 0; row < 4; ++row)

@@ -41,7 +41,8 @@ struct Import {
     std::string import(const std::string& source, const std::string& target, const std::string& then = "") {
         std::string script = "menu Import BGP Route Files\n"
                              "press bgp/bgp_route_file_import src_btn\n"
-                             "choose " + source + "\n";
+                             "choose " +
+                             source + "\n";
         if (!target.empty()) script += "press bgp/bgp_route_file_import tar_btn\nchoose " + target + "\n";
         return run(script + "press bgp/bgp_route_file_import ok_btn\n" + then);
     }
@@ -64,31 +65,31 @@ TEST(TovraImport, ListingsOfEveryLayoutBecomeRouteFilesAssignedToThePeers) {
                                            route_file_attr("top.as300", 2) + route_file_attr("top.as300", 3) +
                                            route_file_attr("top.as700", 0) + "show\n");
     EXPECT_EQ(run.status, 0) << out;
-    expect_in_order(out, {
-        "chooser: Choose directory to read config files from (open directory)",
-        "chooser: Choose directory to write config files to (open directory)",
-        "progress start: Reading BGP Route File(s)... (6)",
-        "info: Route files assigned to 4 external AS neighbors",
-        "Route File = AS300_10_0_0_1-bgp_rib",
-        "Route File = \n", // one route file goes to the first of two matching neighbours only
-        "Route File = AS300_10_0_0_2-bgp_rib",
-        "Route File = AS300_10_0_0_5-bgp_rib",
-        "Route File = AS700_10_0_0_3-bgp_rib",
-        "no window is open", // the dialog is gone, and no prompt: the target is a model directory
-    });
+    expect_in_order(
+        out,
+        {
+            "chooser: Choose directory to read config files from (open directory)",
+            "chooser: Choose directory to write config files to (open directory)",
+            "progress start: Reading BGP Route File(s)... (6)",
+            "info: Route files assigned to 4 external AS neighbors", "Route File = AS300_10_0_0_1-bgp_rib",
+            "Route File = \n", // one route file goes to the first of two matching neighbours only
+            "Route File = AS300_10_0_0_2-bgp_rib", "Route File = AS300_10_0_0_5-bgp_rib",
+            "Route File = AS700_10_0_0_3-bgp_rib",
+            "no window is open", // the dialog is gone, and no prompt: the target is a model directory
+        });
     const fs::path dir = run.model_dir();
     // Classic layout: metrics at their right edge ("0" kept, blank empty),
     // continuation lines, a wrapped network, internal and local routes left out.
-    EXPECT_EQ(read_file(dir / "AS300_10_0_0_1-bgp_rib.gdf"),
-              kHeader + "10.1.0.0/16;192.0.2.2;0;;300,400;i;\n"
-                        "10.1.0.0/16;192.0.2.6;;;300,500,400;i;\n"
-                        "10.2.0.0/16;192.0.2.2;3072;;300;?;\n"
-                        "198.51.100.128/25;192.0.2.2;20;;300;e;\n");
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_1-bgp_rib.gdf"), kHeader +
+                                                                 "10.1.0.0/16;192.0.2.2;0;;300,400;i;\n"
+                                                                 "10.1.0.0/16;192.0.2.6;;;300,500,400;i;\n"
+                                                                 "10.2.0.0/16;192.0.2.2;3072;;300;?;\n"
+                                                                 "198.51.100.128/25;192.0.2.2;20;;300;e;\n");
     // Leading blank and three status characters; the same first AS from
     // another router makes another file.
-    EXPECT_EQ(read_file(dir / "AS300_10_0_0_2-bgp_rib.gdf"),
-              kHeader + "10.3.0.0/16;192.0.2.10;0;;300;i;\n"
-                        "10.4.0.0/16;192.0.2.10;;200;300,600;i;\n");
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_2-bgp_rib.gdf"), kHeader +
+                                                                 "10.3.0.0/16;192.0.2.10;0;;300;i;\n"
+                                                                 "10.4.0.0/16;192.0.2.10;;200;300,600;i;\n");
     // Four status characters: a metric wider than its column, a wrapped
     // network whose rest is one column off, numbers and path drifted.
     EXPECT_EQ(read_file(dir / "AS700_10_0_0_3-bgp_rib.gdf"),
@@ -99,10 +100,10 @@ TEST(TovraImport, ListingsOfEveryLayoutBecomeRouteFilesAssignedToThePeers) {
     EXPECT_EQ(read_file(dir / "AS300_10_0_0_4-bgp_rib.gdf"), kHeader + "10.8.0.0/16;192.0.2.18;0;;300;i;\n");
     // The fixed columns a listing may also use, byte for byte (two blanks
     // in a path give two commas).
-    EXPECT_EQ(read_file(dir / "AS300_10_0_0_5-bgp_rib.gdf"),
-              kHeader + "10.11.0.0/16;192.0.2.22;5;100;300;i;\n"
-                        "10.11.0.0/16;192.0.2.26;12345;;300,310;i;\n"
-                        "10.12.0.0;192.0.2.22;;;300,,320;?;\n");
+    EXPECT_EQ(read_file(dir / "AS300_10_0_0_5-bgp_rib.gdf"), kHeader +
+                                                                 "10.11.0.0/16;192.0.2.22;5;100;300;i;\n"
+                                                                 "10.11.0.0/16;192.0.2.26;12345;;300,310;i;\n"
+                                                                 "10.12.0.0;192.0.2.22;;;300,,320;?;\n");
     // The listing without "local router ID is " made nothing: five files.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6);
 }
@@ -151,15 +152,15 @@ TEST(TovraImport, ATargetOutsideTheModelDirectoriesIsProposedForThem) {
     const std::string out = run.import(kListings, target, "show prompt\n");
     EXPECT_EQ(run.status, 1) << out; // the input ends while the prompt waits
     expect_in_order(out, {
-        "info: Route files assigned to 4 external AS neighbors",
-        "prompt \"Warning...!\"",
-        "The directory " + target,
-        "in which the BGP route files are saved is not a member of model directories.",
-        "This directoy should be included in the mod_dirs environment preference for",
-        "simulation to be able to read these route files.",
-        "Click \"OK\" to add this directory to mod_dirs.",
-        "[OK] [Cancel]",
-    });
+                             "info: Route files assigned to 4 external AS neighbors",
+                             "prompt \"Warning...!\"",
+                             "The directory " + target,
+                             "in which the BGP route files are saved is not a member of model directories.",
+                             "This directoy should be included in the mod_dirs environment preference for",
+                             "simulation to be able to read these route files.",
+                             "Click \"OK\" to add this directory to mod_dirs.",
+                             "[OK] [Cancel]",
+                         });
     EXPECT_TRUE(fs::exists(fs::path(target) / "AS700_10_0_0_3-bgp_rib.gdf"));
 }
 
@@ -203,9 +204,10 @@ TEST(TovraImport, NoRouteInTheListingsAssignsNothing) {
     fs::create_directories(source + "/subdirectory");
     fs::copy_file(kListings + "/r5_no_router_id.txt", source + "/r5_no_router_id.txt");
     const std::string out = run.import(source, run.model_dir());
-    expect_in_order(out, {"confirm: Warning... / The specified source directory did not contain any files with valid  / "
-                          "BGP routing table output information. No Route file assignments were / "
-                          "made to the external AS nodes."});
+    expect_in_order(
+        out, {"confirm: Warning... / The specified source directory did not contain any files with valid  / "
+              "BGP routing table output information. No Route file assignments were / "
+              "made to the external AS nodes."});
     EXPECT_EQ(out.find("info: Route files"), std::string::npos) << out;
 }
 
@@ -238,7 +240,9 @@ TEST(TovraImport, AChosenDirectoryTooLongForItsFieldIsRefusedNotCut) {
     fs::create_directories(too_long);
     const std::string out = run.run("menu Import BGP Route Files\n"
                                     "press bgp/bgp_route_file_import src_btn\n"
-                                    "choose " + too_long + "\n"
+                                    "choose " +
+                                    too_long +
+                                    "\n"
                                     "show\n");
     const std::string dialog = "dialog bgp/bgp_route_file_import";
     expect_in_order(out, {"warning: The directory path is too long: / " + too_long, dialog});
@@ -261,10 +265,10 @@ TEST(TovraImport, RoutesThatCannotBeWrittenAreReportedAndTheirFileIsNotAssigned)
     // A directory where the route file would go: it cannot be created.
     fs::create_directories(fs::path(run.scratch.path()) / "model" / "AS300_10_0_0_1-bgp_rib.gdf");
     const std::string out = run.import(kListings, run.model_dir(), route_file_attr("top.as300", 0));
-    expect_in_order(out, {"warning: Some BGP routes could not be written to the route files in / " + run.model_dir() +
-                              " / 4 route(s) could not be written; they are in no route file.",
-                          "info: Route files assigned to 3 external AS neighbors",
-                          "Route File = \n"});
+    expect_in_order(out,
+                    {"warning: Some BGP routes could not be written to the route files in / " +
+                         run.model_dir() + " / 4 route(s) could not be written; they are in no route file.",
+                     "info: Route files assigned to 3 external AS neighbors", "Route File = \n"});
 }
 
 } // namespace

@@ -42,7 +42,8 @@ bool is_validation_mark(char c) { return c != '\0' && kValidationMarks.find(c) !
 // validation mark); npos when the line starts otherwise.
 size_t status_start(std::string_view line) {
     size_t at = !line.empty() && line[0] == ' ' ? 1 : 0;
-    if (at < line.size() && is_validation_mark(line[at]) && at + 1 < line.size() && is_status_code(line[at + 1]))
+    if (at < line.size() && is_validation_mark(line[at]) && at + 1 < line.size() &&
+        is_status_code(line[at + 1]))
         ++at;
     return at < line.size() && is_status_code(line[at]) ? at : std::string_view::npos;
 }
@@ -180,9 +181,9 @@ Outcome ListingParser::read_route_line(const char* line, size_t length, Route* r
     const std::string_view status = text.substr(start, end - start);
     // Only a valid path ("*") that was not learnt over iBGP is written; a
     // history, damped, suppressed or RIB-failure path is not.
-    const Outcome verdict = status.find('*') == std::string_view::npos ? Outcome::kNotValid
+    const Outcome verdict = status.find('*') == std::string_view::npos   ? Outcome::kNotValid
                             : status.find('i') != std::string_view::npos ? Outcome::kInternal
-                                                                          : Outcome::kRoute;
+                                                                         : Outcome::kRoute;
     const bool has_network = end < length && is_digit(line[end]);
     size_t rest = end;
     if (has_network) {
@@ -221,8 +222,7 @@ Outcome ListingParser::read_rest(const char* line, size_t length, size_t from, O
     for (;;) {
         const size_t start = skip_blanks(line, at, length);
         const size_t end = word_end(line, start, length);
-        if (start == length || !all_digits(line + start, end - start) ||
-            end - 1 >= next_hop + kPathStart)
+        if (start == length || !all_digits(line + start, end - start) || end - 1 >= next_hop + kPathStart)
             break;
         const int field = nearest_number_field(next_hop, end - 1);
         if (field <= last_field) break;

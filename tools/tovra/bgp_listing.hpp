@@ -16,11 +16,11 @@
 namespace tovra {
 
 // Fixed sizes of the import's texts, terminator included.
-inline constexpr size_t kLineSize = 512;     // a listing line: 511 characters
+inline constexpr size_t kLineSize = 512; // a listing line: 511 characters
 inline constexpr size_t kRouterIdSize = 256;
 inline constexpr size_t kNetworkSize = 256;
-inline constexpr size_t kPathSize = 128;     // the AS path and origin: 127
-inline constexpr size_t kNumberSize = 32;    // metric, local preference
+inline constexpr size_t kPathSize = 128;  // the AS path and origin: 127
+inline constexpr size_t kNumberSize = 32; // metric, local preference
 inline constexpr size_t kNextHopSize = 64;
 
 // What became of a line. Every route line of a listing ends in exactly one

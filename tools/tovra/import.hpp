@@ -16,8 +16,7 @@ struct ImportResult {
 
 // Called once per route file the run creates, with the router ID of its
 // listing, the first AS of its first route and its base name.
-using NewRouteFile =
-    std::function<void(const char* router_id, const char* first_as, const char* name)>;
+using NewRouteFile = std::function<void(const char* router_id, const char* first_as, const char* name)>;
 
 // Reads every regular file of source as a listing and writes its routes to
 // route files in target, with the progress bar "Reading BGP Route File(s)...".

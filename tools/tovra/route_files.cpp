@@ -55,8 +55,8 @@ RouteFiles::Written RouteFiles::write(const char* name, const Route& route) {
             return Written::kLost;
         }
     }
-    if (std::fprintf(found->second.get(), "%s;%s;%s;%s;%s;\n", route.network, route.next_hop,
-                     route.med, route.local_pref, route.path) < 0) {
+    if (std::fprintf(found->second.get(), "%s;%s;%s;%s;%s;\n", route.network, route.next_hop, route.med,
+                     route.local_pref, route.path) < 0) {
         ++lost_;
         return Written::kLost;
     }

@@ -72,7 +72,9 @@ void collect_routers(ImportRecord& record) {
     const XeqT_Model_Handle model = Xeq_Model_Current_Get(0);
     const int nodes = Xeq_Topo_Object_Count_Get(model, XEQC_OBJ_NODE);
     const bool bar = nodes > 20;
-    if (bar) Xeq_Progress_Bar_Start("Checking for existence of routers and external AS nodes in this network...", nodes);
+    if (bar)
+        Xeq_Progress_Bar_Start("Checking for existence of routers and external AS nodes in this network...",
+                               nodes);
     for (int i = 0; i < nodes; ++i) {
         const XeqT_Obj_Handle node = Xeq_Topo_Object_Get(model, XEQC_OBJ_NODE, i);
         if (Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1) {
@@ -145,8 +147,10 @@ RouteFileRecord* take_record(QovT_Ll_Desc* records, const char* router_id, int a
 int assign_neighbor(ImportRecord& record, XeqT_Obj_Handle external, int k) {
     char address[XEQC_ATTR_TEXT_SIZE];
     int remote_as = 0;
-    if (!Xeq_Obj_Attr_Get(external, RowPath("BGP Parameters [0].Neighbor Information [%d].IP Address", k), address) ||
-        !Xeq_Obj_Attr_Get(external, RowPath("BGP Parameters [0].Neighbor Information [%d].Remote AS", k), &remote_as))
+    if (!Xeq_Obj_Attr_Get(external, RowPath("BGP Parameters [0].Neighbor Information [%d].IP Address", k),
+                          address) ||
+        !Xeq_Obj_Attr_Get(external, RowPath("BGP Parameters [0].Neighbor Information [%d].Remote AS", k),
+                          &remote_as))
         return 0;
     int assigned = 0;
     for (int r = 0; r < Xeq_Obj_List_Size(record.routers); ++r) {
@@ -160,13 +164,16 @@ int assign_neighbor(ImportRecord& record, XeqT_Obj_Handle external, int k) {
             char interface_address[XEQC_ATTR_TEXT_SIZE];
             char router_id[XEQC_ATTR_TEXT_SIZE];
             int external_as = 0;
-            if (!Xeq_Obj_Attr_Get(router, RowPath("IP Routing Parameters [0].Interface Information [%d].Address", m),
+            if (!Xeq_Obj_Attr_Get(router,
+                                  RowPath("IP Routing Parameters [0].Interface Information [%d].Address", m),
                                   interface_address) ||
                 std::strcmp(interface_address, address) != 0 ||
                 !Xeq_Obj_Attr_Get(router, "IP Routing Parameters [0].Router ID", router_id) ||
-                !Xeq_Obj_Attr_Get(external, "IP Routing Parameters [0].Autonomous System Number", &external_as))
+                !Xeq_Obj_Attr_Get(external, "IP Routing Parameters [0].Autonomous System Number",
+                                  &external_as))
                 continue;
-            const xeq::HostBlock<RouteFileRecord> file(take_record(record.route_files, router_id, external_as));
+            const xeq::HostBlock<RouteFileRecord> file(
+                take_record(record.route_files, router_id, external_as));
             if (!file) continue;
             Xeq_Obj_Attr_Set(external, RowPath("BGP Parameters [0].Neighbor Information [%d].Route File", k),
                              static_cast<const char*>(file->file_name));
@@ -191,14 +198,16 @@ void assign_route_files(ImportRecord& record) {
     if (bar) Xeq_Progress_Bar_End();
     char message[64];
     std::snprintf(message, sizeof message, "Route files assigned to %d external AS neighbors", assigned);
-    Xeq_Msg_Info(0, assigned > 0 ? message : "Route file assignments not performed on any of the external AS nodes");
+    Xeq_Msg_Info(0, assigned > 0 ? message
+                                 : "Route file assignments not performed on any of the external AS nodes");
 }
 
 // ---- the import -----------------------------------------------------------------------
 // False when memory ran out: the route file was written but cannot be
 // assigned.
 bool add_record(ImportRecord& record, const char* router_id, const char* first_as, const char* name) {
-    xeq::HostBlock<RouteFileRecord> file(static_cast<RouteFileRecord*>(kpl_mem_alloc(sizeof(RouteFileRecord))));
+    xeq::HostBlock<RouteFileRecord> file(
+        static_cast<RouteFileRecord*>(kpl_mem_alloc(sizeof(RouteFileRecord))));
     if (!file) return false;
     // The parser's router IDs and the route file names fit their fields.
     if (!copy_text(file->router_id, router_id) || !copy_text(file->file_name, name)) return true;
@@ -231,7 +240,8 @@ void run_import(ImportRecord& record) {
     if (result.lost > 0) warn_lost_routes(result.lost, record.target);
     if (unrecorded > 0) warn_out_of_memory("some route files were written but are assigned to no node.");
     if (kpl_list_size(record.route_files) == 0) {
-        Xeq_Msg_Confirm(0, "Warning...", "The specified source directory did not contain any files with valid ",
+        Xeq_Msg_Confirm(0, "Warning...",
+                        "The specified source directory did not contain any files with valid ",
                         "BGP routing table output information. No Route file assignments were",
                         "made to the external AS nodes.");
         return;
@@ -295,7 +305,8 @@ XEQ_EXPORT void bgp_route_file_ok_handler(XeqT_Dbox dbox, int, int, const char*,
     if (!record) return;
     Xeq_Ctl_Value_Str_Get(Xeq_Dbox_Ctl_Get(dbox, "src_edit"), record->source);
     if (!kpl_path_name_is_dir(record->source)) {
-        Xeq_Msg_Warning(0, "Please specify a valid directory to read in the", "BGP route config file.", nullptr);
+        Xeq_Msg_Warning(0, "Please specify a valid directory to read in the", "BGP route config file.",
+                        nullptr);
         return;
     }
     Xeq_Ctl_Value_Str_Get(Xeq_Dbox_Ctl_Get(dbox, "tar_edit"), record->target);

@@ -153,8 +153,9 @@ int kpl_env_attr_value_set(const char* name, const QovT_Ll_Desc* values) {
             if (value == nullptr || !storable_value(value)) return 0;
             // A caller that read, changed and wrote back the list would
             // otherwise store the session's own values.
-            const bool session_only = session != session_values().end() && !contains(stored, value) &&
-                                      (contains(session->second.first, value) || contains(session->second.last, value));
+            const bool session_only =
+                session != session_values().end() && !contains(stored, value) &&
+                (contains(session->second.first, value) || contains(session->second.last, value));
             if (!session_only) copies.emplace_back(value);
         }
         preferences()[name] = std::move(copies);

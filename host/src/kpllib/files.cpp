@@ -89,17 +89,20 @@ extern "C" {
 
 const char* kpl_tfile_suffix(int file_type) {
     switch (file_type) {
-    case KPLC_TFILE_MODEL: return "json";
-    case KPLC_TFILE_ROUTING_EXPORT: return "atv.xml";
-    case KPLC_TFILE_PROBE_MODEL: return "prb";
-    default: return nullptr;
+    case KPLC_TFILE_MODEL:
+        return "json";
+    case KPLC_TFILE_ROUTING_EXPORT:
+        return "atv.xml";
+    case KPLC_TFILE_PROBE_MODEL:
+        return "prb";
+    default:
+        return nullptr;
     }
 }
 
 int kpl_tfile_path_get(const char* name, int file_type, char* buffer, size_t size) {
     const char* suffix = kpl_tfile_suffix(file_type);
-    if (name == nullptr || *name == '\0' || suffix == nullptr || buffer == nullptr || size == 0)
-        return 0;
+    if (name == nullptr || *name == '\0' || suffix == nullptr || buffer == nullptr || size == 0) return 0;
     buffer[0] = '\0';
     try {
         const std::string file_name = std::string(name) + '.' + suffix;
@@ -110,8 +113,7 @@ int kpl_tfile_path_get(const char* name, int file_type, char* buffer, size_t siz
             std::memcpy(buffer, path.c_str(), path.size() + 1);
             return 1;
         }
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return 0;
 }
 

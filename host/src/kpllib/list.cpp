@@ -116,9 +116,12 @@ int kpl_list_insert(QovT_Ll_Desc* list, void* item, int position) {
         return 1;
     }
     int index = position;
-    if (position == KPLC_LISTPOS_TAIL) index = list->count;
-    else if (position == KPLC_LISTPOS_HEAD) index = 0;
-    else if (position < 0 || position > list->count) return 0;
+    if (position == KPLC_LISTPOS_TAIL)
+        index = list->count;
+    else if (position == KPLC_LISTPOS_HEAD)
+        index = 0;
+    else if (position < 0 || position > list->count)
+        return 0;
     if (!reserve_one(list)) return 0;
     insert_at(list, index, item);
     return 1;

@@ -38,9 +38,7 @@ constexpr size_t kChunkBytes = 64 * 1024; // where pool chunks stop growing
 
 Word& word_of(void* payload) { return static_cast<Word*>(payload)[-1]; }
 
-size_t round_up(size_t size, size_t alignment) {
-    return (size + alignment - 1) / alignment * alignment;
-}
+size_t round_up(size_t size, size_t alignment) { return (size + alignment - 1) / alignment * alignment; }
 
 // malloc aligns to 16 on the 64-bit targets and is markedly faster than
 // aligned_alloc there.
@@ -101,16 +99,16 @@ struct KplS_Pmo {
 
     std::string name;
     size_t object_size;
-    size_t slot_size;  // word + object, a multiple of kSlotAlignment
+    size_t slot_size; // word + object, a multiple of kSlotAlignment
     int block_count;
     // Slots of the next chunk: the block count first, then doubling up to
     // kChunkBytes, so a pool of one tree stays small while a pool of a
     // million route records takes few, large chunks instead of a malloc per
     // object.
     size_t next_chunk = static_cast<size_t>(block_count);
-    void* free_list = nullptr;  // released payloads, threaded through their words
+    void* free_list = nullptr; // released payloads, threaded through their words
     int live = 0;
-    std::vector<Chunk> chunks;  // kept for the life of the process
+    std::vector<Chunk> chunks; // kept for the life of the process
     // Slots not handed out since the pool was last empty, taken in address
     // order from fresh up to fresh_end, in chunks[fresh_chunk] and the chunks
     // after it. A pool that empties (a tree deleted whole) starts again from
@@ -236,8 +234,7 @@ KplT_Pmo_Handle kpl_pmo_define(const char* name, size_t object_size, int block_c
     const size_t slot_size = sizeof(Word) + round_up(object_size, kSlotAlignment);
     if (slot_size > SIZE_MAX / static_cast<size_t>(block_count)) return nullptr;
     for (KplS_Pmo* pool : pools())
-        if (pool->slot_size == slot_size && pool->block_count == block_count &&
-            pool->name == name)
+        if (pool->slot_size == slot_size && pool->block_count == block_count && pool->name == name)
             return pool;
     try {
         auto* pool = new KplS_Pmo(name, object_size, slot_size, block_count);
@@ -257,7 +254,9 @@ void* kpl_pmo_alloc(KplT_Pmo_Handle pool) {
     return pool == nullptr || !alloc_faults().admit() ? nullptr : pool->alloc();
 }
 
-void Xeq_Host_Alloc_Fail_After(int successes) { alloc_faults() = AllocFaults{successes < 0 ? -1 : successes, 0}; }
+void Xeq_Host_Alloc_Fail_After(int successes) {
+    alloc_faults() = AllocFaults{successes < 0 ? -1 : successes, 0};
+}
 
 int Xeq_Host_Alloc_Failures(void) { return alloc_faults().refused; }
 

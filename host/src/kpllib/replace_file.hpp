@@ -60,8 +60,9 @@ inline bool write_all(int fd, std::string_view text) {
 // (-1 with errno set) and its name in *name.
 inline int create_beside(const std::string& target, mode_t mode, std::string* name) {
     const size_t slash = target.rfind('/');
-    const std::string prefix =
-        slash == std::string::npos ? "." + target + "." : target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".";
+    const std::string prefix = slash == std::string::npos
+                                   ? "." + target + "."
+                                   : target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[9];
@@ -84,7 +85,8 @@ inline std::string replace_file(const std::string& path, std::string_view text) 
     const int fd = create_beside(target, existed ? (old.st_mode & 07777) : 0666, &temporary);
     if (fd < 0) return std::strerror(errno);
     // The mode again, as the process's umask narrowed it on creation.
-    const bool written = (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
+    const bool written =
+        (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
     const int error = errno;
     if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const std::string why = std::strerror(written ? errno : error);

@@ -19,9 +19,7 @@ int Qov_Textlist_Append(QovT_Textlist* list, const char* line, int position) {
     if (list == nullptr || line == nullptr) return 0;
     auto& lines = list->lines;
     if (position < -2 || position > static_cast<int>(lines.size())) return 0;
-    const auto at = position == -1   ? lines.end()
-                    : position == -2 ? lines.begin()
-                                     : lines.begin() + position;
+    const auto at = position == -1 ? lines.end() : position == -2 ? lines.begin() : lines.begin() + position;
     try {
         lines.insert(at, line);
     } catch (const std::bad_alloc&) {
@@ -35,8 +33,7 @@ int Qov_Textlist_Count(const QovT_Textlist* list) {
 }
 
 const char* Qov_Textlist_Line_Get(const QovT_Textlist* list, int index) {
-    if (list == nullptr || index < 0 || index >= static_cast<int>(list->lines.size()))
-        return nullptr;
+    if (list == nullptr || index < 0 || index >= static_cast<int>(list->lines.size())) return nullptr;
     return list->lines[static_cast<size_t>(index)].c_str();
 }
 

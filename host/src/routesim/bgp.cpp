@@ -119,7 +119,7 @@ struct Rib {
 
 // A neighbour row of a router, rows naming one address merged.
 struct NeighborEntry {
-    const BgpNeighbor* row = nullptr; // the first row naming the address
+    const BgpNeighbor* row = nullptr;             // the first row naming the address
     std::vector<const AnnouncedRoute*> announced; // of every row naming it, first per prefix
     int session = -1;
 };
@@ -134,8 +134,8 @@ struct End {
     bool client = false; // the peer is this router's route reflector client
     bool next_hop_self = false;
     std::optional<uint32_t> local_preference;
-    Prefix shared;                                // external sessions: the subnet both are attached to
-    std::map<uint32_t, Attributes> announced;     // route-file routes by prefix id, as originated
+    Prefix shared;                            // external sessions: the subnet both are attached to
+    std::map<uint32_t, Attributes> announced; // route-file routes by prefix id, as originated
     bool up = false;
 };
 
@@ -156,10 +156,10 @@ struct Resolution {
 
 struct Speaker {
     std::vector<End> ends;
-    std::vector<Rib> ribs;         // by prefix id
-    std::vector<uint32_t> dirty;   // prefix ids whose best path is to be selected again
-    std::vector<char> marked;      // by prefix id: in dirty
-    std::vector<uint32_t> originated; // prefix ids with a local path
+    std::vector<Rib> ribs;                            // by prefix id
+    std::vector<uint32_t> dirty;                      // prefix ids whose best path is to be selected again
+    std::vector<char> marked;                         // by prefix id: in dirty
+    std::vector<uint32_t> originated;                 // prefix ids with a local path
     std::unordered_map<Address, Resolution> resolved; // next hops, this round
 };
 
@@ -243,7 +243,8 @@ struct BgpProcess::State {
     // The IGP cost to next_hop when it resolves through router's table
     // (the longest match, BGP routes and the default included, never a
     // route for the path's own prefix); none when it does not.
-    std::optional<int> resolve(const RoundContext& context, int router, Address next_hop, const Prefix& prefix);
+    std::optional<int> resolve(const RoundContext& context, int router, Address next_hop,
+                               const Prefix& prefix);
     std::optional<Attributes> outgoing(int router, int end, uint32_t prefix);
     Attributes sent(int router, const End& end, const Path& path, bool reflected);
     std::optional<Attributes> received(int router, const End& end, Attributes attributes) const;
@@ -282,13 +283,15 @@ void BgpProcess::State::merge_neighbor_rows() {
             if (same == list.end()) {
                 list.push_back({&row, {}, -1});
                 same = list.end() - 1;
-            } else if (row.remote_as != same->row->remote_as || row.next_hop_self != same->row->next_hop_self ||
+            } else if (row.remote_as != same->row->remote_as ||
+                       row.next_hop_self != same->row->next_hop_self ||
                        row.route_reflector_client != same->row->route_reflector_client ||
                        row.local_preference != same->row->local_preference) {
-                configuration_warnings.push_back(
-                    {router.name, "BGP neighbour " + dotted(row.address) + " (" + row_name(row.row) +
-                                      ") is named by " + row_name(same->row->row) +
-                                      " too, with other settings; those of " + row_name(same->row->row) + " count"});
+                configuration_warnings.push_back({router.name, "BGP neighbour " + dotted(row.address) + " (" +
+                                                                   row_name(row.row) + ") is named by " +
+                                                                   row_name(same->row->row) +
+                                                                   " too, with other settings; those of " +
+                                                                   row_name(same->row->row) + " count"});
             }
             if (row.local_preference && *row.local_preference < 0 && same->row == &row)
                 configuration_warnings.push_back(
@@ -338,7 +341,8 @@ std::string BgpProcess::State::unpaired_reason(int r, const NeighborEntry& entry
     if (naming == nullptr) return session + peer.name + " names no address of this router as a neighbour";
     if (naming->row->remote_as != router.bgp.as)
         return session + peer.name + " names " + dotted(naming->row->address) + " with remote AS " +
-               std::to_string(naming->row->remote_as) + ", but this router is in AS " + std::to_string(router.bgp.as);
+               std::to_string(naming->row->remote_as) + ", but this router is in AS " +
+               std::to_string(router.bgp.as);
     return session + peer.name + " names this router in " + row_name(naming->row->row) +
            " already, for its session with " + dotted(naming->row->address);
 }
@@ -363,8 +367,8 @@ void BgpProcess::State::pair_sessions() {
                 continue;
             }
             ++entries_unpaired;
-            configuration_warnings.push_back({router.name, "BGP neighbour " + dotted(entry.row->address) + " (" +
-                                                               row_name(entry.row->row) + "): " +
+            configuration_warnings.push_back({router.name, "BGP neighbour " + dotted(entry.row->address) +
+                                                               " (" + row_name(entry.row->row) + "): " +
                                                                unpaired_reason(static_cast<int>(r), entry)});
         }
     }
@@ -411,8 +415,10 @@ void BgpProcess::State::open_session(int a, NeighborEntry& a_entry, int b, Neigh
                 why = "a loopback address never qualifies";
             else
                 why = dotted(a_address) + " and " + dotted(b_address) + " are not in one subnet";
-            session.fault = "an external session runs only between two addresses of one subnet both routers are "
-                            "attached to; " + why;
+            session.fault =
+                "an external session runs only between two addresses of one subnet both routers are "
+                "attached to; " +
+                why;
         }
     }
     for (auto [end, router, entry] : {std::tuple{&a_end, a, &a_entry}, std::tuple{&b_end, b, &b_entry}}) {
@@ -421,7 +427,8 @@ void BgpProcess::State::open_session(int a, NeighborEntry& a_entry, int b, Neigh
             Attributes attributes;
             std::vector<uint32_t> path(route->as_path.begin(), route->as_path.end());
             // The file's path starts with the node's own AS, which sending adds.
-            if (!path.empty() && path.front() == static_cast<uint32_t>(owner.bgp.as)) path.erase(path.begin());
+            if (!path.empty() && path.front() == static_cast<uint32_t>(owner.bgp.as))
+                path.erase(path.begin());
             attributes.as_path = as_paths.intern(std::move(path));
             attributes.origin = route->origin;
             attributes.med = route->med;
@@ -469,21 +476,25 @@ void BgpProcess::State::remove_path(int router, uint32_t prefix, int from) {
 // Brings sessions up and down by the previous round's tables. A session
 // that goes down takes the paths learned over it with it; ends of sessions
 // that came up are returned, to be sent every best path.
-void BgpProcess::State::update_sessions(const RoundContext& context, std::vector<std::pair<int, int>>& opened) {
+void BgpProcess::State::update_sessions(const RoundContext& context,
+                                        std::vector<std::pair<int, int>>& opened) {
     for (Session& session : sessions) {
         const End& a_end = speakers[static_cast<size_t>(session.a)].ends[static_cast<size_t>(session.a_end)];
-        const bool up = session.fault.empty() &&
-                        context.tables[static_cast<size_t>(session.a)].longest_match(a_end.peer_address) != nullptr &&
-                        context.tables[static_cast<size_t>(session.b)].longest_match(a_end.own_address) != nullptr;
+        const bool up =
+            session.fault.empty() &&
+            context.tables[static_cast<size_t>(session.a)].longest_match(a_end.peer_address) != nullptr &&
+            context.tables[static_cast<size_t>(session.b)].longest_match(a_end.own_address) != nullptr;
         if (up == session.up) continue;
         session.up = up;
-        for (auto [router, end] : {std::pair{session.a, session.a_end}, std::pair{session.b, session.b_end}}) {
+        for (auto [router, end] :
+             {std::pair{session.a, session.a_end}, std::pair{session.b, session.b_end}}) {
             Speaker& speaker = speakers[static_cast<size_t>(router)];
             speaker.ends[static_cast<size_t>(end)].up = up;
             if (up)
                 opened.emplace_back(router, end);
             else
-                for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) remove_path(router, prefix, end);
+                for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
+                    remove_path(router, prefix, end);
         }
     }
 }
@@ -541,8 +552,8 @@ std::optional<int> BgpProcess::State::resolve(const RoundContext& context, int r
     const RoutingTable& table = context.tables[static_cast<size_t>(r)];
     auto resolution = [&](const Route* route) {
         Resolution result{route, 0};
-        for (int depth = 0; route != nullptr && route->protocol == Protocol::Bgp && depth < 8 &&
-                            !route->next_hops.empty();
+        for (int depth = 0;
+             route != nullptr && route->protocol == Protocol::Bgp && depth < 8 && !route->next_hops.empty();
              ++depth)
             route = table.longest_match(route->next_hops.front().address, route->prefix);
         if (route != nullptr && route->protocol == Protocol::Ospf) result.cost = route->metric;
@@ -588,9 +599,16 @@ std::optional<Path> BgpProcess::State::select(const RoundContext& context, int r
     const Rib& rib = speaker.ribs[prefix];
     group_bests.clear();
     for (const Path& path : rib.paths) {
-        Ranked ranked{&path, 0, 0, 0, false, as_paths[path.attributes.as_path].size(),
-                      cluster_lists[path.attributes.cluster_list].size(), 0};
-        if (!as_paths[path.attributes.as_path].empty()) ranked.neighbor_as = as_paths[path.attributes.as_path].front();
+        Ranked ranked{&path,
+                      0,
+                      0,
+                      0,
+                      false,
+                      as_paths[path.attributes.as_path].size(),
+                      cluster_lists[path.attributes.cluster_list].size(),
+                      0};
+        if (!as_paths[path.attributes.as_path].empty())
+            ranked.neighbor_as = as_paths[path.attributes.as_path].front();
         if (!path.local()) {
             const End& end = speaker.ends[static_cast<size_t>(path.from)];
             const std::optional<int> cost = resolve(context, r, path.attributes.next_hop, prefixes[prefix]);
@@ -689,7 +707,8 @@ std::optional<Attributes> BgpProcess::State::received(int r, const End& end, Att
 }
 
 // Exchanges until no best path changes; false when the limit came first.
-bool BgpProcess::State::exchange(const RoundContext& context, const std::vector<std::pair<int, int>>& opened) {
+bool BgpProcess::State::exchange(const RoundContext& context,
+                                 const std::vector<std::pair<int, int>>& opened) {
     // A path crosses each router once at most; exchanges beyond that are
     // paths changing for good (or a network too large to settle here).
     const size_t limit = one_exchange_per_round ? 1 : std::min<size_t>(2 * network.routers.size() + 16, 1024);
@@ -713,7 +732,8 @@ bool BgpProcess::State::exchange(const RoundContext& context, const std::vector<
             const std::vector<End>& ends = speakers[static_cast<size_t>(r)].ends;
             for (size_t e = 0; e < ends.size(); ++e)
                 if (ends[e].up && !ends[e].announced.contains(prefix))
-                    updates.push_back({ends[e].peer, ends[e].peer_end, prefix, outgoing(r, static_cast<int>(e), prefix)});
+                    updates.push_back(
+                        {ends[e].peer, ends[e].peer_end, prefix, outgoing(r, static_cast<int>(e), prefix)});
         }
         if (n == 0)
             for (const auto& [r, e] : opened) {
@@ -724,7 +744,8 @@ bool BgpProcess::State::exchange(const RoundContext& context, const std::vector<
             }
         bool settled = true;
         for (Update& update : updates) {
-            const End& end = speakers[static_cast<size_t>(update.router)].ends[static_cast<size_t>(update.end)];
+            const End& end =
+                speakers[static_cast<size_t>(update.router)].ends[static_cast<size_t>(update.end)];
             if (update.attributes) update.attributes = received(update.router, end, *update.attributes);
             if (update.attributes)
                 set_path(update.router, update.prefix, {update.end, *update.attributes});
@@ -751,8 +772,10 @@ void BgpProcess::State::offer(RoundOutput& output) const {
             route.protocol = Protocol::Bgp;
             route.process = network.routers[r].bgp.as;
             route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
-            route.metric = static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
-            route.next_hops.push_back({best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
+            route.metric =
+                static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
+            route.next_hops.push_back(
+                {best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
             route.internal_bgp = !external;
             output.offer(static_cast<int>(r), std::move(route));
         }
@@ -760,7 +783,8 @@ void BgpProcess::State::offer(RoundOutput& output) const {
 }
 
 void BgpProcess::State::report(const RoundContext& context, RoundOutput& output) const {
-    output.warnings.insert(output.warnings.end(), configuration_warnings.begin(), configuration_warnings.end());
+    output.warnings.insert(output.warnings.end(), configuration_warnings.begin(),
+                           configuration_warnings.end());
     ProtocolSummary& summary = output.summary[Protocol::Bgp];
     summary.sessions_configured = static_cast<int>(sessions.size()) + entries_unpaired;
     for (const Session& session : sessions) {

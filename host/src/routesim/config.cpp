@@ -46,11 +46,12 @@ void Network::index_addresses(Warnings& warnings) {
             for (const InterfaceAddress& address : interface.addresses()) {
                 auto [at, added] = owners_.try_emplace(address.address, static_cast<int>(r));
                 if (!added && static_cast<size_t>(at->second) != r)
-                    warnings.push_back({routers[r].name,
-                                        "address " + dotted(address.address) + " of interface " + interface.name +
-                                            " is also an address of " + routers[static_cast<size_t>(at->second)].name +
-                                            "; next hops and sessions to it go to " +
-                                            routers[static_cast<size_t>(at->second)].name});
+                    warnings.push_back({routers[r].name, "address " + dotted(address.address) +
+                                                             " of interface " + interface.name +
+                                                             " is also an address of " +
+                                                             routers[static_cast<size_t>(at->second)].name +
+                                                             "; next hops and sessions to it go to " +
+                                                             routers[static_cast<size_t>(at->second)].name});
             }
 }
 
@@ -70,10 +71,13 @@ class NodeReader {
 public:
     NodeReader(const Router& router, Warnings& warnings) : router_(router), warnings_(warnings) {}
 
-    bool exists(const std::string& path) const { return Xeq_Obj_Attr_Exists(router_.node, path.c_str()) == 1; }
+    bool exists(const std::string& path) const {
+        return Xeq_Obj_Attr_Exists(router_.node, path.c_str()) == 1;
+    }
     int count(const std::string& compound) const {
         int rows = 0;
-        return Xeq_Obj_Attr_Get(router_.node, (compound + ".count").c_str(), &rows) == 1 ? std::max(rows, 0) : 0;
+        return Xeq_Obj_Attr_Get(router_.node, (compound + ".count").c_str(), &rows) == 1 ? std::max(rows, 0)
+                                                                                         : 0;
     }
     std::optional<std::string> text(const std::string& path) const {
         char buffer[XEQC_ATTR_TEXT_SIZE];
@@ -109,7 +113,8 @@ private:
 };
 
 bool all_digits(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Texts a model uses for an interface without an address.
@@ -127,8 +132,7 @@ std::optional<InterfaceAddress> read_address(const NodeReader& reader, const std
     if (slash != std::string::npos) {
         int parsed = -1;
         const std::string digits = text.substr(slash + 1);
-        if (digits.size() <= 2 && all_digits(digits))
-            parsed = std::stoi(digits);
+        if (digits.size() <= 2 && all_digits(digits)) parsed = std::stoi(digits);
         if (parsed >= 0 && parsed <= 32) length = parsed;
     } else {
         const std::optional<std::string> mask = reader.text(row + ".Subnet Mask");
@@ -136,7 +140,9 @@ std::optional<InterfaceAddress> read_address(const NodeReader& reader, const std
     }
     if (!address || !length) {
         reader.warn("\"" + row + "\" has no usable address (\"" + text + "\"" +
-                    (slash == std::string::npos ? " with mask \"" + reader.text(row + ".Subnet Mask").value_or("") + "\"" : "") +
+                    (slash == std::string::npos
+                         ? " with mask \"" + reader.text(row + ".Subnet Mask").value_or("") + "\""
+                         : "") +
                     "); the address is left out");
         return std::nullopt;
     }
@@ -147,7 +153,8 @@ bool shut(const NodeReader& reader, const std::string& row) {
     const std::optional<std::string> status = reader.text(row + ".Status");
     if (!status || *status == "Active") return false;
     if (*status != "Shutdown") {
-        reader.warn("\"" + row + ".Status\" is \"" + *status + "\", neither \"Active\" nor \"Shutdown\"; the interface is taken as active");
+        reader.warn("\"" + row + ".Status\" is \"" + *status +
+                    "\", neither \"Active\" nor \"Shutdown\"; the interface is taken as active");
         return false;
     }
     return true;
@@ -189,7 +196,9 @@ public:
 
 private:
     int find(int i) {
-        while (parent_[static_cast<size_t>(i)] != i) i = parent_[static_cast<size_t>(i)] = parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
+        while (parent_[static_cast<size_t>(i)] != i)
+            i = parent_[static_cast<size_t>(i)] =
+                parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
         return i;
     }
     void unite(int a, int b) { parent_[static_cast<size_t>(find(a))] = find(b); }
@@ -207,7 +216,8 @@ struct ListDeleter {
 std::vector<XeqT_Obj_Handle> interface_links(XeqT_Obj_Handle node) {
     std::unique_ptr<QovT_Ll_Desc, ListDeleter> list(kpl_list_create());
     std::vector<XeqT_Obj_Handle> links;
-    if (!list || Rule_Nt_Device_Interface_List_Generate(node, RULEC_NT_INTF_PHYSICAL, list.get()) < 0) return links;
+    if (!list || Rule_Nt_Device_Interface_List_Generate(node, RULEC_NT_INTF_PHYSICAL, list.get()) < 0)
+        return links;
     for (int i = 0; i < kpl_list_size(list.get()); ++i) {
         const auto* entry = static_cast<const RuleT_Nt_Interface*>(kpl_list_access(list.get(), i));
         links.push_back(Rule_Nt_Port_Receive_Link_Get(Rule_Nt_Interface_Port_Get(entry)));
@@ -228,7 +238,8 @@ void read_interfaces(const NodeReader& reader, Router& router, Segments& segment
         interface.primary = read_address(reader, row);
         const std::string secondary = row + ".Secondary Address Information";
         for (int j = 0, m = reader.count(secondary); j < m; ++j)
-            if (auto address = read_address(reader, row_path(secondary, j))) interface.secondaries.push_back(*address);
+            if (auto address = read_address(reader, row_path(secondary, j)))
+                interface.secondaries.push_back(*address);
         if (static_cast<size_t>(i) < links.size() && links[static_cast<size_t>(i)] != 0)
             interface.segment = segments.of(links[static_cast<size_t>(i)]);
         router.interfaces.push_back(std::move(interface));
@@ -264,8 +275,8 @@ void read_router_id(const NodeReader& reader, Router& router) {
     if (const std::optional<Address> id = parse_address(*text))
         router.router_id = *id;
     else
-        reader.warn("\"" + kIp + ".Router ID\" is \"" + *text + "\", not a dotted address; " + dotted(router.router_id) +
-                    " is used");
+        reader.warn("\"" + kIp + ".Router ID\" is \"" + *text + "\", not a dotted address; " +
+                    dotted(router.router_id) + " is used");
 }
 
 void read_static_routes(const NodeReader& reader, Router& router) {
@@ -280,7 +291,8 @@ void read_static_routes(const NodeReader& reader, Router& router) {
         StaticRoute route;
         route.row = i;
         route.discard = next_hop == "Null0";
-        const std::optional<Address> hop = route.discard ? std::optional<Address>(0) : parse_address(next_hop);
+        const std::optional<Address> hop =
+            route.discard ? std::optional<Address>(0) : parse_address(next_hop);
         if (!address || !length || !hop) {
             reader.warn("\"" + row + "\" (" + destination + " " + mask + " via " + next_hop +
                         ") is not a destination, mask and next hop; the route is left out");
@@ -328,8 +340,8 @@ void read_ospf(const NodeReader& reader, Router& router) {
         const std::string area = reader.text(row + ".Area").value_or("0.0.0.0");
         const std::optional<uint32_t> parsed = parse_area(area);
         if (!parsed) {
-            reader.warn("\"" + row + ".Area\" is \"" + area + "\", not an area ID; interface " + interface.name +
-                        " does not run OSPF");
+            reader.warn("\"" + row + ".Area\" is \"" + area + "\", not an area ID; interface " +
+                        interface.name + " does not run OSPF");
             continue;
         }
         interface.area = *parsed;
@@ -343,19 +355,22 @@ void read_ospf(const NodeReader& reader, Router& router) {
         const std::string protocol = reader.text(row + ".Protocol").value_or("");
         const std::optional<RedistributedProtocol> source = ospf_source(protocol);
         if (!source) {
-            reader.warn("\"" + row + ".Protocol\" is \"" + protocol +
-                        "\"; only \"Directly Connected\", \"Static\" and \"BGP\" are redistributed into OSPF");
+            reader.warn(
+                "\"" + row + ".Protocol\" is \"" + protocol +
+                "\"; only \"Directly Connected\", \"Static\" and \"BGP\" are redistributed into OSPF");
             continue;
         }
         OspfRedistribution entry;
         entry.protocol = *source;
         entry.metric = reader.integer_in(row + ".Metric", 0, 16777214, 20);
         entry.metric_type = reader.integer_in(row + ".Metric Type", 1, 2, 2);
-        std::erase_if(config.redistribution, [&](const OspfRedistribution& e) { return e.protocol == entry.protocol; });
+        std::erase_if(config.redistribution,
+                      [&](const OspfRedistribution& e) { return e.protocol == entry.protocol; });
         config.redistribution.push_back(entry);
     }
-    std::sort(config.redistribution.begin(), config.redistribution.end(),
-              [](const OspfRedistribution& a, const OspfRedistribution& b) { return a.protocol < b.protocol; });
+    std::sort(
+        config.redistribution.begin(), config.redistribution.end(),
+        [](const OspfRedistribution& a, const OspfRedistribution& b) { return a.protocol < b.protocol; });
     config.default_originate = reader.toggle(ospf + ".Default Information Originate");
 }
 
@@ -395,9 +410,11 @@ void read_bgp(const NodeReader& reader, Router& router, const RouteFileSearch& s
         neighbor.route_file = reader.text(row + ".Route File").value_or("");
         if (!neighbor.route_file.empty()) {
             if (router.external_as)
-                neighbor.announced = read_route_file(neighbor.route_file, search, router.bgp.as, router.name, warnings);
+                neighbor.announced =
+                    read_route_file(neighbor.route_file, search, router.bgp.as, router.name, warnings);
             else
-                reader.warn("\"" + row + ".Route File\" is set on a router that is no external AS node; it is not read");
+                reader.warn("\"" + row +
+                            ".Route File\" is set on a router that is no external AS node; it is not read");
         }
         config.neighbors.push_back(std::move(neighbor));
     }
@@ -409,14 +426,17 @@ void read_bgp(const NodeReader& reader, Router& router, const RouteFileSearch& s
         const std::optional<Address> parsed = parse_address(address);
         const std::optional<int> length = parse_mask(mask);
         if (!parsed || !length) {
-            reader.warn("\"" + row + "\" (" + address + " " + mask + ") is not a network; it is not announced");
+            reader.warn("\"" + row + "\" (" + address + " " + mask +
+                        ") is not a network; it is not announced");
             continue;
         }
         config.networks.push_back(Prefix::of(*parsed, *length));
     }
     const std::string protocols = bgp + ".Redistribution [0].Routing Protocols [0]";
-    config.redistribution.connected = reader.integer(protocols + ".Directly Connected [0].Redistribution").value_or(0) == 1;
-    config.redistribution.static_routes = reader.integer(protocols + ".Static [0].Redistribution").value_or(0) == 1;
+    config.redistribution.connected =
+        reader.integer(protocols + ".Directly Connected [0].Redistribution").value_or(0) == 1;
+    config.redistribution.static_routes =
+        reader.integer(protocols + ".Static [0].Redistribution").value_or(0) == 1;
     config.redistribution.ospf = reader.integer(protocols + ".OSPF [0].Redistribution").value_or(0) == 1;
     config.redistribution.ospf_process = reader.integer(protocols + ".OSPF [0].Process Tag");
 }
@@ -424,7 +444,8 @@ void read_bgp(const NodeReader& reader, Router& router, const RouteFileSearch& s
 void report_unsimulated(const NodeReader& reader) {
     for (const auto& [attribute, protocol] : kNotSimulated)
         if (reader.exists(attribute))
-            reader.warn(std::string("\"") + attribute + "\": " + protocol + " is not simulated; its configuration is ignored");
+            reader.warn(std::string("\"") + attribute + "\": " + protocol +
+                        " is not simulated; its configuration is ignored");
 }
 
 } // namespace

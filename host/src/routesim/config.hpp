@@ -88,8 +88,8 @@ struct BgpNeighbor {
     int remote_as = 0;
     bool next_hop_self = false;
     bool route_reflector_client = false;
-    std::optional<int> local_preference; // none: 100
-    std::string route_file; // "" when none
+    std::optional<int> local_preference;   // none: 100
+    std::string route_file;                // "" when none
     std::vector<AnnouncedRoute> announced; // from the route file, in file order
 };
 

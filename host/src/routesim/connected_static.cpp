@@ -27,9 +27,11 @@ void offer_static_routes(const RoundContext& context, RoundOutput& output) {
         const RoutingTable& table = context.tables[r];
         std::map<Prefix, Route> routes;
         for (const StaticRoute& configured : router.static_routes) {
-            if (!configured.discard && table.longest_match(configured.next_hop, configured.prefix) == nullptr) {
+            if (!configured.discard &&
+                table.longest_match(configured.next_hop, configured.prefix) == nullptr) {
                 output.warn(router, "static route " + to_string(configured.prefix) + " via " +
-                                        dotted(configured.next_hop) + " (\"IP Routing Parameters [0].Static Routing Table [" +
+                                        dotted(configured.next_hop) +
+                                        " (\"IP Routing Parameters [0].Static Routing Table [" +
                                         std::to_string(configured.row) +
                                         "]\"): the next hop is unreachable; the route is not installed");
                 continue;

@@ -31,12 +31,23 @@ namespace {
 
 void append_escaped(std::string& out, const std::string& text) {
     for (char c : text) switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
 }
 
@@ -106,7 +117,9 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     bool open() const { return file_ != nullptr; }
-    bool write(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), file_) == text.size(); }
+    bool write(const std::string& text) {
+        return std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+    }
     bool commit() {
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;

@@ -45,9 +45,9 @@ struct Path {
     OspfPathType type = OspfPathType::IntraArea;
     uint32_t area = 0; // the area the path runs in (for summaries: the backbone or the area read)
     int cost = 0;
-    bool direct = false;         // a network of the router itself
-    std::vector<Address> hops;   // next-hop addresses, ascending
-    int routers_crossed = 0;     // least number of routers on the way to the advertiser
+    bool direct = false;       // a network of the router itself
+    std::vector<Address> hops; // next-hop addresses, ascending
+    int routers_crossed = 0;   // least number of routers on the way to the advertiser
 };
 
 void merge_hops(std::vector<Address>& into, const std::vector<Address>& more) {
@@ -99,7 +99,7 @@ struct Stub {
 
 struct Area {
     uint32_t id = 0;
-    std::vector<int> routers;             // vertex -> router index (router vertices first)
+    std::vector<int> routers; // vertex -> router index (router vertices first)
     int router_vertices = 0;
     std::vector<std::vector<Edge>> edges; // per vertex
     std::vector<Stub> stubs;
@@ -121,8 +121,8 @@ struct Tree {
 
 Tree shortest_paths(const Area& area, int root) {
     const size_t n = area.edges.size();
-    Tree tree{std::vector<int>(n, kUnreached), std::vector<std::vector<Address>>(n), std::vector<bool>(n, false),
-              std::vector<int>(n, 0)};
+    Tree tree{std::vector<int>(n, kUnreached), std::vector<std::vector<Address>>(n),
+              std::vector<bool>(n, false), std::vector<int>(n, 0)};
     // At equal cost networks come off the queue before routers: a network is
     // entered only at a cost of at least 1, so every network at a router's
     // cost is final (with its next hops) before the router is.
@@ -196,9 +196,9 @@ struct OspfProcess::State {
     const Network& network;
     std::vector<Area> areas;
     std::map<uint32_t, size_t> area_index;
-    std::vector<std::vector<size_t>> areas_of; // per router: its areas (indices), ascending ID
-    std::vector<bool> border;                  // per router: an area border router
-    std::vector<bool> boundary;                // per router: redistributes or originates the default
+    std::vector<std::vector<size_t>> areas_of;      // per router: its areas (indices), ascending ID
+    std::vector<bool> border;                       // per router: an area border router
+    std::vector<bool> boundary;                     // per router: redistributes or originates the default
     std::vector<std::map<Destination, Path>> table; // per router: intra- and inter-area paths
     // per router: the paths to the border routers of each of its areas,
     // by (area index, border router)
@@ -249,7 +249,8 @@ void add_router_vertices(State& state, const std::vector<OspfLink>& links) {
     }
     for (Area& area : state.areas) area.router_vertices = static_cast<int>(area.routers.size());
     for (auto& [id, index] : state.area_index)
-        for (int router : state.areas[index].routers) state.areas_of[static_cast<size_t>(router)].push_back(index);
+        for (int router : state.areas[index].routers)
+            state.areas_of[static_cast<size_t>(router)].push_back(index);
 }
 
 // Adjacencies: non-passive interfaces of one segment and subnet, per area.
@@ -261,7 +262,8 @@ void add_adjacencies(State& state, const std::vector<OspfLink>& links, Warnings&
     for (auto& [key, members] : segments) {
         for (size_t i = 0; i < members.size(); ++i)
             for (size_t j = i + 1; j < members.size(); ++j)
-                if (members[i]->config->area != members[j]->config->area && members[i]->router != members[j]->router) {
+                if (members[i]->config->area != members[j]->config->area &&
+                    members[i]->router != members[j]->router) {
                     const Router& a = state.network.routers[static_cast<size_t>(members[i]->router)];
                     const Router& b = state.network.routers[static_cast<size_t>(members[j]->router)];
                     warnings.push_back({a.name, "OSPF interface " + members[i]->config->name + " (area " +
@@ -275,7 +277,8 @@ void add_adjacencies(State& state, const std::vector<OspfLink>& links, Warnings&
         for (const OspfLink* link : members) {
             auto& list = by_area[link->config->area];
             // One interface per router and segment forms adjacencies.
-            if (std::none_of(list.begin(), list.end(), [&](const OspfLink* l) { return l->router == link->router; }))
+            if (std::none_of(list.begin(), list.end(),
+                             [&](const OspfLink* l) { return l->router == link->router; }))
                 list.push_back(link);
         }
         for (auto& [id, list] : by_area) {
@@ -294,7 +297,8 @@ void add_adjacencies(State& state, const std::vector<OspfLink>& links, Warnings&
             const int network = area.add_vertex();
             for (const OspfLink* l : list) {
                 area.edges[static_cast<size_t>(vertex(l))].push_back({network, l->config->cost, 0});
-                area.edges[static_cast<size_t>(network)].push_back({vertex(l), 0, l->interface->primary->address});
+                area.edges[static_cast<size_t>(network)].push_back(
+                    {vertex(l), 0, l->interface->primary->address});
             }
         }
     }
@@ -304,7 +308,8 @@ void add_stubs(State& state, const std::vector<OspfLink>& links) {
     for (const OspfLink& link : links) {
         Area& area = state.area(link.config->area);
         for (const InterfaceAddress& address : link.interface->addresses())
-            area.stubs.push_back({{false, address.subnet(), -1}, area.vertex_of.at(link.router), link.config->cost});
+            area.stubs.push_back(
+                {{false, address.subnet(), -1}, area.vertex_of.at(link.router), link.config->cost});
     }
     // Boundary routers are destinations of every area they are in, at no cost.
     for (Area& area : state.areas)
@@ -325,12 +330,14 @@ void classify_routers(State& state, Warnings& warnings) {
         const OspfConfig& config = state.network.routers[r].ospf;
         state.boundary[r] = config.enabled && (config.default_originate || !config.redistribution.empty());
         const std::vector<size_t>& areas = state.areas_of[r];
-        const bool backbone = std::any_of(areas.begin(), areas.end(), [&](size_t a) { return state.areas[a].id == 0; });
+        const bool backbone =
+            std::any_of(areas.begin(), areas.end(), [&](size_t a) { return state.areas[a].id == 0; });
         state.border[r] = backbone && areas.size() > 1;
         if (!backbone && areas.size() > 1)
-            warnings.push_back({state.network.routers[r].name,
-                                "OSPF interfaces in several areas but none active in the backbone (0.0.0.0): the "
-                                "router carries no routes between its areas"});
+            warnings.push_back(
+                {state.network.routers[r].name,
+                 "OSPF interfaces in several areas but none active in the backbone (0.0.0.0): the "
+                 "router carries no routes between its areas"});
     }
 }
 
@@ -455,7 +462,8 @@ Address forwarding_address(const Router& router, const Route& route) {
     for (const NextHop& hop : route.next_hops) {
         if (hop.address == 0 || router.owns(hop.address)) continue;
         for (const OspfInterface& config : router.ospf.interfaces)
-            for (const InterfaceAddress& own : router.interfaces[static_cast<size_t>(config.interface)].addresses())
+            for (const InterfaceAddress& own :
+                 router.interfaces[static_cast<size_t>(config.interface)].addresses())
                 if (own.subnet().contains(hop.address)) return hop.address;
     }
     return 0;
@@ -463,10 +471,13 @@ Address forwarding_address(const Router& router, const Route& route) {
 
 Protocol source_protocol(RedistributedProtocol protocol) {
     switch (protocol) {
-    case RedistributedProtocol::Connected: return Protocol::Direct;
-    case RedistributedProtocol::Static: return Protocol::Static;
+    case RedistributedProtocol::Connected:
+        return Protocol::Direct;
+    case RedistributedProtocol::Static:
+        return Protocol::Static;
     case RedistributedProtocol::Bgp:
-    case RedistributedProtocol::Ospf: break;
+    case RedistributedProtocol::Ospf:
+        break;
     }
     return Protocol::Bgp;
 }
@@ -483,10 +494,11 @@ std::vector<External> external_routes(const State& state, const RoundContext& co
             const Protocol protocol = source_protocol(redistribution.protocol);
             for (const auto& [prefix, route] : context.tables[r].routes())
                 if (route.protocol == protocol && prefix != kDefaultPrefix)
-                    externals.push_back({prefix, static_cast<int>(r), redistribution.metric, redistribution.metric_type,
-                                         forwarding_address(router, route)});
+                    externals.push_back({prefix, static_cast<int>(r), redistribution.metric,
+                                         redistribution.metric_type, forwarding_address(router, route)});
         }
-        if (router.ospf.default_originate) externals.push_back({kDefaultPrefix, static_cast<int>(r), 1, 2, 0});
+        if (router.ospf.default_originate)
+            externals.push_back({kDefaultPrefix, static_cast<int>(r), 1, 2, 0});
     }
     return externals;
 }
@@ -495,7 +507,8 @@ std::vector<External> external_routes(const State& state, const RoundContext& co
 // match over networks), or null.
 const Path* path_to_address(const std::map<Destination, Path>& table, Address address) {
     for (int length = 32; length >= 0; --length)
-        if (auto at = table.find({false, Prefix::of(address, length), -1}); at != table.end()) return &at->second;
+        if (auto at = table.find({false, Prefix::of(address, length), -1}); at != table.end())
+            return &at->second;
     return nullptr;
 }
 
@@ -506,7 +519,8 @@ struct ExternalChoice {
 
 } // namespace
 
-OspfProcess::OspfProcess(const Network& network, Warnings& warnings) : state_(std::make_unique<State>(network)) {
+OspfProcess::OspfProcess(const Network& network, Warnings& warnings)
+    : state_(std::make_unique<State>(network)) {
     State& state = *state_;
     const std::vector<OspfLink> links = ospf_links(network);
     add_router_vertices(state, links);
@@ -543,7 +557,8 @@ void OspfProcess::run_round(const RoundContext& context, RoundOutput& output) {
         };
         for (const auto& [destination, path] : table)
             if (!destination.boundary_router && !path.direct && !path.hops.empty())
-                output.offer(static_cast<int>(r), route_of(destination.prefix, path.type, path.cost, path, path.hops));
+                output.offer(static_cast<int>(r),
+                             route_of(destination.prefix, path.type, path.cost, path, path.hops));
 
         std::map<Prefix, ExternalChoice> chosen;
         for (const External& external : externals) {
@@ -570,8 +585,10 @@ void OspfProcess::run_round(const RoundContext& context, RoundOutput& output) {
             const OspfPathType type = type1 ? OspfPathType::External1 : OspfPathType::External2;
             const int64_t total = int64_t{base->cost} + external.metric;
             ExternalChoice candidate{
-                type1 ? std::make_tuple(1, total, int64_t{0}) : std::make_tuple(2, int64_t{external.metric}, int64_t{base->cost}),
-                route_of(external.prefix, type, type1 ? static_cast<int>(std::min<int64_t>(total, INT32_MAX)) : external.metric,
+                type1 ? std::make_tuple(1, total, int64_t{0})
+                      : std::make_tuple(2, int64_t{external.metric}, int64_t{base->cost}),
+                route_of(external.prefix, type,
+                         type1 ? static_cast<int>(std::min<int64_t>(total, INT32_MAX)) : external.metric,
                          *base, hops)};
             auto [at, added] = chosen.try_emplace(external.prefix, candidate);
             if (added || candidate.rank < at->second.rank) {

@@ -10,7 +10,9 @@ std::string dotted(Address address) {
            std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
 }
 
-std::string to_string(const Prefix& prefix) { return dotted(prefix.address) + '/' + std::to_string(prefix.length); }
+std::string to_string(const Prefix& prefix) {
+    return dotted(prefix.address) + '/' + std::to_string(prefix.length);
+}
 
 std::optional<Address> parse_address(std::string_view text) {
     Address value = 0;

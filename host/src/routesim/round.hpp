@@ -33,7 +33,9 @@ struct ProtocolSummary {
 struct RoundOutput {
     explicit RoundOutput(size_t routers) : candidates(routers) {}
 
-    void offer(int router, Route route) { candidates[static_cast<size_t>(router)].push_back(std::move(route)); }
+    void offer(int router, Route route) {
+        candidates[static_cast<size_t>(router)].push_back(std::move(route));
+    }
     void warn(const Router& router, std::string text) { warnings.push_back({router.name, std::move(text)}); }
 
     std::vector<std::vector<Route>> candidates;

@@ -117,8 +117,8 @@ std::vector<AnnouncedRoute> read_route_records(std::istream& in, const std::stri
         std::string why;
         std::optional<AnnouncedRoute> route = parse_record(text, own_as, why);
         if (!route) {
-            warnings.push_back({node, "route file " + source + " line " + std::to_string(number) + ": " + why +
-                                          "; the line is skipped"});
+            warnings.push_back({node, "route file " + source + " line " + std::to_string(number) + ": " +
+                                          why + "; the line is skipped"});
             continue;
         }
         if (seen.insert(route->prefix).second) routes.push_back(std::move(*route));
@@ -127,8 +127,8 @@ std::vector<AnnouncedRoute> read_route_records(std::istream& in, const std::stri
     return routes;
 }
 
-std::vector<AnnouncedRoute> read_route_file(const std::string& name, const RouteFileSearch& search, int own_as,
-                                            const std::string& node, Warnings& warnings) {
+std::vector<AnnouncedRoute> read_route_file(const std::string& name, const RouteFileSearch& search,
+                                            int own_as, const std::string& node, Warnings& warnings) {
     const std::string file = name + ".gdf";
     for (const std::string& directory : search.directories) {
         const std::filesystem::path path = std::filesystem::path(directory) / file;
@@ -136,13 +136,15 @@ std::vector<AnnouncedRoute> read_route_file(const std::string& name, const Route
         if (!std::filesystem::is_regular_file(path, error)) continue;
         std::ifstream in(path);
         if (!in) {
-            warnings.push_back({node, "route file " + path.string() + " cannot be read: " + std::strerror(errno)});
+            warnings.push_back(
+                {node, "route file " + path.string() + " cannot be read: " + std::strerror(errno)});
             return {};
         }
         return read_route_records(in, path.string(), own_as, node, warnings);
     }
-    warnings.push_back({node, "route file " + file + " is in none of the model directories nor beside the model; "
-                              "its routes are not announced"});
+    warnings.push_back({node, "route file " + file +
+                                  " is in none of the model directories nor beside the model; "
+                                  "its routes are not announced"});
     return {};
 }
 

@@ -20,8 +20,8 @@ namespace routesim {
 // record of each network only. A file that cannot be found or read, and
 // each line that is no record, is reported (with its line number) and
 // left out.
-std::vector<AnnouncedRoute> read_route_file(const std::string& name, const RouteFileSearch& search, int own_as,
-                                            const std::string& node, Warnings& warnings);
+std::vector<AnnouncedRoute> read_route_file(const std::string& name, const RouteFileSearch& search,
+                                            int own_as, const std::string& node, Warnings& warnings);
 
 // The same from a stream; source names the file in warnings.
 std::vector<AnnouncedRoute> read_route_records(std::istream& in, const std::string& source, int own_as,

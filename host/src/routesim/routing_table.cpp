@@ -6,10 +6,14 @@ namespace routesim {
 
 const char* protocol_name(Protocol protocol) {
     switch (protocol) {
-    case Protocol::Direct: return "direct";
-    case Protocol::Static: return "static";
-    case Protocol::Ospf: return "ospf";
-    case Protocol::Bgp: return "bgp";
+    case Protocol::Direct:
+        return "direct";
+    case Protocol::Static:
+        return "static";
+    case Protocol::Ospf:
+        return "ospf";
+    case Protocol::Bgp:
+        return "bgp";
     }
     return "none";
 }

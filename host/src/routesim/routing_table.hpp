@@ -37,11 +37,11 @@ struct Route {
     Protocol protocol = Protocol::Direct;
     int process = -1; // OSPF process tag, the router's AS for BGP, else -1
     int distance = kDistanceDirect;
-    int metric = 0; // as written to the file
+    int metric = 0;                 // as written to the file
     std::vector<NextHop> next_hops; // ascending address, no address twice
     // What redistribution needs to know of the route.
     OspfPathType ospf_type = OspfPathType::IntraArea; // OSPF routes only
-    bool internal_bgp = false;                       // BGP routes only
+    bool internal_bgp = false;                        // BGP routes only
 
     bool operator==(const Route&) const = default;
 };

@@ -93,14 +93,16 @@ Result simulate(const Network& network, const Options& options, const Progress& 
 
     result.warnings.insert(result.warnings.end(), last.warnings.begin(), last.warnings.end());
     for (const UnsettledPrefix& prefix : result.unsettled)
-        result.warnings.push_back({prefix.routers.front(), "the route to " + to_string(prefix.prefix) +
-                                                               " did not settle in " + std::to_string(max_rounds) +
-                                                               " rounds; it still changed at " + joined(prefix.routers)});
+        result.warnings.push_back(
+            {prefix.routers.front(), "the route to " + to_string(prefix.prefix) + " did not settle in " +
+                                         std::to_string(max_rounds) + " rounds; it still changed at " +
+                                         joined(prefix.routers)});
     result.summary = std::move(last.summary);
     for (Protocol protocol : {Protocol::Direct, Protocol::Static, Protocol::Ospf, Protocol::Bgp})
         result.summary[protocol].routes_installed = 0;
     for (size_t r = 0; r < routers; ++r) {
-        for (const auto& [prefix, route] : tables[r].routes()) ++result.summary[route.protocol].routes_installed;
+        for (const auto& [prefix, route] : tables[r].routes())
+            ++result.summary[route.protocol].routes_installed;
         result.routers.push_back({network.routers[r].node, network.routers[r].name, std::move(tables[r])});
     }
     return result;

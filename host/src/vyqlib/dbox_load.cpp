@@ -106,7 +106,8 @@ public:
         }
         c.entries = texts(j, "entries");
         c.selected = text(j, "selected", false);
-        if (!c.selected.empty() && std::find(c.entries.begin(), c.entries.end(), c.selected) == c.entries.end())
+        if (!c.selected.empty() &&
+            std::find(c.entries.begin(), c.entries.end(), c.selected) == c.entries.end())
             fail("\"selected\" is not one of the entries");
         c.action = c.kind == ControlKind::Button ? text(j, "on_press", false) : text(j, "on_change", false);
         c.help = text(j, "help", false);
@@ -125,7 +126,8 @@ public:
         if (!j.contains("version") || j["version"] != 1) fail("unsupported \"version\" (this host reads 1)");
         DialogDefinition d;
         d.name = text(j, "name", true);
-        if (d.name != wanted_name) fail("\"name\" is \"" + d.name + "\", but the file is found as \"" + wanted_name + "\"");
+        if (d.name != wanted_name)
+            fail("\"name\" is \"" + d.name + "\", but the file is found as \"" + wanted_name + "\"");
         d.title = text(j, "title", false);
         d.bounds = bounds(j, "bounds");
         d.handler = text(j, "handler", false);

@@ -33,7 +33,8 @@ void Xeq_Msg_Info(int /*flags*/, const char* line1, const char* line2, const cha
 int Xeq_Msg_Confirm(int /*flags*/, const char* line1, const char* line2, const char* line3,
                     const char* line4) {
     const int answer = Xeq_Host_Confirm_Answer_Get();
-    Xeq_Host_Event_Add((joined("confirm", line1, line2, line3, line4) + (answer ? " -> yes" : " -> no")).c_str());
+    Xeq_Host_Event_Add(
+        (joined("confirm", line1, line2, line3, line4) + (answer ? " -> yes" : " -> no")).c_str());
     return answer;
 }
 

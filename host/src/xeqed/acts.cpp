@@ -40,12 +40,18 @@ std::string cat(std::initializer_list<std::string_view> parts) {
 
 const char* kind_text(ControlKind kind) {
     switch (kind) {
-    case ControlKind::Edit: return "text edit";
-    case ControlKind::Toggle: return "toggle";
-    case ControlKind::Popup: return "popup";
-    case ControlKind::Button: return "button";
-    case ControlKind::Table: return "table";
-    case ControlKind::Label: return "label";
+    case ControlKind::Edit:
+        return "text edit";
+    case ControlKind::Toggle:
+        return "toggle";
+    case ControlKind::Popup:
+        return "popup";
+    case ControlKind::Button:
+        return "button";
+    case ControlKind::Table:
+        return "table";
+    case ControlKind::Label:
+        return "label";
     }
     return "";
 }
@@ -68,7 +74,9 @@ Window* reachable(XeqT_Dbox dbox, DialogKind kind, std::string* error) {
     }
     if (w->kind != kind) {
         *error = "'" + w->title + "' is a " +
-                 (w->kind == DialogKind::Prompt ? "prompt" : w->kind == DialogKind::Chooser ? "chooser" : "dialog");
+                 (w->kind == DialogKind::Prompt    ? "prompt"
+                  : w->kind == DialogKind::Chooser ? "chooser"
+                                                   : "dialog");
         return nullptr;
     }
     if (!w->visible) {
@@ -83,8 +91,8 @@ Window* reachable(XeqT_Dbox dbox, DialogKind kind, std::string* error) {
 }
 
 // The control of a reachable dialog, of the wanted kind.
-Control* reachable_control(XeqT_Dbox dbox, std::string_view name, ControlKind kind,
-                           Window** window, std::string* error) {
+Control* reachable_control(XeqT_Dbox dbox, std::string_view name, ControlKind kind, Window** window,
+                           std::string* error) {
     Window* w = reachable(dbox, DialogKind::Dialog, error);
     if (!w) return nullptr;
     Control* c = w->control(name);
@@ -93,7 +101,8 @@ Control* reachable_control(XeqT_Dbox dbox, std::string_view name, ControlKind ki
         return nullptr;
     }
     if (c->def.kind != kind) {
-        *error = cat({"'", name, "' of '", w->name, "' is a ", kind_text(c->def.kind), ", not a ", kind_text(kind)});
+        *error = cat(
+            {"'", name, "' of '", w->name, "' is a ", kind_text(c->def.kind), ", not a ", kind_text(kind)});
         return nullptr;
     }
     *window = w;
@@ -200,8 +209,8 @@ std::string pick_entry(XeqT_Dbox dbox, std::string_view control, std::string_vie
     if (it == c->entries.end()) {
         std::string offered;
         for (const std::string& e : c->entries) offered += (offered.empty() ? "\"" : ", \"") + e + "\"";
-        return cat({"'", control, "' offers no entry \"", entry, "\" (it offers ", offered.empty() ? "none" : offered,
-                    ")"});
+        return cat({"'", control, "' offers no entry \"", entry, "\" (it offers ",
+                    offered.empty() ? "none" : offered, ")"});
     }
     c->selected = static_cast<int>(it - c->entries.begin());
     return run_action(*w, *c, XEQC_DBOX_MSG_CHANGE, c->selected);
@@ -402,8 +411,7 @@ void reset_bindings() {
 
 } // namespace xeq::ui
 
-extern "C" int Xeq_Nt_Popup_Menu_Open(const QovT_Ll_Desc* items, XeqT_Popup_Menu_Proc proc,
-                                      void* state_ptr) {
+extern "C" int Xeq_Nt_Popup_Menu_Open(const QovT_Ll_Desc* items, XeqT_Popup_Menu_Proc proc, void* state_ptr) {
     using namespace xeq::ui;
     if (!items || kpl_list_size(items) == 0 || !proc) return 0;
     if (bindings().popup) end_popup(); // one popup menu at a time

@@ -9,11 +9,16 @@ namespace {
 
 int type_code(const Attr& attr) {
     switch (attr.kind()) {
-    case Kind::Integer: return attr.symbols.empty() ? XEQC_ATTR_TYPE_INTEGER : XEQC_ATTR_TYPE_CODE32;
-    case Kind::Double: return XEQC_ATTR_TYPE_DOUBLE;
-    case Kind::Text: return XEQC_ATTR_TYPE_TEXT;
-    case Kind::Toggle: return XEQC_ATTR_TYPE_TOGGLE;
-    case Kind::Compound: return XEQC_ATTR_TYPE_COMPOUND;
+    case Kind::Integer:
+        return attr.symbols.empty() ? XEQC_ATTR_TYPE_INTEGER : XEQC_ATTR_TYPE_CODE32;
+    case Kind::Double:
+        return XEQC_ATTR_TYPE_DOUBLE;
+    case Kind::Text:
+        return XEQC_ATTR_TYPE_TEXT;
+    case Kind::Toggle:
+        return XEQC_ATTR_TYPE_TOGGLE;
+    case Kind::Compound:
+        return XEQC_ATTR_TYPE_COMPOUND;
     }
     return -1;
 }

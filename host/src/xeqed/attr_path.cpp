@@ -22,7 +22,8 @@ std::optional<Level> parse_level(std::string_view text) {
     }
     if (text.back() != ']') return std::nullopt;
     const std::string_view digits = text.substr(open + 1, text.size() - open - 2);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     int index = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
@@ -83,10 +84,10 @@ std::optional<Target> locate(Obj& obj, std::string_view path) {
 std::optional<int> as_int(const Scalar& v) {
     switch (v.kind) {
     case Kind::Integer:
-    case Kind::Toggle: return v.i;
+    case Kind::Toggle:
+        return v.i;
     case Kind::Double:
-        if (std::isfinite(v.d) && v.d == std::trunc(v.d) && v.d >= -2147483648.0 &&
-            v.d <= 2147483647.0)
+        if (std::isfinite(v.d) && v.d == std::trunc(v.d) && v.d >= -2147483648.0 && v.d <= 2147483647.0)
             return static_cast<int>(v.d);
         return std::nullopt;
     case Kind::Text: {
@@ -97,7 +98,8 @@ std::optional<int> as_int(const Scalar& v) {
         if (ec == std::errc() && end == e && b != e) return n;
         return std::nullopt;
     }
-    case Kind::Compound: return std::nullopt;
+    case Kind::Compound:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -105,8 +107,10 @@ std::optional<int> as_int(const Scalar& v) {
 std::optional<double> as_double(const Scalar& v) {
     switch (v.kind) {
     case Kind::Integer:
-    case Kind::Toggle: return static_cast<double>(v.i);
-    case Kind::Double: return v.d;
+    case Kind::Toggle:
+        return static_cast<double>(v.i);
+    case Kind::Double:
+        return v.d;
     case Kind::Text: {
         if (v.text.empty() || v.text.front() == ' ') return std::nullopt;
         char* end = nullptr;
@@ -115,22 +119,27 @@ std::optional<double> as_double(const Scalar& v) {
         if (errno == ERANGE || end != v.text.c_str() + v.text.size()) return std::nullopt;
         return d;
     }
-    case Kind::Compound: return std::nullopt;
+    case Kind::Compound:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::string as_text(const Scalar& v) {
     switch (v.kind) {
-    case Kind::Integer: return std::to_string(v.i);
-    case Kind::Toggle: return v.i ? "Enabled" : "Disabled";
+    case Kind::Integer:
+        return std::to_string(v.i);
+    case Kind::Toggle:
+        return v.i ? "Enabled" : "Disabled";
     case Kind::Double: {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.15g", v.d);
         return buf;
     }
-    case Kind::Text: return v.text;
-    case Kind::Compound: return {};
+    case Kind::Text:
+        return v.text;
+    case Kind::Compound:
+        return {};
     }
     return {};
 }
@@ -167,8 +176,11 @@ std::optional<Scalar> convert(const Scalar& v, Kind kind) {
         out.d = *d;
         return out;
     }
-    case Kind::Text: out.text = as_text(v); return out;
-    case Kind::Compound: return std::nullopt;
+    case Kind::Text:
+        out.text = as_text(v);
+        return out;
+    case Kind::Compound:
+        return std::nullopt;
     }
     return std::nullopt;
 }

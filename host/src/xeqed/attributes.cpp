@@ -16,8 +16,7 @@ std::optional<Target> locate_handle(XeqT_Obj_Handle handle, const char* path) {
 bool exists(const Target& t) {
     if (!t.attr) return false;
     if (t.count) return t.attr->compound != nullptr;
-    if (t.row >= 0)
-        return t.attr->compound && static_cast<size_t>(t.row) < t.attr->compound->rows.size();
+    if (t.row >= 0) return t.attr->compound && static_cast<size_t>(t.row) < t.attr->compound->rows.size();
     return true;
 }
 
@@ -53,9 +52,15 @@ bool store(const Reading& r, XeqT_Value_Kind kind, void* out, size_t out_size) {
     const Scalar& v = *r.scalar;
     if (kind == XEQC_VALUE_ANY) {
         switch (v.kind) {
-        case Kind::Double: kind = XEQC_VALUE_DOUBLE; break;
-        case Kind::Text: kind = XEQC_VALUE_TEXT; break;
-        default: kind = XEQC_VALUE_INT; break;
+        case Kind::Double:
+            kind = XEQC_VALUE_DOUBLE;
+            break;
+        case Kind::Text:
+            kind = XEQC_VALUE_TEXT;
+            break;
+        default:
+            kind = XEQC_VALUE_INT;
+            break;
         }
     }
     switch (kind) {
@@ -75,7 +80,8 @@ bool store(const Reading& r, XeqT_Value_Kind kind, void* out, size_t out_size) {
         if (out_size == 0) return false;
         copy_bounded(as_text(v), static_cast<char*>(out), out_size);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -91,10 +97,20 @@ std::optional<Scalar> scalar_from(XeqT_Value_Kind kind, const void* value) {
     if (!value) return std::nullopt;
     Scalar v;
     switch (kind) {
-    case XEQC_VALUE_INT: v.kind = Kind::Integer; v.i = *static_cast<const int*>(value); break;
-    case XEQC_VALUE_DOUBLE: v.kind = Kind::Double; v.d = *static_cast<const double*>(value); break;
-    case XEQC_VALUE_TEXT: v.kind = Kind::Text; v.text = static_cast<const char*>(value); break;
-    default: return std::nullopt;
+    case XEQC_VALUE_INT:
+        v.kind = Kind::Integer;
+        v.i = *static_cast<const int*>(value);
+        break;
+    case XEQC_VALUE_DOUBLE:
+        v.kind = Kind::Double;
+        v.d = *static_cast<const double*>(value);
+        break;
+    case XEQC_VALUE_TEXT:
+        v.kind = Kind::Text;
+        v.text = static_cast<const char*>(value);
+        break;
+    default:
+        return std::nullopt;
     }
     return v;
 }
@@ -186,8 +202,7 @@ std::optional<std::string> symbol_of(const Target& t) {
     if (!exists(t) || t.row >= 0 || t.count) return std::nullopt;
     if (t.attr->compound) {
         for (const Symbol& s : t.attr->symbols)
-            if (s.value.kind == Kind::Integer &&
-                s.value.i == static_cast<int>(t.attr->compound->rows.size()))
+            if (s.value.kind == Kind::Integer && s.value.i == static_cast<int>(t.attr->compound->rows.size()))
                 return s.name;
         if (t.attr->compound->rows.empty()) return "None";
         return std::nullopt;
@@ -252,8 +267,7 @@ XEQ_API int Xeq_Obj_Attr_Get_As_String(XeqT_Obj_Handle obj, const char* path, ch
     return get(obj, path, XEQC_VALUE_TEXT, buffer, XEQC_ATTR_TEXT_SIZE);
 }
 
-int Xeq_Obj_Attr_Value_Set(XeqT_Obj_Handle obj, const char* path, XeqT_Value_Kind kind,
-                           const void* value) {
+int Xeq_Obj_Attr_Value_Set(XeqT_Obj_Handle obj, const char* path, XeqT_Value_Kind kind, const void* value) {
     if (kind == XEQC_VALUE_OBJ) {
         auto t = locate_handle(obj, path);
         return value && t && set_compound(*t, *static_cast<const XeqT_Obj_Handle*>(value)) ? 1 : 0;
@@ -275,14 +289,20 @@ int Xeq_Obj_Attr_Set(XeqT_Obj_Handle obj, const char* path, ...) {
     }
     Scalar v;
     switch (t->count ? Kind::Integer : t->attr->kind()) {
-    case Kind::Double: v.kind = Kind::Double; v.d = va_arg(args, double); break;
+    case Kind::Double:
+        v.kind = Kind::Double;
+        v.d = va_arg(args, double);
+        break;
     case Kind::Text: {
         const char* text = va_arg(args, const char*);
         v.kind = Kind::Text;
         v.text = text ? text : "";
         break;
     }
-    default: v.kind = Kind::Integer; v.i = va_arg(args, int); break;
+    default:
+        v.kind = Kind::Integer;
+        v.i = va_arg(args, int);
+        break;
     }
     va_end(args);
     return set_scalar(*t, v) ? 1 : 0;
@@ -314,8 +334,8 @@ int Xeq_Obj_Attr_Symbol_Set(XeqT_Obj_Handle obj, const char* path, const char* s
     return t && set_symbol(*t, symbol) ? 1 : 0;
 }
 
-int Xeq_Obj_Attr_Set_From_Obj_Attr(XeqT_Obj_Handle target, const char* target_path,
-                                   XeqT_Obj_Handle source, const char* source_path) {
+int Xeq_Obj_Attr_Set_From_Obj_Attr(XeqT_Obj_Handle target, const char* target_path, XeqT_Obj_Handle source,
+                                   const char* source_path) {
     auto s = locate_handle(source, source_path);
     if (!s || !exists(*s) || s->row >= 0) return 0;
     auto t = locate_handle(target, target_path);

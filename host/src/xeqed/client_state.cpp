@@ -38,11 +38,9 @@ using namespace xeq;
 
 extern "C" {
 
-int Xeq_Client_State_Handlers_Register(const char* label,
-                                       XeqT_Client_State_Copy_Create_Proc copy_create,
+int Xeq_Client_State_Handlers_Register(const char* label, XeqT_Client_State_Copy_Create_Proc copy_create,
                                        XeqT_Client_State_Destroy_Proc destroy,
-                                       XeqT_Client_State_Read_Proc read,
-                                       XeqT_Client_State_Write_Proc write) {
+                                       XeqT_Client_State_Read_Proc read, XeqT_Client_State_Write_Proc write) {
     if (!label) return -1;
     Registration reg{label, copy_create, destroy, read, write};
     auto& list = registrations();
@@ -72,8 +70,7 @@ void* Xeq_Model_Network_State_Access(XeqT_Model_Handle handle, int id) {
 
 int Xeq_Model_Network_State_Set(XeqT_Model_Handle handle, int id, void* state) {
     Model* model = reinterpret_cast<Model*>(handle);
-    if (!model_alive(model) || id < 0 || static_cast<size_t>(id) >= registrations().size())
-        return 0;
+    if (!model_alive(model) || id < 0 || static_cast<size_t>(id) >= registrations().size()) return 0;
     void*& kept = model->client_states[id];
     if (kept != state) destroy_state(id, kept);
     kept = state;

@@ -9,7 +9,8 @@ namespace xeq {
 namespace {
 
 bool is_model_object(const Obj& obj) {
-    return obj.type != XEQC_OBJ_COMPOUND_ATTR && obj.type != XEQC_OBJ_ATTR_ROW && &obj != obj.model->top.get();
+    return obj.type != XEQC_OBJ_COMPOUND_ATTR && obj.type != XEQC_OBJ_ATTR_ROW &&
+           &obj != obj.model->top.get();
 }
 
 // A live node of model, by handle.
@@ -93,8 +94,7 @@ int Xeq_Obj_Demand_Install(XeqT_Obj_Handle source, XeqT_Obj_Handle destination,
     return 0;
 }
 
-int Xeq_Host_Demand_Ends_Get(XeqT_Obj_Handle demand, XeqT_Obj_Handle* source,
-                             XeqT_Obj_Handle* destination) {
+int Xeq_Host_Demand_Ends_Get(XeqT_Obj_Handle demand, XeqT_Obj_Handle* source, XeqT_Obj_Handle* destination) {
     Obj* obj = resolve(demand);
     if (!obj || !source || !destination) return 0;
     auto it = obj->model->demand_ends.find(demand);

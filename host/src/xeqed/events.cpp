@@ -59,8 +59,8 @@ int Xeq_Host_Confirm_Answer_Get(void) { return log().confirm_answer; }
 void Xeq_Progress_Bar_Start(const char* text, int total) {
     log().total = total;
     log().done = 0;
-    Xeq_Host_Event_Add(("progress start: " + std::string(text ? text : "") + " (" +
-                        std::to_string(total) + ")").c_str());
+    Xeq_Host_Event_Add(
+        ("progress start: " + std::string(text ? text : "") + " (" + std::to_string(total) + ")").c_str());
 }
 
 void Xeq_Progress_Bar_Advance(int step) {

@@ -75,8 +75,7 @@ using namespace xeq;
 
 extern "C" {
 
-int Rule_Nt_Device_Interface_List_Generate(XeqT_Obj_Handle node_handle, int flags,
-                                           QovT_Ll_Desc* list) {
+int Rule_Nt_Device_Interface_List_Generate(XeqT_Obj_Handle node_handle, int flags, QovT_Ll_Desc* list) {
     Obj* node = resolve(node_handle);
     if (!node || node->type != XEQC_OBJ_NODE || !list) return 0;
     // A caller must not take a list cut short by memory running out for the
@@ -84,8 +83,9 @@ int Rule_Nt_Device_Interface_List_Generate(XeqT_Obj_Handle node_handle, int flag
     const int before = kpl_list_size(list);
     const int physical =
         flags & RULEC_NT_INTF_PHYSICAL ? append_rows(*node, "Interface Information", flags, list) : 0;
-    const int loopback =
-        physical >= 0 && (flags & RULEC_NT_INTF_LOOPBACK) ? append_rows(*node, "Loopback Interfaces", flags, list) : 0;
+    const int loopback = physical >= 0 && (flags & RULEC_NT_INTF_LOOPBACK)
+                             ? append_rows(*node, "Loopback Interfaces", flags, list)
+                             : 0;
     if (physical < 0 || loopback < 0) {
         while (kpl_list_size(list) > before) kpl_mem_free(kpl_list_remove(list, KPLC_LISTPOS_TAIL));
         return -1;
@@ -100,8 +100,8 @@ KplT_IP_Address Rule_Nt_Interface_IP_Address_Get(const RuleT_Nt_Interface* intf)
     return intf->host_address ? kpl_ip_address_mask_set(*ip, 0xFFFFFFFFu) : *ip;
 }
 
-int Rule_Nt_Interface_Attr_Value_Get(const RuleT_Nt_Interface* intf, const char* path,
-                                     XeqT_Value_Kind kind, void* out, size_t out_size) {
+int Rule_Nt_Interface_Attr_Value_Get(const RuleT_Nt_Interface* intf, const char* path, XeqT_Value_Kind kind,
+                                     void* out, size_t out_size) {
     const char* rest = row_path(path);
     if (!intf || !rest) return 0;
     return Xeq_Obj_Attr_Value_Get(intf->row, rest, kind, out, out_size);
@@ -116,9 +116,8 @@ XEQ_API int Rule_Nt_Interface_Attr_Get(const RuleT_Nt_Interface* intf, const cha
 
 // C callers only: C++ sees no declaration to carry the export mark.
 XEQ_API int Rule_Nt_Interface_Attr_Get_As_String(const RuleT_Nt_Interface* intf, const char* path,
-                                         char* buffer) {
-    return Rule_Nt_Interface_Attr_Value_Get(intf, path, XEQC_VALUE_TEXT, buffer,
-                                            XEQC_ATTR_TEXT_SIZE);
+                                                 char* buffer) {
+    return Rule_Nt_Interface_Attr_Value_Get(intf, path, XEQC_VALUE_TEXT, buffer, XEQC_ATTR_TEXT_SIZE);
 }
 
 } // extern "C"

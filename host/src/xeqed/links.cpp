@@ -26,7 +26,8 @@ bool valid_route(const std::vector<XeqT_Obj_Handle>& route, const Model& model) 
         if (!o || o->model != &model || (o->type != XEQC_OBJ_NODE && o->type != XEQC_OBJ_LINK)) return false;
         objs.push_back(o);
     }
-    if (objs.size() < 2 || objs.front()->type != XEQC_OBJ_NODE || objs.back()->type != XEQC_OBJ_NODE) return false;
+    if (objs.size() < 2 || objs.front()->type != XEQC_OBJ_NODE || objs.back()->type != XEQC_OBJ_NODE)
+        return false;
     for (size_t i = 1; i + 1 < objs.size(); ++i)
         if (objs[i]->type == XEQC_OBJ_LINK &&
             (objs[i - 1]->type != XEQC_OBJ_NODE || objs[i + 1]->type != XEQC_OBJ_NODE ||
@@ -51,7 +52,8 @@ int Xeq_Topo_Connect_Count_Get(XeqT_Obj_Handle a, XeqT_Obj_Handle b, int kind) {
     const Obj* ob = resolve(b);
     if (kind != XEQC_TOPO_CONNECT_LINKS || !oa || !ob || oa->model != ob->model) return 0;
     const auto& links = oa->model->by_type[XEQC_OBJ_LINK];
-    return static_cast<int>(std::count_if(links.begin(), links.end(), [&](const Obj* l) { return joins(*l, a, b); }));
+    return static_cast<int>(
+        std::count_if(links.begin(), links.end(), [&](const Obj* l) { return joins(*l, a, b); }));
 }
 
 const RuleT_Nt_Port* Rule_Nt_Interface_Port_Get(const RuleT_Nt_Interface* intf) {
@@ -106,7 +108,6 @@ int Xeq_Obj_Path_Route_Get(XeqT_Obj_Handle handle, XeqT_Obj_List list) {
         }
     return added;
 }
-
 
 void Xeq_Model_Draw_Lock(XeqT_Model_Handle handle) {
     if (Model* model = live_model(handle)) ++model->draw_locks;

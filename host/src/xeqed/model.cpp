@@ -63,9 +63,12 @@ Model* g_current = nullptr;
 bool Scalar::operator==(const Scalar& other) const {
     if (kind != other.kind) return false;
     switch (kind) {
-    case Kind::Double: return d == other.d;
-    case Kind::Text: return text == other.text;
-    default: return i == other.i;
+    case Kind::Double:
+        return d == other.d;
+    case Kind::Text:
+        return text == other.text;
+    default:
+        return i == other.i;
     }
 }
 
@@ -82,9 +85,7 @@ Attr* Obj::find(std::string_view name) {
     return nullptr;
 }
 
-const Attr* Obj::find(std::string_view name) const {
-    return const_cast<Obj*>(this)->find(name);
-}
+const Attr* Obj::find(std::string_view name) const { return const_cast<Obj*>(this)->find(name); }
 
 Attr& Obj::add(Attr attr) {
     attrs.push_back(std::move(attr));
@@ -120,12 +121,10 @@ bool Model::rename(Obj& obj, const std::string& hname) {
     return true;
 }
 
-
 Obj* resolve(XeqT_Obj_Handle handle) { return handles().find(handle); }
 
 std::unique_ptr<Obj> make_compound(Obj& owner, const std::string& attr_name) {
-    return std::make_unique<Obj>(XEQC_OBJ_COMPOUND_ATTR, owner.model,
-                                 owner.hname + "." + attr_name);
+    return std::make_unique<Obj>(XEQC_OBJ_COMPOUND_ATTR, owner.model, owner.hname + "." + attr_name);
 }
 
 std::unique_ptr<Obj> make_row(Obj& compound, size_t index) {
@@ -141,8 +140,8 @@ static void copy_attrs(const Obj& from, Obj& to) {
 std::unique_ptr<Obj> clone_compound(const Obj& from, Obj& owner, const std::string& name) {
     auto copy = make_compound(owner, name);
     if (from.row_template) {
-        copy->row_template = std::make_unique<Obj>(XEQC_OBJ_ATTR_ROW, owner.model,
-                                                   copy->hname + " [template]");
+        copy->row_template =
+            std::make_unique<Obj>(XEQC_OBJ_ATTR_ROW, owner.model, copy->hname + " [template]");
         copy_attrs(*from.row_template, *copy->row_template);
     }
     copy->rows.reserve(from.rows.size());

@@ -43,9 +43,9 @@ struct Symbol {
 
 struct Attr {
     std::string name;
-    Scalar value;                   // kind Compound: value unused
-    std::vector<Symbol> symbols;    // enumerated attributes: symbol -> value
-    std::unique_ptr<Obj> compound;  // set iff value.kind == Compound
+    Scalar value;                  // kind Compound: value unused
+    std::vector<Symbol> symbols;   // enumerated attributes: symbol -> value
+    std::unique_ptr<Obj> compound; // set iff value.kind == Compound
 
     Kind kind() const { return value.kind; }
 };
@@ -96,9 +96,9 @@ struct Model {
     std::unordered_map<std::string, Obj*> by_hname;
     std::unordered_map<int, std::vector<Obj*>> by_type;
     std::unordered_map<int, void*> client_states;
-    int created = 0; // objects made by Xeq_Obj_Create, for default names
-    std::unique_ptr<Obj> top;  // "top": the subnet every object lies in; not in objects
-    XeqT_Obj_Handle zoom = 0;  // the object the view is zoomed to
+    int created = 0;          // objects made by Xeq_Obj_Create, for default names
+    std::unique_ptr<Obj> top; // "top": the subnet every object lies in; not in objects
+    XeqT_Obj_Handle zoom = 0; // the object the view is zoomed to
     // Placed demands: demand handle -> (source, destination) handles.
     std::unordered_map<XeqT_Obj_Handle, std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>> demand_ends;
 

@@ -69,17 +69,23 @@ Scalar read_scalar(const Json& j, Kind kind, const Place& place) {
     switch (kind) {
     case Kind::Integer:
         if (!j.is_number_integer()) place.fail("expected an integer");
-        if (const auto n = whole_number_in(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+        if (const auto n =
+                whole_number_in(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
             v.i = static_cast<int>(*n);
         else
             place.fail("integer out of the 32-bit range");
         break;
     case Kind::Double:
-        if (j.is_number()) v.d = j.get<double>();
-        else if (j == "nan") v.d = std::numeric_limits<double>::quiet_NaN();
-        else if (j == "inf") v.d = std::numeric_limits<double>::infinity();
-        else if (j == "-inf") v.d = -std::numeric_limits<double>::infinity();
-        else place.fail("expected a number");
+        if (j.is_number())
+            v.d = j.get<double>();
+        else if (j == "nan")
+            v.d = std::numeric_limits<double>::quiet_NaN();
+        else if (j == "inf")
+            v.d = std::numeric_limits<double>::infinity();
+        else if (j == "-inf")
+            v.d = -std::numeric_limits<double>::infinity();
+        else
+            place.fail("expected a number");
         break;
     case Kind::Text:
         if (!j.is_string()) place.fail("expected a text");
@@ -89,7 +95,8 @@ Scalar read_scalar(const Json& j, Kind kind, const Place& place) {
         if (!j.is_boolean()) place.fail("expected true or false");
         v.i = j.get<bool>() ? 1 : 0;
         break;
-    case Kind::Compound: place.fail("a compound has no scalar value");
+    case Kind::Compound:
+        place.fail("a compound has no scalar value");
     }
     return v;
 }
@@ -119,8 +126,7 @@ Kind kind_named(const Json& j, const Place& place) {
 // {"type": ..., "value"|"rows": ..., "symbols": {...}, "template": {...}}
 void read_long_form(const Json& j, Obj& owner, Attr& attr, Place& place) {
     for (const auto& [key, _] : j.items())
-        if (key != "type" && key != "value" && key != "rows" && key != "symbols" &&
-            key != "template")
+        if (key != "type" && key != "value" && key != "rows" && key != "symbols" && key != "template")
             place.fail("unknown key \"" + key + "\"");
     if (!j.contains("type")) place.fail("missing \"type\"");
     const Kind kind = kind_named(j["type"], place);
@@ -130,8 +136,8 @@ void read_long_form(const Json& j, Obj& owner, Attr& attr, Place& place) {
         attr.compound = make_compound(owner, attr.name);
         if (j.contains("template")) {
             if (!j["template"].is_object()) place.fail("\"template\" must be an object");
-            attr.compound->row_template = std::make_unique<Obj>(
-                XEQC_OBJ_ATTR_ROW, owner.model, attr.compound->hname + " [template]");
+            attr.compound->row_template =
+                std::make_unique<Obj>(XEQC_OBJ_ATTR_ROW, owner.model, attr.compound->hname + " [template]");
             const size_t base = place.attribute.size();
             place.attribute += " [template]";
             read_attributes(j["template"], *attr.compound->row_template, place);
@@ -185,7 +191,8 @@ void read_attributes(const Json& j, Obj& obj, Place& place) {
 }
 
 XeqT_Obj_Type type_named(const Json& j, const Place& place) {
-    if (const auto code = whole_number_in(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
+    if (const auto code =
+            whole_number_in(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()))
         return static_cast<XeqT_Obj_Type>(*code);
     if (j.is_string())
         for (const auto& [name, type] : kTypeNames)
@@ -202,7 +209,8 @@ std::vector<std::string> interface_names(const Obj& node) {
         const Attr* table = g->compound->rows.front()->find("Interface Information");
         if (!table || !table->compound) continue;
         for (const auto& row : table->compound->rows)
-            if (const Attr* name = row->find("Name"); name && !name->compound) names.push_back(as_text(name->value));
+            if (const Attr* name = row->find("Name"); name && !name->compound)
+                names.push_back(as_text(name->value));
     }
     return names;
 }
@@ -210,8 +218,10 @@ std::vector<std::string> interface_names(const Obj& node) {
 // What the loader looks up for every link, kept while a file loads so that
 // each end is checked in constant time, however many links came before.
 struct LinkIndex {
-    std::map<std::pair<XeqT_Obj_Handle, std::string>, const Obj*, std::less<>> carried; // (node, interface) -> link
-    std::unordered_map<const Obj*, std::set<std::string, std::less<>>> interfaces;      // a node's, read at its first link
+    std::map<std::pair<XeqT_Obj_Handle, std::string>, const Obj*, std::less<>>
+        carried; // (node, interface) -> link
+    std::unordered_map<const Obj*, std::set<std::string, std::less<>>>
+        interfaces; // a node's, read at its first link
 
     const std::set<std::string, std::less<>>& interfaces_of(const Obj& node) {
         auto [it, added] = interfaces.try_emplace(&node);
@@ -228,8 +238,10 @@ void read_placement(const Json& j, Obj& obj, const Place& place, LinkIndex& link
         const Json& p = j["position"];
         if (!placeable) place.fail("only nodes and subnets take a \"position\"");
         constexpr int64_t kFarthest = 1000000;
-        const auto x = p.is_array() && p.size() == 2 ? whole_number_in(p[0], -kFarthest, kFarthest) : std::nullopt;
-        const auto y = p.is_array() && p.size() == 2 ? whole_number_in(p[1], -kFarthest, kFarthest) : std::nullopt;
+        const auto x =
+            p.is_array() && p.size() == 2 ? whole_number_in(p[0], -kFarthest, kFarthest) : std::nullopt;
+        const auto y =
+            p.is_array() && p.size() == 2 ? whole_number_in(p[1], -kFarthest, kFarthest) : std::nullopt;
         if (!x || !y) place.fail("\"position\" must be [x, y], whole numbers from -1000000 to 1000000");
         obj.position = {static_cast<int>(*x), static_cast<int>(*y)};
     }
@@ -264,8 +276,10 @@ void read_placement(const Json& j, Obj& obj, const Place& place, LinkIndex& link
         if (obj.type != XEQC_OBJ_PATH) place.fail("only paths take a \"route\"");
         if (!j["route"].is_array()) place.fail("\"route\" must list object names");
         for (const Json& step : j["route"]) {
-            auto it = step.is_string() ? obj.model->by_hname.find(step.get<std::string>()) : obj.model->by_hname.end();
-            if (it == obj.model->by_hname.end()) place.fail("the route names no object before the path: " + step.dump());
+            auto it = step.is_string() ? obj.model->by_hname.find(step.get<std::string>())
+                                       : obj.model->by_hname.end();
+            if (it == obj.model->by_hname.end())
+                place.fail("the route names no object before the path: " + step.dump());
             obj.route.push_back(it->second->handle);
         }
     }
@@ -284,8 +298,8 @@ void read_object(const Json& j, Model& model, const std::string& source, LinkInd
     if (!valid_hname(place.object)) place.fail("malformed hierarchical name");
     if (model.by_hname.count(place.object)) place.fail("name given twice");
     for (const auto& [key, _] : j.items())
-        if (key != "name" && key != "type" && key != "attributes" && key != "position" &&
-            key != "ends" && key != "route")
+        if (key != "name" && key != "type" && key != "attributes" && key != "position" && key != "ends" &&
+            key != "route")
             place.fail("unknown key \"" + key + "\"");
     if (!j.contains("type")) place.fail("missing \"type\"");
     const XeqT_Obj_Type type = type_named(j["type"], place);
@@ -331,14 +345,18 @@ void read_ends(const Json& j, Model& model, const std::string& source) {
 
 Json scalar_json(const Scalar& v) {
     switch (v.kind) {
-    case Kind::Integer: return v.i;
-    case Kind::Toggle: return v.i != 0;
+    case Kind::Integer:
+        return v.i;
+    case Kind::Toggle:
+        return v.i != 0;
     case Kind::Double:
         if (std::isnan(v.d)) return "nan";
         if (std::isinf(v.d)) return v.d > 0 ? "inf" : "-inf";
         return v.d;
-    case Kind::Text: return v.text;
-    case Kind::Compound: break;
+    case Kind::Text:
+        return v.text;
+    case Kind::Compound:
+        break;
     }
     return nullptr;
 }
@@ -359,9 +377,9 @@ Json rows_json(const Obj& compound) {
 
 Json attr_json(const Attr& a) {
     const bool plain_double = a.kind() == Kind::Double && std::isfinite(a.value.d);
-    const bool short_form = a.symbols.empty() &&
-                            (a.kind() == Kind::Compound ? !a.compound->row_template
-                                                        : a.kind() != Kind::Double || plain_double);
+    const bool short_form =
+        a.symbols.empty() &&
+        (a.kind() == Kind::Compound ? !a.compound->row_template : a.kind() != Kind::Double || plain_double);
     if (short_form) return a.compound ? rows_json(*a.compound) : scalar_json(a.value);
     Json j;
     j["type"] = kind_name(a.kind());
@@ -396,7 +414,8 @@ void write_placement(const Obj& obj, Json& o) {
     if (!obj.ends.empty()) {
         Json ends = Json::array();
         for (const Obj::LinkEnd& end : obj.ends)
-            ends.push_back({{"node", resolve(end.node) ? resolve(end.node)->hname : ""}, {"interface", end.interface}});
+            ends.push_back(
+                {{"node", resolve(end.node) ? resolve(end.node)->hname : ""}, {"interface", end.interface}});
         o["ends"] = std::move(ends);
     }
     if (obj.type == XEQC_OBJ_PATH) {
@@ -427,9 +446,12 @@ static std::string too_deep_at(std::string_view text) {
             line_start = i + 1;
         }
         if (in_text) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_text = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_text = false;
         } else if (c == '"') {
             in_text = true;
         } else if ((c == '[' || c == '{') && ++depth > kMostNesting) {
@@ -444,7 +466,8 @@ static std::string too_deep_at(std::string_view text) {
 std::unique_ptr<Model> parse_model(std::string_view text, const std::string& source) {
     Place place{source, {}, {}};
     if (const std::string at = too_deep_at(text); !at.empty())
-        place.fail("arrays and objects nest more than " + std::to_string(kMostNesting) + " levels deep (" + at + ")");
+        place.fail("arrays and objects nest more than " + std::to_string(kMostNesting) + " levels deep (" +
+                   at + ")");
     Json j;
     try {
         j = Json::parse(text);
@@ -509,8 +532,7 @@ void report(const std::string& message, char* error, size_t error_size) {
 
 extern "C" {
 
-XeqT_Model_Handle Xeq_Host_Model_Parse(const char* text, const char* source, char* error,
-                                       size_t error_size) {
+XeqT_Model_Handle Xeq_Host_Model_Parse(const char* text, const char* source, char* error, size_t error_size) {
     if (!text) return nullptr;
     try {
         return handle_of(parse_model(text, source ? source : "<model>"));
@@ -544,8 +566,7 @@ XeqT_Model_Handle Xeq_Host_Model_New(const char* name) {
     return handle_of(std::make_unique<Model>(name ? name : ""));
 }
 
-int Xeq_Host_Model_Save(XeqT_Model_Handle handle, const char* path, char* error,
-                        size_t error_size) {
+int Xeq_Host_Model_Save(XeqT_Model_Handle handle, const char* path, char* error, size_t error_size) {
     Model* model = reinterpret_cast<Model*>(handle);
     if (!model_alive(model) || !path) return 0;
     const std::string error_text = kpl::replace_file(path, serialise_model(*model));

@@ -84,16 +84,16 @@ void Xeq_Obj_List_Destroy(XeqT_Obj_List list) { delete list; }
 int Xeq_Obj_List_Insert(XeqT_Obj_List list, XeqT_Obj_Handle obj, int position) {
     if (!list) return 0;
     const int size = static_cast<int>(list->items.size());
-    if (position == -1) position = size;
-    else if (position == -2) position = 0;
+    if (position == -1)
+        position = size;
+    else if (position == -2)
+        position = 0;
     if (position < 0 || position > size) return 0;
     list->items.insert(list->items.begin() + position, obj);
     return 1;
 }
 
-int Xeq_Obj_List_Size(XeqT_Obj_List list) {
-    return list ? static_cast<int>(list->items.size()) : 0;
-}
+int Xeq_Obj_List_Size(XeqT_Obj_List list) { return list ? static_cast<int>(list->items.size()) : 0; }
 
 XeqT_Obj_Handle Xeq_Obj_List_Object_Get(XeqT_Obj_List list, int index) {
     if (!list || index < 0 || static_cast<size_t>(index) >= list->items.size()) return 0;

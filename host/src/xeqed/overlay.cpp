@@ -23,8 +23,10 @@ int Xeq_Nt_Object_Overlay_Icon_Name_Set(XeqT_Obj_Handle obj, const char* icon_na
         return 0;
     }
     if (icon_name == nullptr) return 0;
-    if (*icon_name == '\0') icons.erase(obj);
-    else icons[obj] = icon_name;
+    if (*icon_name == '\0')
+        icons.erase(obj);
+    else
+        icons[obj] = icon_name;
     return 1;
 }
 

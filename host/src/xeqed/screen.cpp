@@ -48,12 +48,18 @@ std::vector<std::string> texts_of(const QovT_Ll_Desc* list) {
 // The text a control's value reads as; none for a table.
 std::optional<std::string> value_text(const Control& c) {
     switch (c.def.kind) {
-    case ControlKind::Edit: return c.text;
-    case ControlKind::Label: return c.text.empty() ? c.def.label : c.text;
-    case ControlKind::Toggle: return std::string(c.value ? "1" : "0");
-    case ControlKind::Popup: return c.selected >= 0 ? c.entries[c.selected] : std::string();
-    case ControlKind::Button: return c.def.label;
-    case ControlKind::Table: break;
+    case ControlKind::Edit:
+        return c.text;
+    case ControlKind::Label:
+        return c.text.empty() ? c.def.label : c.text;
+    case ControlKind::Toggle:
+        return std::string(c.value ? "1" : "0");
+    case ControlKind::Popup:
+        return c.selected >= 0 ? c.entries[c.selected] : std::string();
+    case ControlKind::Button:
+        return c.def.label;
+    case ControlKind::Table:
+        break;
     }
     return std::nullopt;
 }
@@ -105,8 +111,7 @@ Control* control_of(VyqT_Control ctl, Window** window_out) {
 void* export_for(const std::string& export_name, const std::string& what, std::string* error) {
     void* address = resolve_export(export_name);
     if (!address) {
-        const std::string message =
-            "no loaded plug-in has the export '" + export_name + "' (" + what + ")";
+        const std::string message = "no loaded plug-in has the export '" + export_name + "' (" + what + ")";
         Xeq_Host_Event_Add(("warning: " + message).c_str());
         if (error) *error = message;
     }
@@ -128,8 +133,8 @@ std::string table_cell(const Window& window, const Control& table, int row, int 
 
 std::optional<XeqT_Color> table_background(const Window& window, const Control& table, int row) {
     if (window.decoration.empty()) return std::nullopt;
-    auto decorate = reinterpret_cast<XeqT_Table_Decoration_Handler>(export_for(
-        window.decoration, "table '" + table.def.name + "' of '" + window.name + "'", nullptr));
+    auto decorate = reinterpret_cast<XeqT_Table_Decoration_Handler>(
+        export_for(window.decoration, "table '" + table.def.name + "' of '" + window.name + "'", nullptr));
     if (!decorate) return std::nullopt;
     XeqT_Table_Decoration decoration{0, 0};
     decorate(window.handle(), table.def.name.c_str(), row, 0, &decoration);
@@ -285,10 +290,16 @@ int Xeq_Ctl_Value_Str_Set(VyqT_Control ctl, const char* text) {
     if (!c || !text) return 0;
     switch (c->def.kind) {
     case ControlKind::Edit:
-    case ControlKind::Label: c->text = text; return 1;
-    case ControlKind::Toggle: c->value = std::atoi(text) != 0; return 1;
-    case ControlKind::Popup: return Xeq_Ctl_Selected_String_Set(ctl, text);
-    default: return 0;
+    case ControlKind::Label:
+        c->text = text;
+        return 1;
+    case ControlKind::Toggle:
+        c->value = std::atoi(text) != 0;
+        return 1;
+    case ControlKind::Popup:
+        return Xeq_Ctl_Selected_String_Set(ctl, text);
+    default:
+        return 0;
     }
 }
 
@@ -305,15 +316,18 @@ int Xeq_Ctl_Value_Int_Get(VyqT_Control ctl) {
     Control* c = control_of(ctl);
     if (!c) return 0;
     switch (c->def.kind) {
-    case ControlKind::Toggle: return c->value;
-    case ControlKind::Popup: return c->selected;
+    case ControlKind::Toggle:
+        return c->value;
+    case ControlKind::Popup:
+        return c->selected;
     case ControlKind::Edit: {
         char* end = nullptr;
         const long n = std::strtol(c->text.c_str(), &end, 10);
         const bool whole = !c->text.empty() && end && *end == '\0' && n >= INT32_MIN && n <= INT32_MAX;
         return whole ? static_cast<int>(n) : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -321,13 +335,18 @@ int Xeq_Ctl_Value_Int_Set(VyqT_Control ctl, int value) {
     Control* c = control_of(ctl);
     if (!c) return 0;
     switch (c->def.kind) {
-    case ControlKind::Toggle: c->value = value != 0; return 1;
+    case ControlKind::Toggle:
+        c->value = value != 0;
+        return 1;
     case ControlKind::Popup:
         if (value < -1 || value >= static_cast<int>(c->entries.size())) return 0;
         c->selected = value;
         return 1;
-    case ControlKind::Edit: c->text = std::to_string(value); return 1;
-    default: return 0;
+    case ControlKind::Edit:
+        c->text = std::to_string(value);
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -389,7 +408,7 @@ XeqT_Color Xeq_Gui_Color_From_RGB(double red, double green, double blue) {
 XeqT_Color Xeq_Gui_Color_From_String(const char* text) {
     static const std::pair<const char*, XeqT_Color> kNamed[] = {
         {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},
-        {"green", 0x00FF00}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
+        {"green", 0x00FF00}, {"blue", 0x0000FF},  {"yellow", 0xFFFF00},
     };
     if (!text) return 0;
     for (const auto& [name, color] : kNamed)
@@ -397,10 +416,10 @@ XeqT_Color Xeq_Gui_Color_From_String(const char* text) {
     if (text[0] != '#' || std::strlen(text) != 7) return 0;
     uint32_t value = 0;
     for (const char* p = text + 1; *p; ++p) {
-        const int digit = std::isxdigit(static_cast<unsigned char>(*p))
-                              ? (std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
-                                                                              : (std::tolower(*p) - 'a' + 10))
-                              : -1;
+        const int digit =
+            std::isxdigit(static_cast<unsigned char>(*p))
+                ? (std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::tolower(*p) - 'a' + 10))
+                : -1;
         if (digit < 0) return 0;
         value = value << 4 | static_cast<uint32_t>(digit);
     }
@@ -416,8 +435,8 @@ XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist*
     window->title = title;
     for (int i = 0; lines && i < Qov_Textlist_Count(lines); ++i)
         window->prompt.lines.emplace_back(Qov_Textlist_Line_Get(lines, i));
-    window->prompt.buttons = flags == 1 ? std::vector<std::string>{"OK", "Cancel"}
-                                        : std::vector<std::string>{"OK"};
+    window->prompt.buttons =
+        flags == 1 ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"};
     window->prompt.callback = callback;
     window->bounds = {200, 160, 460, 60 + 18 * static_cast<int>(window->prompt.lines.size())};
     std::string event = "prompt: " + window->title + ": " + joined_lines(window->prompt.lines);
@@ -430,8 +449,8 @@ XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist*
 } // extern "C"
 
 namespace {
-XeqT_Dbox open_chooser(const char* title, int mode, const char* start_dir,
-                       const QovT_Ll_Desc* file_types, ChooserPart part, void* state) {
+XeqT_Dbox open_chooser(const char* title, int mode, const char* start_dir, const QovT_Ll_Desc* file_types,
+                       ChooserPart part, void* state) {
     auto window = std::make_unique<Window>();
     window->kind = DialogKind::Chooser;
     window->name = "chooser";
@@ -455,8 +474,7 @@ XeqT_Dbox open_chooser(const char* title, int mode, const char* start_dir,
 extern "C" {
 
 XeqT_Dbox Xeq_File_Chooser_Save_Create(const char* title, int mode, const char* start_dir,
-                                       const QovT_Ll_Desc* file_types,
-                                       XeqT_File_Chooser_Open_Proc open_proc,
+                                       const QovT_Ll_Desc* file_types, XeqT_File_Chooser_Open_Proc open_proc,
                                        XeqT_File_Chooser_Close_Proc close_proc, void* state_ptr) {
     ChooserPart part;
     part.save = true;

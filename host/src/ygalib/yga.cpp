@@ -32,11 +32,21 @@ enum class Kind { kText, kDouble, kObject };
 // The attributes of probe models and the kind of their values; the entry
 // lists carry no kinds of their own.
 const std::map<std::string_view, Kind> kAttributeKinds = {
-    {"network name", Kind::kText}, {"name", Kind::kText},         {"statistic", Kind::kText},
-    {"capture mode", Kind::kText}, {"draw style", Kind::kText},   {"group", Kind::kText},
-    {"subnet", Kind::kText},       {"node", Kind::kText},         {"link", Kind::kText},
-    {"channel", Kind::kText},      {"ordinate label", Kind::kText}, {"pos", Kind::kObject},
-    {"x", Kind::kDouble},          {"y", Kind::kDouble},          {"high bound", Kind::kDouble},
+    {"network name", Kind::kText},
+    {"name", Kind::kText},
+    {"statistic", Kind::kText},
+    {"capture mode", Kind::kText},
+    {"draw style", Kind::kText},
+    {"group", Kind::kText},
+    {"subnet", Kind::kText},
+    {"node", Kind::kText},
+    {"link", Kind::kText},
+    {"channel", Kind::kText},
+    {"ordinate label", Kind::kText},
+    {"pos", Kind::kObject},
+    {"x", Kind::kDouble},
+    {"y", Kind::kDouble},
+    {"high bound", Kind::kDouble},
 };
 
 struct Attribute {
@@ -106,7 +116,9 @@ bool set_entries(YgaS_Model* model, Attributes& attributes, va_list entries) {
             attribute.value = std::string(text);
             break;
         }
-        case Kind::kDouble: attribute.value = va_arg(entries, double); break;
+        case Kind::kDouble:
+            attribute.value = va_arg(entries, double);
+            break;
         case Kind::kObject: {
             const YgaS_Object* object = va_arg(entries, YgaS_Object*);
             if (!owns(model, object)) return false;
@@ -135,8 +147,11 @@ Json model_to_json(const YgaS_Model& model) {
     Json objects = Json::array();
     for (const YgaS_Object& o : model.objects)
         objects.push_back({{"kind", o.kind}, {"attributes", attributes_to_json(o.attributes)}});
-    return {{"format", kFormat}, {"version", 1}, {"kind", model.kind},
-            {"attributes", attributes_to_json(model.attributes)}, {"objects", objects}};
+    return {{"format", kFormat},
+            {"version", 1},
+            {"kind", model.kind},
+            {"attributes", attributes_to_json(model.attributes)},
+            {"objects", objects}};
 }
 
 struct FormatError : std::runtime_error {
@@ -152,8 +167,10 @@ Attributes attributes_from_json(const Json& list, size_t objects) {
         Attribute& a = attributes.named(entry["name"].get<std::string>());
         for (const auto& [key, value] : entry.items()) {
             if (key == "name") continue;
-            if (key == "value" && value.is_string()) a.value = value.get<std::string>();
-            else if (key == "value" && value.is_number()) a.value = value.get<double>();
+            if (key == "value" && value.is_string())
+                a.value = value.get<std::string>();
+            else if (key == "value" && value.is_number())
+                a.value = value.get<double>();
             else if (key == "object" && value.is_number_unsigned() && value.get<size_t>() < objects)
                 a.value = value.get<int>();
             else if (!key.empty() && key.find_first_not_of("0123456789") == std::string::npos &&
@@ -242,7 +259,8 @@ YgaT_Model Yga_Model_File_Read(const char* path) {
 
 YgaT_Model Yga_Model_Read(int model_kind, const char* name) {
     char path[4096];
-    if (model_kind != YGAC_MODEL_PROBE || !kpl_tfile_path_get(name, KPLC_TFILE_PROBE_MODEL, path, sizeof path))
+    if (model_kind != YGAC_MODEL_PROBE ||
+        !kpl_tfile_path_get(name, KPLC_TFILE_PROBE_MODEL, path, sizeof path))
         return nullptr;
     return Yga_Model_File_Read(path);
 }
@@ -319,7 +337,8 @@ int Yga_Object_Kind_Get(YgaT_Object object) { return object ? object->kind : -1;
 int Yga_Attr_Text_Get(YgaT_Model model, YgaT_Object object, const char* name, char* buffer, size_t size) {
     const Attribute* a = attribute_of(model, object, name);
     if (!a || !buffer || size == 0 || std::holds_alternative<std::monostate>(a->value)) return 0;
-    if (const auto* text = std::get_if<std::string>(&a->value)) std::snprintf(buffer, size, "%s", text->c_str());
+    if (const auto* text = std::get_if<std::string>(&a->value))
+        std::snprintf(buffer, size, "%s", text->c_str());
     if (const auto* number = std::get_if<double>(&a->value)) std::snprintf(buffer, size, "%g", *number);
     if (const auto* index = std::get_if<int>(&a->value)) std::snprintf(buffer, size, "#%d", *index);
     return 1;

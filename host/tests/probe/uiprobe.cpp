@@ -117,7 +117,8 @@ XEQ_EXPORT void probe_press(XeqT_Dbox dbox, int message, int, const char* contro
         Xeq_File_Chooser_Save_Create("Export", 0, ".", types, save_chosen, save_closed, &g_state);
         kpl_list_destroy(types, 0);
     } else if (std::strcmp(control, "btn_dir") == 0) {
-        Xeq_File_Chooser_Open_Create("Pick a directory", 1, nullptr, nullptr, dir_chosen, dir_cancelled, dbox);
+        Xeq_File_Chooser_Open_Create("Pick a directory", 1, nullptr, nullptr, dir_chosen, dir_cancelled,
+                                     dbox);
     } else if (std::strcmp(control, "btn_menu") == 0) {
         QovT_Ll_Desc* items = texts({"One", "Two"});
         Xeq_Nt_Popup_Menu_Open(items, menu_picked, &g_state);
@@ -129,8 +130,8 @@ XEQ_EXPORT void probe_press(XeqT_Dbox dbox, int message, int, const char* contro
         Xeq_Ctl_Value_Str_Get(Xeq_Dbox_Ctl_Get(dbox, "edt_text"), text);
         char* whole = Xeq_Ctl_Value_Dyn_Str_Get(Xeq_Dbox_Ctl_Get(dbox, "edt_text"));
         report("probe: text '%s' (whole '%s'), toggle %d, popup %d", text, whole,
-                    Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox, "chk_flag")),
-                    Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox, "pop_choice")));
+               Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox, "chk_flag")),
+               Xeq_Ctl_Value_Int_Get(Xeq_Dbox_Ctl_Get(dbox, "pop_choice")));
         kpl_mem_free(whole);
     }
 }

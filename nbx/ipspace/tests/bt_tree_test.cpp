@@ -79,8 +79,7 @@ TEST(NbxBtTree, CollectsDescendingPathsAfterOwnState) {
     file(tree, "", &destroyed);
     file(tree, "1", &destroyed);
     // Pre-order, 1 branch first: an inner state precedes its subtree.
-    EXPECT_EQ(collect(tree.get_root()),
-              (std::vector<std::string>{"root", "1", "110", "101", "000"}));
+    EXPECT_EQ(collect(tree.get_root()), (std::vector<std::string>{"root", "1", "110", "101", "000"}));
     EXPECT_EQ(collect(tree.get_root()->get_right()), (std::vector<std::string>{"1", "110", "101"}));
 }
 

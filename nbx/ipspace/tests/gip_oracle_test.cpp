@@ -109,8 +109,8 @@ TEST(GipOracle, EveryLookUpMatchesAScan) {
         ModelFixture m(model.json());
         const std::vector<Expected>& all = model.all();
         for (int probe = 0; probe < 200; ++probe) {
-            const std::uint32_t a = probe < static_cast<int>(all.size()) ? all[probe].address
-                                                                          : model.address();
+            const std::uint32_t a =
+                probe < static_cast<int>(all.size()) ? all[probe].address : model.address();
             std::vector<Expected> want;
             for (const Expected& e : all)
                 if (e.address == a) want.push_back(e);
@@ -129,7 +129,8 @@ TEST(GipOracle, EveryLookUpMatchesAScan) {
             std::stable_sort(want.begin(), want.end(),
                              [](const Expected& x, const Expected& y) { return x.address > y.address; });
             // Host bits of the network are ignored: probe with them scrambled.
-            const KplT_IP_Address network{a ^ (~mask & static_cast<std::uint32_t>(probe * 2654435761u)), mask};
+            const KplT_IP_Address network{a ^ (~mask & static_cast<std::uint32_t>(probe * 2654435761u)),
+                                          mask};
             ASSERT_EQ(nbx_gip_get_data_by_network(network, &got), 0);
             ASSERT_EQ(entries_of(got), want) << "seed " << seed << " " << dotted(a) << "/" << length;
             kpl_list_destroy(got, 0);

@@ -19,8 +19,7 @@ Strings describe(const QovT_Ll_Desc* entries) {
     for (int i = 0; i < kpl_list_size(entries); ++i) {
         const auto* e = static_cast<const NbxGipEntry*>(kpl_list_access(entries, i));
         out.push_back(std::string(Xeq_Obj_Hname_Get(e->obj_hndl, 0)) + "/" + e->intf_name + "/" +
-                      dotted(kpl_ip_address_value_get(e->ip_address)) +
-                      (e->secondary ? " (secondary)" : ""));
+                      dotted(kpl_ip_address_value_get(e->ip_address)) + (e->secondary ? " (secondary)" : ""));
     }
     return out;
 }
@@ -97,9 +96,9 @@ TEST_F(GipService, AddressLookUps) {
         {"10.9.1.1", {"top.r1/r1-eth0/10.9.1.1 (secondary)"}},
         {"1.1.1.1", {"top.r1/r1-lo0/1.1.1.1"}},
         {"10.0.0.200", {"top.h4/h4-nic/10.0.0.200"}},
-        {"10.0.0.201", {"none"}},       // only the first host parameter row counts
-        {"192.168.100.100", {"none"}},  // an over-long text is not cut into an address
-        {"0.0.0.0", {"none"}},          // unaddressed interfaces are not filed
+        {"10.0.0.201", {"none"}},      // only the first host parameter row counts
+        {"192.168.100.100", {"none"}}, // an over-long text is not cut into an address
+        {"0.0.0.0", {"none"}},         // unaddressed interfaces are not filed
         {"10.0.0.2", {"none"}},
     };
     for (const Case& c : cases) EXPECT_EQ(by_address(c.address), c.expected) << c.address;
@@ -108,8 +107,8 @@ TEST_F(GipService, AddressLookUps) {
 TEST_F(GipService, NetworkLookUps) {
     ModelFixture m(kCampus);
     EXPECT_EQ(by_network("10.0.0.0", "255.255.0.0"),
-              (Strings{"top.h1/h1-nic/10.0.1.1", "top.r1/r1-eth2/10.0.1.1",
-                       "top.h4/h4-nic/10.0.0.200", "top.r1/r1-eth0/10.0.0.1"}));
+              (Strings{"top.h1/h1-nic/10.0.1.1", "top.r1/r1-eth2/10.0.1.1", "top.h4/h4-nic/10.0.0.200",
+                       "top.r1/r1-eth0/10.0.0.1"}));
     EXPECT_EQ(by_network("10.9.0.0", "255.255.0.0"),
               (Strings{"top.r1/r1-eth0/10.9.1.1 (secondary)", "top.r1/r1-eth0/10.9.0.1 (secondary)"}));
     EXPECT_EQ(by_network("0.0.0.0", "0.0.0.0").size(), 7u);
@@ -143,7 +142,8 @@ TEST_F(GipService, BuiltOnceAndKeptWithTheModel) {
     ASSERT_NE(built, nullptr);
     // Later changes to the model do not refresh the space; inserts do.
     ASSERT_EQ(Xeq_Obj_Attr_Set(m.obj("top.h1"), "IP Host Parameters [0].Interface Information [0].Address",
-                               "10.1.1.1"), 1);
+                               "10.1.1.1"),
+              1);
     EXPECT_EQ(by_address("10.1.1.1"), Strings{"none"});
     nbx_gip_insert_address(ip("10.1.1.1"), m.obj("top.h1"), "h1-nic", false, true);
     EXPECT_EQ(by_address("10.1.1.1"), Strings{"top.h1/h1-nic/10.1.1.1"});
@@ -246,10 +246,12 @@ std::string model_of(int n) {
     for (int i = 0; i < n; ++i) {
         json += i ? "," : "";
         json += R"({"name": "top.n)" + std::to_string(i) + R"(", "type": "node", "attributes": {)";
-        json += i % 3 == 0 ? R"("IP Host Parameters": [{"Interface Information": [{"Name": "nic", "Address": "10.0.0.)" +
-                                 std::to_string(i) + R"("}]}]}})"
-                           : R"("IP Routing Parameters": [{"Interface Information": [{"Name": "e0", "Address": "10.1.0.)" +
-                                 std::to_string(i) + R"("}]}]}})";
+        json +=
+            i % 3 == 0
+                ? R"("IP Host Parameters": [{"Interface Information": [{"Name": "nic", "Address": "10.0.0.)" +
+                      std::to_string(i) + R"("}]}]}})"
+                : R"("IP Routing Parameters": [{"Interface Information": [{"Name": "e0", "Address": "10.1.0.)" +
+                      std::to_string(i) + R"("}]}]}})";
     }
     return json + "]}";
 }
@@ -262,8 +264,7 @@ TEST_F(GipService, ProgressBarAboveTwentyNodes) {
     }
     ModelFixture m(model_of(21));
     by_address("10.0.0.0");
-    const std::string start =
-        "progress start: Checking for existence of nodes with the attribute \"";
+    const std::string start = "progress start: Checking for existence of nodes with the attribute \"";
     const Strings one_pass = {"progress advance: 10", "progress advance: 10", "progress advance: 10",
                               "progress end"};
     Strings expected = {start + "IP Host Parameters\" in this network... (21)"};

@@ -96,12 +96,16 @@ public:
 
     std::uint32_t address() {
         switch (pick(0, 19)) {
-        case 0: return kLowest;
-        case 1: return kHighest;
+        case 0:
+            return kLowest;
+        case 1:
+            return kHighest;
         case 2:
         case 3:
-        case 4: return static_cast<std::uint32_t>(rng());
-        default: return 0x0a000000u | static_cast<std::uint32_t>(pick(0, 1023)); // 10.0.0.0/22
+        case 4:
+            return static_cast<std::uint32_t>(rng());
+        default:
+            return 0x0a000000u | static_cast<std::uint32_t>(pick(0, 1023)); // 10.0.0.0/22
         }
     }
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -117,7 +121,8 @@ const NbxGipTree* space_of(XeqT_Model_Handle model) {
 }
 
 // Every probe answered alike by the index, the tree walk and the list.
-void expect_index_agrees(const GeneratedSpace& g, const NbxGipTree& tree, const std::set<std::uint32_t>& probes) {
+void expect_index_agrees(const GeneratedSpace& g, const NbxGipTree& tree,
+                         const std::set<std::uint32_t>& probes) {
     for (const std::uint32_t a : probes) {
         SCOPED_TRACE(dotted(a));
         std::vector<Filed> want;
@@ -131,7 +136,8 @@ void expect_index_agrees(const GeneratedSpace& g, const NbxGipTree& tree, const 
             ASSERT_EQ(kpl_list_size(walked), 1);
             kpl_list_destroy(walked, 0);
         }
-        ASSERT_EQ(tree.get_state_by_address(KplT_IP_Address{a, 0}), walked_state) << "mask not part of the key";
+        ASSERT_EQ(tree.get_state_by_address(KplT_IP_Address{a, 0}), walked_state)
+            << "mask not part of the key";
 
         QovT_Ll_Desc sentinel;
         QovT_Ll_Desc* entries = &sentinel;
@@ -162,9 +168,7 @@ TEST(IpIndex, AnswersAsTheTreeDoesThroughBuildInsertsAndRemovals) {
         GeneratedSpace g(seed, 400);
         ModelFixture m(g.json);
         std::set<std::uint32_t> probes = {kLowest, kHighest, 0x0a000400u, 0x09ffffffu};
-        const auto add_probes = [&](std::uint32_t a) {
-            probes.insert({a - 1, a, a + 1});
-        };
+        const auto add_probes = [&](std::uint32_t a) { probes.insert({a - 1, a, a + 1}); };
         for (const Filed& f : g.filed) add_probes(f.address);
         for (int i = 0; i < 300; ++i) probes.insert(static_cast<std::uint32_t>(g.rng()));
 
@@ -181,14 +185,15 @@ TEST(IpIndex, AnswersAsTheTreeDoesThroughBuildInsertsAndRemovals) {
         for (int step = 0; step < 40; ++step) {
             for (int change = 0; change < 50; ++change) {
                 const bool insert = g.filed.empty() || g.pick(0, 1) == 0;
-                const std::uint32_t a = g.pick(0, 2) == 0 || g.filed.empty()
-                                            ? g.address()
-                                            : g.filed[g.pick(0, static_cast<int>(g.filed.size()) - 1)].address;
+                const std::uint32_t a =
+                    g.pick(0, 2) == 0 || g.filed.empty()
+                        ? g.address()
+                        : g.filed[g.pick(0, static_cast<int>(g.filed.size()) - 1)].address;
                 const std::string node = "top.n" + std::to_string(g.pick(0, 399));
                 if (insert) {
                     const bool secondary = g.pick(0, 1) == 1;
-                    nbx_gip_insert_address(KplT_IP_Address{a, kHighest}, m.obj(node.c_str()), "added", secondary,
-                                           g.pick(0, 1) == 1);
+                    nbx_gip_insert_address(KplT_IP_Address{a, kHighest}, m.obj(node.c_str()), "added",
+                                           secondary, g.pick(0, 1) == 1);
                     g.filed.push_back({node, "added", a, secondary});
                 } else {
                     nbx_gip_remove_address(KplT_IP_Address{a, 0xffffff00u}, m.obj(node.c_str()));
@@ -204,7 +209,8 @@ TEST(IpIndex, AnswersAsTheTreeDoesThroughBuildInsertsAndRemovals) {
         while (!g.filed.empty()) {
             const Filed f = g.filed.back();
             nbx_gip_remove_address(KplT_IP_Address{f.address, kHighest}, m.obj(f.node.c_str()));
-            std::erase_if(g.filed, [&](const Filed& e) { return e.address == f.address && e.node == f.node; });
+            std::erase_if(g.filed,
+                          [&](const Filed& e) { return e.address == f.address && e.node == f.node; });
         }
         expect_index_agrees(g, *tree, probes);
         EXPECT_EQ(tree->get_index().size(), 0u);
@@ -247,7 +253,8 @@ TEST(IpIndex, TableAgreesWithAMapThroughGrowthAndRemovals) {
             ASSERT_EQ(index.size(), want.size());
             for (const std::uint32_t k : keys) {
                 const auto it = want.find(k);
-                ASSERT_EQ(index.find(k), it == want.end() ? nullptr : it->second) << dotted(k) << " op " << op;
+                ASSERT_EQ(index.find(k), it == want.end() ? nullptr : it->second)
+                    << dotted(k) << " op " << op;
             }
         }
     }

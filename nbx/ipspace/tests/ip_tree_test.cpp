@@ -86,7 +86,7 @@ TEST_F(IpTreeTest, NetworkLookUp) {
         {"0.0.0.0", "0.0.0.0", {"255.255.255.255", "10.6.0.1", "10.5.99.7", "10.5.1.1", "0.0.0.0"}},
         {"10.6.0.1", "255.255.255.255", {"10.6.0.1"}},
         {"10.6.0.2", "255.255.255.255", {"null"}},
-        {"10.7.0.0", "255.255.0.0", {"null"}},   // path never created
+        {"10.7.0.0", "255.255.0.0", {"null"}}, // path never created
         {"10.5.1.0", "255.255.255.254", {"10.5.1.1"}},
         {"255.255.255.255", "255.255.255.255", {"255.255.255.255"}},
     };
@@ -164,7 +164,8 @@ TEST(IpTree, InsertsInAnyOrderBuildOneNodePerPrefix) {
         QovT_Ll_Desc* states = tree.get_state_by_network(KplT_IP_Address{a, ~0u});
         ASSERT_NE(states, nullptr) << a;
         ASSERT_EQ(kpl_list_size(states), 1);
-        EXPECT_EQ(labels(static_cast<NbxIpState*>(kpl_list_access(states, 0))).size(), static_cast<size_t>(count));
+        EXPECT_EQ(labels(static_cast<NbxIpState*>(kpl_list_access(states, 0))).size(),
+                  static_cast<size_t>(count));
         kpl_list_destroy(states, 0);
     }
 }

@@ -34,9 +34,10 @@ public:
     // A link named "<a>-<b>" joining interface a_intf of a and b_intf of b.
     LabModel& link(const std::string& a, const std::string& a_intf, const std::string& b,
                    const std::string& b_intf) {
-        objects_.push_back(R"({"name": ")" + hname(a + "-" + b) + R"(", "type": "link", "ends": [{"node": ")" +
-                           hname(a) + R"(", "interface": ")" + a_intf + R"("}, {"node": ")" + hname(b) +
-                           R"(", "interface": ")" + b_intf + R"("}]})");
+        objects_.push_back(R"({"name": ")" + hname(a + "-" + b) +
+                           R"(", "type": "link", "ends": [{"node": ")" + hname(a) + R"(", "interface": ")" +
+                           a_intf + R"("}, {"node": ")" + hname(b) + R"(", "interface": ")" + b_intf +
+                           R"("}]})");
         return *this;
     }
     // Any other object, as its JSON text.
@@ -48,7 +49,8 @@ public:
     std::string json() const {
         std::string text = R"({"format": "xeq-model", "version": 1, "name": ")" + name_ +
                            R"(", "objects": [
-  {"name": "top.)" + name_ + R"(", "type": "subnet"})";
+  {"name": "top.)" + name_ +
+                           R"(", "type": "subnet"})";
         for (const std::string& object : objects_) text += ",\n  " + object;
         return text + "]}\n";
     }
@@ -75,7 +77,8 @@ class RoutingFile {
 public:
     RoutingFile& router(const std::string& hname) {
         close_router();
-        text_ += "<IpNode hname=\"" + hname + "\">\n<IpConfig gateway=\"false\" cloud=\"false\"/>\n<IpRteTable>\n";
+        text_ +=
+            "<IpNode hname=\"" + hname + "\">\n<IpConfig gateway=\"false\" cloud=\"false\"/>\n<IpRteTable>\n";
         open_ = true;
         return *this;
     }

@@ -33,7 +33,8 @@ using Pairs = std::vector<std::pair<const RaIpNode*, const RaIpRouteEntry*>>;
 Pairs brute_exact(const std::vector<Route>& routes, uint32_t value, int length) {
     Pairs out;
     for (const Route& r : routes)
-        if (r.length == length && ((r.value ^ value) & mask_of(length)) == 0) out.emplace_back(r.router, r.entry);
+        if (r.length == length && ((r.value ^ value) & mask_of(length)) == 0)
+            out.emplace_back(r.router, r.entry);
     return out;
 }
 
@@ -47,8 +48,10 @@ Pairs brute_aggregate(const std::vector<Route>& routes, uint32_t value, int leng
     std::map<const RaIpNode*, size_t> slot;
     for (const Route* r : covering) {
         auto [it, fresh] = slot.emplace(r->router, out.size());
-        if (fresh) out.emplace_back(r->router, r->entry);
-        else out[it->second].second = r->entry;
+        if (fresh)
+            out.emplace_back(r->router, r->entry);
+        else
+            out[it->second].second = r->entry;
     }
     return out;
 }
@@ -84,13 +87,13 @@ TEST(RaBtTreeOracle, EveryLookUpMatchesABruteForceLongestPrefixMatch) {
             if (length > 0) queries.emplace_back(value, length - 1);
         }
         for (int i = 0; i < 300; ++i)
-            queries.emplace_back(static_cast<uint32_t>(random()) & 0xC0FFFFFFu, static_cast<int>(random() % 33));
+            queries.emplace_back(static_cast<uint32_t>(random()) & 0xC0FFFFFFu,
+                                 static_cast<int>(random() % 33));
 
         for (const auto& [value, length] : queries) {
             const KplT_IP_Address network{value, mask_of(length)};
             const RaBtState* state = t.tree.get_state_by_prefix(network, false);
-            EXPECT_EQ(state ? pairs(state->get_data()) : Pairs{},
-                      brute_exact(routes, value, length))
+            EXPECT_EQ(state ? pairs(state->get_data()) : Pairs{}, brute_exact(routes, value, length))
                 << value << "/" << length;
             std::unique_ptr<RaBtState> result(t.tree.get_state_by_prefix(network, true));
             ASSERT_NE(result, nullptr);

@@ -75,8 +75,10 @@ TEST(RaBtTree, ManyPrefixesEachFileUnderTheirOwnState) {
     while (prefixes.size() < 10000) {
         // First 10.0.0.0 at every length from 8 on: one address, nested prefixes.
         const bool nested = prefixes.size() < 25;
-        const int length = nested ? 8 + static_cast<int>(prefixes.size()) : 8 + static_cast<int>(random() % 25);
-        const uint32_t value = nested ? 0x0A000000u : static_cast<uint32_t>(random()) & (~0u << (32 - length));
+        const int length =
+            nested ? 8 + static_cast<int>(prefixes.size()) : 8 + static_cast<int>(random() % 25);
+        const uint32_t value =
+            nested ? 0x0A000000u : static_cast<uint32_t>(random()) & (~0u << (32 - length));
         if (!distinct.emplace(value, length).second) continue;
         prefixes.emplace_back(value, length);
         for (int k = 1; k <= length; ++k) nodes.emplace(value >> (32 - k), k);
@@ -87,7 +89,8 @@ TEST(RaBtTree, ManyPrefixesEachFileUnderTheirOwnState) {
         return std::string(dotted) + "/" + std::to_string(length);
     };
     std::vector<std::pair<RaIpRouteEntry*, RaIpRouteEntry*>> entries;
-    for (const auto& [value, length] : prefixes) entries.push_back({t.route(first, text(value, length).c_str()), nullptr});
+    for (const auto& [value, length] : prefixes)
+        entries.push_back({t.route(first, text(value, length).c_str()), nullptr});
     for (size_t i = 0; i < prefixes.size(); ++i) {
         const auto [value, length] = prefixes[i];
         const uint32_t host_bits = length == 32 ? 0 : static_cast<uint32_t>(random()) & (~0u >> length);
@@ -266,9 +269,14 @@ TEST(RaBtStateData, MarksTheRouterWithItsProtocolsIcon) {
         const char* icon;
     } table[] = {{RAC_PROTOCOL_RIP, "R"},
                  {9, "R"}, // outside the table: the icon stays as it was
-                 {RAC_PROTOCOL_IGRP, "G"},   {RAC_PROTOCOL_OSPF, "O"},
-                 {RAC_PROTOCOL_BGP, "B"},   {RAC_PROTOCOL_EIGRP, "E"},  {RAC_PROTOCOL_ISIS, "I"},
-                 {RAC_PROTOCOL_STATIC, "S"}, {RAC_PROTOCOL_DIRECT, "selection"}, {RAC_PROTOCOL_NONE, ""},
+                 {RAC_PROTOCOL_IGRP, "G"},
+                 {RAC_PROTOCOL_OSPF, "O"},
+                 {RAC_PROTOCOL_BGP, "B"},
+                 {RAC_PROTOCOL_EIGRP, "E"},
+                 {RAC_PROTOCOL_ISIS, "I"},
+                 {RAC_PROTOCOL_STATIC, "S"},
+                 {RAC_PROTOCOL_DIRECT, "selection"},
+                 {RAC_PROTOCOL_NONE, ""},
                  {RAC_PROTOCOL_OSPF, "O"}};
     RaIpNode router("top.campus.r1");
     RaIpRouteEntry* entry = router.add_ip_route();
@@ -287,8 +295,10 @@ TEST(RaBtStateData, MarksTheRouterWithItsProtocolsIcon) {
     record.insert_node(&stranger);
     entry->set_protocol(RAC_PROTOCOL_BGP);
     record.display_icon();
-    for (const auto& [name, icon] : {std::pair{"top.campus.r1", "O"}, {"top.campus.r2", ""},
-                                     {"top.campus.r3", ""}, {"top.campus", ""}}) {
+    for (const auto& [name, icon] : {std::pair{"top.campus.r1", "O"},
+                                     {"top.campus.r2", ""},
+                                     {"top.campus.r3", ""},
+                                     {"top.campus", ""}}) {
         char now[32] = "?";
         ASSERT_EQ(Xeq_Nt_Object_Overlay_Icon_Name_Get(model.obj(name), now, sizeof now), 1);
         EXPECT_STREQ(now, icon) << name;

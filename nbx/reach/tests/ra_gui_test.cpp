@@ -40,7 +40,8 @@ protected:
         std::filesystem::last_write_time(path_, before + std::chrono::seconds(5));
     }
     static bool routes_to(const RaBtTree* tree, const char* network) {
-        return tree != nullptr && const_cast<RaBtTree*>(tree)->get_state_by_prefix(prefix(network), false) != nullptr;
+        return tree != nullptr &&
+               const_cast<RaBtTree*>(tree)->get_state_by_prefix(prefix(network), false) != nullptr;
     }
 
     static int registered_state() {
@@ -95,7 +96,7 @@ TEST_F(RoutingExport, AWindowAdoptsTheTreeAnotherWindowReadAgain) {
     EXPECT_EQ(second.GetTree(), kept());
     rewrite("10.3.0.0");
     second.UpdateTree();
-    first.UpdateTree(); // reads the file too: its own time is older
+    first.UpdateTree();  // reads the file too: its own time is older
     second.UpdateTree(); // adopts that tree; the file is as it last read it
     EXPECT_EQ(first.GetTree(), kept());
     EXPECT_EQ(second.GetTree(), kept());

@@ -57,7 +57,8 @@ TEST(RaIpReportExport, QuotesOnlyFieldsThatWouldBreakTheColumns) {
         {r1, "ge0", "top.lab.r1,ge0,10.0.0.1\n"}, // plain names as they are
         {model.obj("top.lab.edge,west"), "ge0", "\"top.lab.edge,west\",ge0,10.0.0.1\n"},
         {r1, "ge0,1", "top.lab.r1,\"ge0,1\",10.0.0.1\n"},
-        {model.obj("top.lab.\"core\""), "say \"hi\"", "\"top.lab.\"\"core\"\"\",\"say \"\"hi\"\"\",10.0.0.1\n"},
+        {model.obj("top.lab.\"core\""), "say \"hi\"",
+         "\"top.lab.\"\"core\"\"\",\"say \"\"hi\"\"\",10.0.0.1\n"},
         {r1, "a\nb", "top.lab.r1,\"a\nb\",10.0.0.1\n"},
         {r1, "a\rb", "top.lab.r1,\"a\rb\",10.0.0.1\n"},
         {r1, "", "top.lab.r1,,10.0.0.1\n"},

@@ -30,8 +30,8 @@ struct Prefix {
 };
 
 std::string dotted(std::uint32_t a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-           "." + std::to_string(a & 255);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
 }
 std::string text(const Prefix& p) { return dotted(p.value) + "/" + std::to_string(p.length); }
 
@@ -77,7 +77,7 @@ const Prefix kRoutePrefixes[] = {{0, 0},
                                  {addr(10, 0, 1, 5), 32},
                                  {addr(10, 0, 2, 0), 24},
                                  {addr(172, 16, 0, 0), 12}};
-const Prefix kQueries[] = {{addr(10, 0, 1, 0), 24}, {addr(10, 0, 1, 5), 32},  {addr(10, 0, 1, 200), 32},
+const Prefix kQueries[] = {{addr(10, 0, 1, 0), 24}, {addr(10, 0, 1, 5), 32},    {addr(10, 0, 1, 200), 32},
                            {addr(10, 0, 0, 0), 8},  {addr(192, 168, 0, 0), 16}, {addr(172, 16, 0, 0), 12}};
 
 // A random network: routers with interfaces on a few shared segments,
@@ -103,9 +103,10 @@ public:
             model.router(last(router.hname), rows);
         }
         for (const auto& [link, ends] : links_)
-            model.object(R"({"name": ")" + link + R"(", "type": "link", "ends": [{"node": ")" + ends.first->router +
-                         R"(", "interface": ")" + ends.first->name + R"("}, {"node": ")" + ends.second->router +
-                         R"(", "interface": ")" + ends.second->name + R"("}]})");
+            model.object(R"({"name": ")" + link + R"(", "type": "link", "ends": [{"node": ")" +
+                         ends.first->router + R"(", "interface": ")" + ends.first->name +
+                         R"("}, {"node": ")" + ends.second->router + R"(", "interface": ")" +
+                         ends.second->name + R"("}]})");
         return model.json();
     }
 
@@ -164,7 +165,9 @@ private:
         for (int i = 0; i < count; ++i) {
             std::uint32_t address = addr(10, 0, segments[static_cast<size_t>(i)], pick(1, 250));
             // Now and then the address of another router: two owners.
-            if (!interfaces_.empty() && pick(0, 9) == 0) address = interfaces_[static_cast<size_t>(pick(0, static_cast<int>(interfaces_.size()) - 1))].address;
+            if (!interfaces_.empty() && pick(0, 9) == 0)
+                address = interfaces_[static_cast<size_t>(pick(0, static_cast<int>(interfaces_.size()) - 1))]
+                              .address;
             if (owners(address) >= 2 || owned_by(address, name)) continue;
             interfaces_.push_back({name, last(name) + "-ge" + std::to_string(i), address, "", ""});
         }
@@ -187,7 +190,8 @@ private:
                 if (x.router == y.router || !x.link.empty() || !y.link.empty() ||
                     (x.address >> 8) != (y.address >> 8) || pick(0, 2) != 0)
                     continue;
-                const std::string link = x.router + "-" + last(y.router) + "-" + std::to_string(links_.size());
+                const std::string link =
+                    x.router + "-" + last(y.router) + "-" + std::to_string(links_.size());
                 x.link = y.link = link;
                 x.link_peer = y.router;
                 y.link_peer = x.router;
@@ -203,9 +207,11 @@ private:
                         {}};
             const int hops = pick(0, 3);
             for (int h = 0; h < hops; ++h)
-                route.hops.push_back(pick(0, 5) == 0
-                                         ? addr(10, 0, 9, 9) // nobody's
-                                         : interfaces_[static_cast<size_t>(pick(0, static_cast<int>(interfaces_.size()) - 1))].address);
+                route.hops.push_back(
+                    pick(0, 5) == 0
+                        ? addr(10, 0, 9, 9) // nobody's
+                        : interfaces_[static_cast<size_t>(pick(0, static_cast<int>(interfaces_.size()) - 1))]
+                              .address);
             router.routes.push_back(route);
         }
     }
@@ -234,7 +240,8 @@ private:
     // interface when it joins the two; a link of the owner's interface to
     // a third router while the two are linked elsewhere makes a route the
     // host cannot connect.
-    std::string path_of(const std::string& router, const Interface& owner, const std::string& protocol) const {
+    std::string path_of(const std::string& router, const Interface& owner,
+                        const std::string& protocol) const {
         const bool linked = std::any_of(interfaces_.begin(), interfaces_.end(), [&](const Interface& i) {
             return i.router == router && i.link_peer == owner.router;
         });
@@ -265,7 +272,8 @@ std::vector<std::string> sorted_lines(const std::string& text, const std::string
 // The path lines of the model command without their names.
 std::vector<std::string> drawn_paths(const std::string& model_output) {
     std::vector<std::string> paths;
-    for (const std::string& line : lines_starting(model_output, "path: ")) paths.push_back(line.substr(line.rfind(" (ra_") + 1));
+    for (const std::string& line : lines_starting(model_output, "path: "))
+        paths.push_back(line.substr(line.rfind(" (ra_") + 1));
     std::sort(paths.begin(), paths.end());
     return paths;
 }
@@ -298,12 +306,14 @@ TEST(RaReachOracle, MarksAndPathsEqualABruteForceEvaluation) {
         std::vector<Check> checks;
         for (const Prefix& query : kQueries)
             for (const bool aggregate : {false, true}) {
-                checks.push_back({query, aggregate, dir.file("display" + std::to_string(checks.size()) + ".svg")});
+                checks.push_back(
+                    {query, aggregate, dir.file("display" + std::to_string(checks.size()) + ".svg")});
                 script += "type ra/find_network edt_ip_network " + text(query) + "\n" +
                           "toggle ra/find_network chk_aggregate " + (aggregate ? "on" : "off") + "\n" +
                           "press ra/find_network btk_display\n"
                           "model\n"
-                          "draw " + checks.back().picture + "\n";
+                          "draw " +
+                          checks.back().picture + "\n";
             }
         const Transcript t = dir.run(script);
         for (size_t c = 0; c < checks.size(); ++c) {

@@ -21,9 +21,7 @@ public:
 };
 
 // Live controllers of analysis windows, from their host pool.
-int live_windows() {
-    return kpl_pmo_live_count(kpl_pmo_define("RaGui", sizeof(RaGui), 1));
-}
+int live_windows() { return kpl_pmo_live_count(kpl_pmo_define("RaGui", sizeof(RaGui), 1)); }
 
 constexpr const char* kOpen = kOpenAnalysis;
 
@@ -32,12 +30,11 @@ TEST(RaWindow, WithoutExportDataTheAlertWaitsThenConfigureIsShown) {
     // The prompt waits for its answer: a script that stops there fails.
     campus.run(kOpen, 1);
 
-    const Transcript t = campus.run(std::string(kOpen) +
-                                    "show all\n"
-                                    "answer OK\n"
-                                    "show\n"
-                                    "show all\n"
-                                    "attr top.Config_Reachability_Analysis model\n");
+    const Transcript t = campus.run(std::string(kOpen) + "show all\n"
+                                                         "answer OK\n"
+                                                         "show\n"
+                                                         "show all\n"
+                                                         "attr top.Config_Reachability_Analysis model\n");
     EXPECT_HAS(t.at(1), "prompt \"Feature Alert\" (waits for an answer)");
     EXPECT_HAS(t.raw(1), "  Reachability Analysis simulation export data not found.  Some\n"
                          "  features will not be available until Reachability Analysis is\n"
@@ -69,8 +66,8 @@ TEST(RaWindow, WithExportDataDisplayReachabilityIsShownAndTheOtherPagesWait) {
 
 TEST(RaWindow, PreferencesAreWrittenOnCloseSavedWithTheModelAndReadAtTheNextOpening) {
     Campus campus;
-    const Transcript first = campus.run(std::string(kOpen) +
-                                        "type ra/find_network edt_ip_network 10.1.0.0/16\n"
+    const Transcript first =
+        campus.run(std::string(kOpen) + "type ra/find_network edt_ip_network 10.1.0.0/16\n"
                                         "toggle ra/find_network chk_aggregate on\n"
                                         "toggle ra/find_network chk_next_hop on\n"
                                         "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
@@ -120,12 +117,15 @@ TEST(RaWindow, EveryValidFindNodeTextIsRememberedAndAnOverlongOneKeepsTheOneBefo
         const Transcript t = campus.run(std::string(kOpen) +
                                         "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
                                         "type ra/find_node edt_ip_address 10.1.0.0/16\n"
-                                        "close ra/find_node\n" + kOpen +
+                                        "close ra/find_node\n" +
+                                        kOpen +
                                         "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
-                                        "type ra/find_node edt_ip_address \"" + c.typed + "\"\n"
+                                        "type ra/find_node edt_ip_address \"" +
+                                        c.typed +
+                                        "\"\n"
                                         "close ra/find_node\n"
-                                        "attr top.Config_Reachability_Analysis \"IP Address\"\n" + kOpen +
-                                        "show ra/find_node\n");
+                                        "attr top.Config_Reachability_Analysis \"IP Address\"\n" +
+                                        kOpen + "show ra/find_node\n");
         EXPECT_HAS(t.at(8), std::string("IP Address = ") + c.kept + "\n");
         EXPECT_HAS(t.raw(10), std::string("\"") + c.kept + "\"");
     }
@@ -133,13 +133,13 @@ TEST(RaWindow, EveryValidFindNodeTextIsRememberedAndAnOverlongOneKeepsTheOneBefo
 
 TEST(RaWindow, SwitchingFromAMovedPageShowsTheNextPageAtItsPosition) {
     Campus campus;
-    const Transcript t = campus.run(std::string(kOpen) +
-                                    "move ra/find_network 300 200\n"
-                                    "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
-                                    "show\n"
-                                    "move ra/find_node 40 60\n"
-                                    "pick ra/find_node pop_dialog_selector \"Display Reachability\"\n"
-                                    "show\n");
+    const Transcript t =
+        campus.run(std::string(kOpen) + "move ra/find_network 300 200\n"
+                                        "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
+                                        "show\n"
+                                        "move ra/find_node 40 60\n"
+                                        "pick ra/find_node pop_dialog_selector \"Display Reachability\"\n"
+                                        "show\n");
     EXPECT_HAS(t.at(3), "dialog ra/find_node \"Reachability Analysis\" at 300,200 420x240\n");
     EXPECT_LACKS(t.at(3), "dialog ra/find_network");
     EXPECT_HAS(t.at(6), "dialog ra/find_network \"Reachability Analysis\" at 40,60 420x240\n");
@@ -185,12 +185,12 @@ TEST(RaFindNode, SelectsAndZoomsToWhatItFinds) {
         const char* zoomed;
     };
     const Case cases[] = {
-        {"10.1.1.20", "top.campus.east_pc2", "top.campus.east_pc2"},  // a host's address
-        {"172.16.2.1", "top.campus.core", "top.campus.core"},         // a secondary address
+        {"10.1.1.20", "top.campus.east_pc2", "top.campus.east_pc2"}, // a host's address
+        {"172.16.2.1", "top.campus.core", "top.campus.core"},        // a secondary address
         {"10.1.0.0/24", "top.campus.east top.campus.east_pc1", "the whole model"},
-        {"192.0.2.3/32", "top.campus.west", "top.campus.west"},       // a network of one
-        {"10.99.0.1", "nothing", "the whole model"},                  // an address nobody owns
-        {"10.1.1", "nothing", "the whole model"},                     // not an address
+        {"192.0.2.3/32", "top.campus.west", "top.campus.west"}, // a network of one
+        {"10.99.0.1", "nothing", "the whole model"},            // an address nobody owns
+        {"10.1.1", "nothing", "the whole model"},               // not an address
         {"10.0.0.0/33", "nothing", "the whole model"},
         {"", "nothing", "the whole model"},
     };
@@ -200,7 +200,9 @@ TEST(RaFindNode, SelectsAndZoomsToWhatItFinds) {
         const Transcript t = campus.run(std::string(kOpen) +
                                         "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
                                         "select top.campus.lab_pc\n" // gone once Find runs
-                                        "type ra/find_node edt_ip_address \"" + c.text + "\"\n"
+                                        "type ra/find_node edt_ip_address \"" +
+                                        c.text +
+                                        "\"\n"
                                         "press ra/find_node btn_find\n"
                                         "model\n"
                                         "show all\n");
@@ -213,13 +215,13 @@ TEST(RaFindNode, SelectsAndZoomsToWhatItFinds) {
 
 TEST(RaFindNode, ANetworkWithoutInterfacesWaitsOnNoNodeFound) {
     Campus campus;
-    const Transcript t = campus.run(std::string(kOpen) +
-                                    "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
-                                    "type ra/find_node edt_ip_address 10.99.0.0/16\n"
-                                    "press ra/find_node btn_find\n"
-                                    "show\n"
-                                    "answer OK\n"
-                                    "show\n");
+    const Transcript t =
+        campus.run(std::string(kOpen) + "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
+                                        "type ra/find_node edt_ip_address 10.99.0.0/16\n"
+                                        "press ra/find_node btn_find\n"
+                                        "show\n"
+                                        "answer OK\n"
+                                        "show\n");
     EXPECT_HAS(t.at(4), "prompt \"No Node Found\" (waits for an answer)\n IP Address not found in network\n");
     EXPECT_LACKS(t.at(6), "prompt");
     EXPECT_HAS(t.at(6), "dialog ra/find_node");
@@ -227,18 +229,18 @@ TEST(RaFindNode, ANetworkWithoutInterfacesWaitsOnNoNodeFound) {
 
 TEST(RaIpReport, ListsTheInterfacesFoundWithSecondaryAddressesHighlighted) {
     Campus campus;
-    const Transcript t = campus.run(std::string(kOpen) +
-                                    "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
-                                    "toggle ra/find_node chk_report on\n"
-                                    "type ra/find_node edt_ip_address 172.16.0.0/16\n"
-                                    "press ra/find_node btn_find\n"
-                                    "show ra/ip_report\n"
-                                    "model\n"
-                                    "close ra/ip_report\n"
-                                    "type ra/find_node edt_ip_address 10.1.1.1\n"
-                                    "press ra/find_node btn_find\n"
-                                    "show ra/ip_report\n"
-                                    "model\n");
+    const Transcript t =
+        campus.run(std::string(kOpen) + "pick ra/find_network pop_dialog_selector \"Find Node\"\n"
+                                        "toggle ra/find_node chk_report on\n"
+                                        "type ra/find_node edt_ip_address 172.16.0.0/16\n"
+                                        "press ra/find_node btn_find\n"
+                                        "show ra/ip_report\n"
+                                        "model\n"
+                                        "close ra/ip_report\n"
+                                        "type ra/find_node edt_ip_address 10.1.1.1\n"
+                                        "press ra/find_node btn_find\n"
+                                        "show ra/ip_report\n"
+                                        "model\n");
     // Several interfaces: the report only, highest address first.
     EXPECT_HAS(t.at(5), "dialog ra/ip_report \"172.16.0.0/16\"");
     EXPECT_HAS(t.at(5), "Node Name | Interface | Address\n"
@@ -275,7 +277,7 @@ TEST(RaIpReport, TheTableHandlersAnswerOnlyForItsRowsAndColumns) {
     EXPECT_STREQ(display(report, "tbl_ip_report", -1, 2, nullptr), "Address");
     EXPECT_STREQ(display(report, "tbl_ip_report", 0, 1, nullptr), "core-ge1");
     EXPECT_STREQ(display(report, "tbl_ip_report", 0, 2, nullptr), "10.0.0.5");
-    EXPECT_STREQ(display(report, "tbl_ip_report", 1, 0, nullptr), ""); // past the last record
+    EXPECT_STREQ(display(report, "tbl_ip_report", 1, 0, nullptr), "");  // past the last record
     EXPECT_STREQ(display(report, "tbl_ip_report", -2, 0, nullptr), ""); // not a row either
     EXPECT_EQ(display(report, "tbl_ip_report", 0, 3, nullptr), nullptr);
     EXPECT_EQ(display(report, "tbl_ip_report", -1, -1, nullptr), nullptr);
@@ -303,25 +305,31 @@ TEST(RaIpReport, ExportsCsvThroughTheChooser) {
     const std::string csv = dir.file("report.csv");
     const std::string unwritable = dir.file("missing/report.csv");
     int status = -1;
-    const std::string out = xeqhost::run_session(
-        {model, {NBX_PLUGIN}},
-        std::string(kOpen) + "answer OK\n"
-                             "pick ra/configure pop_dialog_selector \"Find Node\"\n"
-                             "toggle ra/find_node chk_report on\n"
-                             "type ra/find_node edt_ip_address 10.5.0.0/24\n"
-                             "press ra/find_node btn_find\n"
-                             "show ra/ip_report\n"
-                             "press ra/ip_report btn_export\n"
-                             "show chooser\n"
-                             "choose " + csv + "\n"
-                             "press ra/ip_report btn_export\n"
-                             "choose " + csv + "\n"
-                             "press ra/ip_report btn_export\n"
-                             "choose " + unwritable + "\n"
-                             "press ra/ip_report btn_export\n"
-                             "close ra/ip_report\n"
-                             "show all\n",
-        &status);
+    const std::string out = xeqhost::run_session({model, {NBX_PLUGIN}},
+                                                 std::string(kOpen) +
+                                                     "answer OK\n"
+                                                     "pick ra/configure pop_dialog_selector \"Find Node\"\n"
+                                                     "toggle ra/find_node chk_report on\n"
+                                                     "type ra/find_node edt_ip_address 10.5.0.0/24\n"
+                                                     "press ra/find_node btn_find\n"
+                                                     "show ra/ip_report\n"
+                                                     "press ra/ip_report btn_export\n"
+                                                     "show chooser\n"
+                                                     "choose " +
+                                                     csv +
+                                                     "\n"
+                                                     "press ra/ip_report btn_export\n"
+                                                     "choose " +
+                                                     csv +
+                                                     "\n"
+                                                     "press ra/ip_report btn_export\n"
+                                                     "choose " +
+                                                     unwritable +
+                                                     "\n"
+                                                     "press ra/ip_report btn_export\n"
+                                                     "close ra/ip_report\n"
+                                                     "show all\n",
+                                                 &status);
     EXPECT_EQ(status, 0) << out;
     const Transcript t(out);
     // The table shows the names as they are.

@@ -38,7 +38,8 @@ private:
         static const bool compiled = [] {
             static const std::string dir = "/tmp/nbx_comma_locale." + std::to_string(getpid());
             std::atexit([] { std::filesystem::remove_all(dir); });
-            const std::string command = "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.utf8 >/dev/null 2>&1";
+            const std::string command =
+                "mkdir -p " + dir + " && localedef -i de_DE -f UTF-8 " + dir + "/de_DE.utf8 >/dev/null 2>&1";
             return std::system(command.c_str()) == 0 && setenv("LOCPATH", dir.c_str(), 1) == 0;
         }();
         return compiled;

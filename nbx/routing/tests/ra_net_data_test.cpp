@@ -88,9 +88,10 @@ TEST(RaNetData, WritesTheSameBytesWhateverTheLocale) {
     std::ostringstream out;
     out.imbue(std::locale());
     entry.print(&out);
-    EXPECT_EQ(out.str(), "<IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.0.0\" prot=\"none\" process=\"123456\">\n"
-                         "<IpNextHop addr=\"10.0.0.1\" metric=\"100000\" time=\"12.25\"/>\n"
-                         "</IpRteEntry>\n");
+    EXPECT_EQ(out.str(),
+              "<IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.0.0\" prot=\"none\" process=\"123456\">\n"
+              "<IpNextHop addr=\"10.0.0.1\" metric=\"100000\" time=\"12.25\"/>\n"
+              "</IpRteEntry>\n");
 }
 
 TEST(RaNetData, NetworksWithoutNodesAndAnEmptySnapshot) {
@@ -135,7 +136,7 @@ TEST(RaIpRouteEntry, ProtocolNamesBothWays) {
     const struct {
         int code;
         const char* name;
-    } table[] = {{-1, "none"}, {0, "rip"},  {1, "igrp"},   {2, "ospf"},   {3, "bgp"},
+    } table[] = {{-1, "none"}, {0, "rip"},  {1, "igrp"},   {2, "ospf"},  {3, "bgp"},
                  {4, "eigrp"}, {5, "isis"}, {6, "static"}, {7, "direct"}};
     for (const auto& row : table) {
         RaIpRouteEntry entry;
@@ -180,10 +181,22 @@ TEST(RaIpRouteEntry, DestinationsAndNumbers) {
     const struct {
         const char* text;
         int value;
-    } numbers[] = {{"12", 12}, {" -3x", -3}, {"abc", 0}, {"", 0}, {"99999999999", 2147483647},
-                   {"-99999999999", -2147483647 - 1}, {"-17", -17}, {"007", 7}, {"+5", 5}, {"-", 0},
-                   {"-0", 0}, {"12 ", 12}, {"999999999", 999999999}, {"2147483647", 2147483647},
-                   {"-2147483648", -2147483647 - 1}, {"2147483648", 2147483647}};
+    } numbers[] = {{"12", 12},
+                   {" -3x", -3},
+                   {"abc", 0},
+                   {"", 0},
+                   {"99999999999", 2147483647},
+                   {"-99999999999", -2147483647 - 1},
+                   {"-17", -17},
+                   {"007", 7},
+                   {"+5", 5},
+                   {"-", 0},
+                   {"-0", 0},
+                   {"12 ", 12},
+                   {"999999999", 999999999},
+                   {"2147483647", 2147483647},
+                   {"-2147483648", -2147483647 - 1},
+                   {"2147483648", 2147483647}};
     for (const auto& n : numbers) {
         entry.set_process(n.text);
         EXPECT_EQ(entry.get_process(), n.value) << n.text;

@@ -62,7 +62,8 @@ TEST(RaXmlParser, DocumentShapes) {
         {"root other than NetData", "<Other><IpNetwork><IpNode hname=\"a\"/></IpNetwork></Other>", ""},
         {"empty NetData", "<NetData/>", ""},
         {"two nodes with one name",
-         document(std::string("<IpNode hname=\"a\"><IpRteTable>") + kEntry + "</IpRteTable></IpNode>"
+         document(std::string("<IpNode hname=\"a\"><IpRteTable>") + kEntry +
+                  "</IpRteTable></IpNode>"
                   "<IpNode hname=\"a\"/>"),
          "a: 10.1.0.0/16 ospf 1 [10.0.0.2 20 3]\na:\n"},
         {"attribute order does not matter",
@@ -80,10 +81,12 @@ TEST(RaXmlParser, DocumentShapes) {
                   "</IpRteTable></IpNode><IpNode hname=\"b\"/>"),
          "a:\n"},
         {"IpNode without hname attaches to the node before",
-         document(std::string("<IpNode hname=\"a\"/><IpNode><IpRteTable>") + kEntry + "</IpRteTable></IpNode>"),
+         document(std::string("<IpNode hname=\"a\"/><IpNode><IpRteTable>") + kEntry +
+                  "</IpRteTable></IpNode>"),
          "a: 10.1.0.0/16 ospf 1 [10.0.0.2 20 3]\n"},
         {"entries before any named node are skipped",
-         document(std::string("<IpNode><IpRteTable>") + kEntry + "</IpRteTable></IpNode><IpNode hname=\"a\"/>"),
+         document(std::string("<IpNode><IpRteTable>") + kEntry +
+                  "</IpRteTable></IpNode><IpNode hname=\"a\"/>"),
          "a:\n"},
         {"entries without a usable destination are skipped with their next hops",
          document(std::string("<IpNode hname=\"a\"><IpRteTable>") + kEntry +
@@ -125,10 +128,9 @@ TEST(RaXmlParser, ReportsUnknownAttributesByPosition) {
         "<IpNode colour=\"red\" hname=\"a\"><IpConfig gateway=\"true\" odd=\"1\"/><IpRteTable>"
         "<IpRteEntry addr=\"10.0.0.0\" weight=\"2\" mask=\"255.0.0.0\">"
         "<IpNextHop addr=\"1.2.3.4\" metric=\"1\" time=\"1\" via=\"x\"/></IpRteEntry></IpRteTable></IpNode>"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "IpNode: Unknown attribute 0, 'colour'\n"
-              "IpRouteEntry: Unknown attribute 2, 'weight'\n"
-              "IpNextHop: Unknown attribute 6, 'via'\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "IpNode: Unknown attribute 0, 'colour'\n"
+                                                      "IpRouteEntry: Unknown attribute 2, 'weight'\n"
+                                                      "IpNextHop: Unknown attribute 6, 'via'\n");
     EXPECT_EQ(text, "a: 10.0.0.0/8 none -1 [1.2.3.4 1 1]\n");
 }
 
@@ -185,13 +187,13 @@ TEST(RaXmlParser, RoundTripsWhatTheWriterWrites) {
 // Numbers read as in the C locale whatever the process's locale: the plain
 // forms and those that take the slower path (a blank, a sign).
 TEST(RaXmlParser, ReadsNumbersWhateverTheLocale) {
-    const std::string xml = document(
-        "<IpNode hname=\"r\"><IpRteTable>"
-        "<IpRteEntry addr=\"10.1.0.0\" mask=\"255.255.0.0\" prot=\"ospf\" process=\"123456\">"
-        "<IpNextHop addr=\"10.0.0.2\" metric=\"100000\" time=\"12.25\"/>"
-        "<IpNextHop addr=\"10.0.0.3\" metric=\" 7\" time=\" 12.25\"/>"
-        "<IpNextHop addr=\"10.0.0.4\" metric=\"+7\" time=\"+1.5e3\"/>"
-        "</IpRteEntry></IpRteTable></IpNode>");
+    const std::string xml =
+        document("<IpNode hname=\"r\"><IpRteTable>"
+                 "<IpRteEntry addr=\"10.1.0.0\" mask=\"255.255.0.0\" prot=\"ospf\" process=\"123456\">"
+                 "<IpNextHop addr=\"10.0.0.2\" metric=\"100000\" time=\"12.25\"/>"
+                 "<IpNextHop addr=\"10.0.0.3\" metric=\" 7\" time=\" 12.25\"/>"
+                 "<IpNextHop addr=\"10.0.0.4\" metric=\"+7\" time=\"+1.5e3\"/>"
+                 "</IpRteEntry></IpRteTable></IpNode>");
     const std::string expected = read_text(xml);
     EXPECT_EQ(expected, "r: 10.1.0.0/16 ospf 123456 [10.0.0.2 100000 12.25, 10.0.0.3 7 12.25, "
                         "10.0.0.4 7 1500]\n");
@@ -210,10 +212,28 @@ TEST(RaXmlParser, ReadsNumbersWhateverTheLocale) {
 // Times as strtod reads them in the C locale, bit for bit: the writer's
 // short decimals, which take a shortcut, and the forms around its limits.
 TEST(RaXmlParser, ReadsTimesExactlyAsStrtod) {
-    std::vector<std::string> times = {"0", "-0", "2.5", "155.75", "0.1", "-0.1", "5.", ".5", "-.5", ".",
-                                      "-", "1.2.3", "123456789012345", "1234567890123456",
-                                      "0.000000000000001", "0.0000000000000001", "999999999999999.9",
-                                      "3.14159265358979", "12345678901234567.5", "1e3", "7E-2", "00000000000000000001.5"};
+    std::vector<std::string> times = {"0",
+                                      "-0",
+                                      "2.5",
+                                      "155.75",
+                                      "0.1",
+                                      "-0.1",
+                                      "5.",
+                                      ".5",
+                                      "-.5",
+                                      ".",
+                                      "-",
+                                      "1.2.3",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "0.000000000000001",
+                                      "0.0000000000000001",
+                                      "999999999999999.9",
+                                      "3.14159265358979",
+                                      "12345678901234567.5",
+                                      "1e3",
+                                      "7E-2",
+                                      "00000000000000000001.5"};
     std::mt19937 random(20261213);
     for (int i = 0; i < 2000; ++i) {
         std::string digits = std::to_string(random() % 1000000000) + std::to_string(random() % 1000000);
@@ -228,11 +248,13 @@ TEST(RaXmlParser, ReadsTimesExactlyAsStrtod) {
     ReadTree read(ra_parse_xml_file(dir.write("t.atv.xml", document(body)).c_str()));
     ASSERT_NE(read.tree, nullptr);
     const auto* node = static_cast<const RaIpNode*>(kpl_list_access(read.tree->get_node_list(), 0));
-    const auto* entry = static_cast<const RaIpRouteEntry*>(kpl_list_access(node->get_route_table()->get_entries(), 0));
+    const auto* entry =
+        static_cast<const RaIpRouteEntry*>(kpl_list_access(node->get_route_table()->get_entries(), 0));
     ASSERT_EQ(kpl_list_size(entry->get_next_hops()), static_cast<int>(times.size()));
     const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
     for (size_t i = 0; i < times.size(); ++i) {
-        const auto* hop = static_cast<const RaIpRouteNextHop*>(kpl_list_access(entry->get_next_hops(), static_cast<int>(i)));
+        const auto* hop = static_cast<const RaIpRouteNextHop*>(
+            kpl_list_access(entry->get_next_hops(), static_cast<int>(i)));
         const double expected = strtod_l(times[i].c_str(), nullptr, c_locale);
         const double read_time = hop->get_insert_time();
         EXPECT_EQ(std::memcmp(&expected, &read_time, sizeof expected), 0)
@@ -245,7 +267,7 @@ TEST(RaXmlParser, ReadsTimesExactlyAsStrtod) {
 // dictionary, are told apart by their text.
 TEST(RaXmlParser, NamesFromOutsideTheDictionaryAreReadByTheirText) {
     auto* parser = new RaXmlParser;
-    parser->start_document(); // no parse under way: nothing is interned
+    parser->start_document();      // no parse under way: nothing is interned
     std::deque<std::string> texts; // names stay where they are as more are added
     auto name = [&](const char* text) {
         texts.emplace_back(text);
@@ -253,7 +275,7 @@ TEST(RaXmlParser, NamesFromOutsideTheDictionaryAreReadByTheirText) {
     };
     const xmlChar* node_attributes[] = {name("hname"), name("r1"), nullptr};
     const xmlChar* entry_attributes[] = {name("mask"), name("255.255.0.0"), name("addr"), name("10.1.0.0"),
-                                         name("prot"), name("bgp"), nullptr};
+                                         name("prot"), name("bgp"),         nullptr};
     const xmlChar* hop_attributes[] = {name("time"), name("4.5"), name("addr"), name("10.0.0.9"), nullptr};
     for (const char* element : {"NetData", "IpNetwork"}) parser->start_element(name(element), nullptr);
     parser->start_element(name("IpNode"), node_attributes);

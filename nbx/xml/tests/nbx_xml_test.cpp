@@ -108,9 +108,16 @@ TEST(NbxXmlParser, ForwardsEventsToTheStateStackInDocumentOrder) {
                                     "<c>text<![CDATA[<raw>]]></c></doc>")
                      .c_str());
     const std::vector<std::string> expected = {
-        "document",        "start doc in bottom", "start a in doc x=1&< y=\"", "start b in a",
-        "pop b",           "pop a",               "start c in doc",           "pop c",
-        "pop doc",         "pop bottom",
+        "document",
+        "start doc in bottom",
+        "start a in doc x=1&< y=\"",
+        "start b in a",
+        "pop b",
+        "pop a",
+        "start c in doc",
+        "pop c",
+        "pop doc",
+        "pop bottom",
     };
     EXPECT_EQ(parser.events, expected);
     EXPECT_EQ(parser.characters_seen, "text");
@@ -134,11 +141,11 @@ TEST(NbxXmlParser, AnUnhandledRootIsEndedByTheBottomState) {
 TEST(NbxXmlParser, ATruncatedOrMalformedDocumentLeavesNoState) {
     TempDir dir;
     const std::string documents[] = {
-        "<doc><a><b>",                // three states stacked when the file ends
-        "<doc><a><b></c></doc>",      // mismatched end tag
-        "<doc><a x=\"1\" x=\"2\"/>",  // duplicate attribute
-        "\xff\xfe<\x00",              // not XML at all
-        "",                           // empty file
+        "<doc><a><b>",               // three states stacked when the file ends
+        "<doc><a><b></c></doc>",     // mismatched end tag
+        "<doc><a x=\"1\" x=\"2\"/>", // duplicate attribute
+        "\xff\xfe<\x00",             // not XML at all
+        "",                          // empty file
     };
     for (const std::string& text : documents) {
         RecordingParser parser;
@@ -149,8 +156,9 @@ TEST(NbxXmlParser, ATruncatedOrMalformedDocumentLeavesNoState) {
     }
     RecordingParser truncated;
     truncated.parse(dir.write("t.xml", "<doc><a><b>").c_str());
-    const std::vector<std::string> expected = {"document", "start doc in bottom", "start a in doc",
-                                               "start b in a", "pop b", "pop a", "pop doc", "pop bottom"};
+    const std::vector<std::string> expected = {
+        "document", "start doc in bottom", "start a in doc", "start b in a", "pop b", "pop a",
+        "pop doc",  "pop bottom"};
     EXPECT_EQ(truncated.events, expected);
 }
 
@@ -191,13 +199,15 @@ TEST(NbxXmlParser, EntityBombsAreRefusedWithoutExpansion) {
 TEST(NbxXmlParser, NeverLoadsExternalEntitiesOrDtds) {
     TempDir dir;
     dir.write("secret.txt", "SECRET");
-    dir.write("defaults.dtd", "<!ATTLIST doc injected CDATA \"FROM-DTD\">\n<!ENTITY sec SYSTEM \"secret.txt\">");
+    dir.write("defaults.dtd",
+              "<!ATTLIST doc injected CDATA \"FROM-DTD\">\n<!ENTITY sec SYSTEM \"secret.txt\">");
     const std::string documents[] = {
         "<!DOCTYPE doc [<!ENTITY sec SYSTEM \"" + dir.file("secret.txt") + "\">]><doc>&sec;</doc>",
         "<!DOCTYPE doc SYSTEM \"" + dir.file("defaults.dtd") + "\"><doc>&sec;</doc>",
         "<!DOCTYPE doc [<!ENTITY % p SYSTEM \"" + dir.file("defaults.dtd") + "\"> %p;]><doc>&sec;</doc>",
-        "<?xml-stylesheet href=\"" + dir.file("secret.txt") + "\"?><doc><xi:include "
-        "xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"secret.txt\" parse=\"text\"/></doc>",
+        "<?xml-stylesheet href=\"" + dir.file("secret.txt") +
+            "\"?><doc><xi:include "
+            "xmlns:xi=\"http://www.w3.org/2001/XInclude\" href=\"secret.txt\" parse=\"text\"/></doc>",
     };
     for (const std::string& text : documents) {
         RecordingParser parser;

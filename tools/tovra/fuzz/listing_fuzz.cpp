@@ -44,8 +44,7 @@ struct FileClose {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const std::unique_ptr<std::FILE, FileClose> in(
-        fmemopen(const_cast<uint8_t*>(data), size, "r"));
+    const std::unique_ptr<std::FILE, FileClose> in(fmemopen(const_cast<uint8_t*>(data), size, "r"));
     if (!in) return 0;
     tovra::ListingParser parser;
     tovra::Route route;

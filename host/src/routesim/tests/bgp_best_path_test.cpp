@@ -196,7 +196,8 @@ const BgpCase kBestPathCases[] = {
          (*session(n, "rr", "10.0.0.9", "r", "10.0.0.100").first)["Route Reflector Client"] = true;
          session(n, "b2", "10.0.0.2", "r", "10.0.0.100");
          for (const std::string b : {"b1", "b2"})
-             for (json& row : n.node_attributes(b)["BGP Parameters"][0]["Neighbor Information"]) row["Next Hop Self"] = true;
+             for (json& row : n.node_attributes(b)["BGP Parameters"][0]["Neighbor Information"])
+                 row["Next Hop Self"] = true;
          external_peer(n, f, "x1", 300, "10.255.0.5", "b1", "10.0.1.0/30", {record(kPrefix, "", "300")});
          external_peer(n, f, "x2", 400, "10.255.0.6", "b2", "10.0.2.0/30", {record(kPrefix, "", "400")});
      },
@@ -213,7 +214,8 @@ TEST(BestPathOrder, ShorterClusterListBeforeLowerNeighbourAddress) {
     TestNet net;
     RouteFiles files;
     net.bridge("sw");
-    const std::vector<std::pair<std::string, int>> lan = {{"r", 100}, {"rr1", 11}, {"rr2", 12}, {"rr3", 3}, {"b1", 1}};
+    const std::vector<std::pair<std::string, int>> lan = {
+        {"r", 100}, {"rr1", 11}, {"rr2", 12}, {"rr3", 3}, {"b1", 1}};
     for (const auto& [router, host] : lan) {
         bgp_router(net, router, 100, named("10.255.0.", host));
         net.interface(router, "lan", named("10.0.0.", host) + "/24");
@@ -224,7 +226,8 @@ TEST(BestPathOrder, ShorterClusterListBeforeLowerNeighbourAddress) {
     session(net, "rr2", "10.0.0.12", "rr3", "10.0.0.3");
     (*session(net, "rr1", "10.0.0.11", "r", "10.0.0.100").first)["Route Reflector Client"] = true;
     (*session(net, "rr3", "10.0.0.3", "r", "10.0.0.100").first)["Route Reflector Client"] = true;
-    for (json& row : net.node_attributes("b1")["BGP Parameters"][0]["Neighbor Information"]) row["Next Hop Self"] = true;
+    for (json& row : net.node_attributes("b1")["BGP Parameters"][0]["Neighbor Information"])
+        row["Next Hop Self"] = true;
     external_peer(net, files, "x1", 300, "10.255.0.5", "b1", "10.0.1.0/30", {record(kPrefix, "", "300")});
     const Result result = run_with_files(net, files, "ClusterList");
     EXPECT_EQ(warnings_text(result), "");

@@ -45,12 +45,14 @@ std::pair<json*, json*> session(TestNet& net, const std::string& a, const std::s
     return {a_row, b_row};
 }
 
-std::pair<json*, json*> peer(TestNet& net, const std::string& a, const std::string& b, const std::string& subnet) {
+std::pair<json*, json*> peer(TestNet& net, const std::string& a, const std::string& b,
+                             const std::string& subnet) {
     net.connect(a, b, subnet);
     return session(net, a, host_address(subnet, 1), b, host_address(subnet, 2));
 }
 
-void bgp_network(TestNet& net, const std::string& router, const std::string& address, const std::string& mask) {
+void bgp_network(TestNet& net, const std::string& router, const std::string& address,
+                 const std::string& mask) {
     json& rows = bgp_params(net, router)["Networks"];
     if (rows.is_null()) rows = json::array();
     rows.push_back({{"Address", address}, {"Subnet Mask", mask}});
@@ -58,14 +60,16 @@ void bgp_network(TestNet& net, const std::string& router, const std::string& add
 
 void bgp_redistribute(TestNet& net, const std::string& router, const std::string& protocol, int process) {
     json& params = bgp_params(net, router);
-    if (!params.contains("Redistribution")) params["Redistribution"] = json::array({{{"Routing Protocols", json::array({json::object()})}}});
+    if (!params.contains("Redistribution"))
+        params["Redistribution"] = json::array({{{"Routing Protocols", json::array({json::object()})}}});
     json entry = {{"Redistribution", 1}};
     if (process > 0) entry["Process Tag"] = process;
     params["Redistribution"][0]["Routing Protocols"][0][protocol] = json::array({entry});
 }
 
-void external_peer(TestNet& net, RouteFiles& files, const std::string& name, int as, const std::string& router_id,
-                   const std::string& router, const std::string& subnet, const std::vector<std::string>& records) {
+void external_peer(TestNet& net, RouteFiles& files, const std::string& name, int as,
+                   const std::string& router_id, const std::string& router, const std::string& subnet,
+                   const std::vector<std::string>& records) {
     net.external_as(name, as);
     if (!router_id.empty()) net.router(name)["Router ID"] = router_id;
     auto [router_row, node_row] = peer(net, router, name, subnet);
@@ -82,7 +86,8 @@ std::string record(const std::string& network, const std::string& med, const std
 }
 
 Result run_with_files(const TestNet& net, const RouteFiles& files, const std::string& directory_name) {
-    const std::filesystem::path directory = std::filesystem::path(testing::TempDir()) / ("routesim_bgp_" + directory_name);
+    const std::filesystem::path directory =
+        std::filesystem::path(testing::TempDir()) / ("routesim_bgp_" + directory_name);
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     for (const auto& [name, text] : files) std::ofstream(directory / (name + ".gdf")) << text;
@@ -98,7 +103,8 @@ void check_bgp_case(const BgpCase& c) {
     RouteFiles files;
     c.build(net, files);
     const Result result = run_with_files(net, files, c.name);
-    for (const Expected& e : c.routes) EXPECT_EQ(route_line(result, e.router, e.prefix), e.line) << "at " << e.router;
+    for (const Expected& e : c.routes)
+        EXPECT_EQ(route_line(result, e.router, e.prefix), e.line) << "at " << e.router;
     const std::string warnings = warnings_text(result);
     if (c.warning.empty())
         EXPECT_EQ(warnings, "");

@@ -27,8 +27,10 @@ std::pair<json*, json*> session(TestNet& net, const std::string& a, const std::s
                                 const std::string& b, const std::string& b_address);
 // a and b linked in subnet (a .1, b .2) with a session between those
 // addresses.
-std::pair<json*, json*> peer(TestNet& net, const std::string& a, const std::string& b, const std::string& subnet);
-void bgp_network(TestNet& net, const std::string& router, const std::string& address, const std::string& mask);
+std::pair<json*, json*> peer(TestNet& net, const std::string& a, const std::string& b,
+                             const std::string& subnet);
+void bgp_network(TestNet& net, const std::string& router, const std::string& address,
+                 const std::string& mask);
 // "Directly Connected", "Static" or "OSPF" (with a process tag when > 0).
 void bgp_redistribute(TestNet& net, const std::string& router, const std::string& protocol, int process = 0);
 
@@ -37,8 +39,9 @@ using RouteFiles = std::map<std::string, std::string>;
 
 // An external AS node linked to router in subnet (router .1, node .2),
 // peering with it and announcing the route file called name to it.
-void external_peer(TestNet& net, RouteFiles& files, const std::string& name, int as, const std::string& router_id,
-                   const std::string& router, const std::string& subnet, const std::vector<std::string>& records);
+void external_peer(TestNet& net, RouteFiles& files, const std::string& name, int as,
+                   const std::string& router_id, const std::string& router, const std::string& subnet,
+                   const std::vector<std::string>& records);
 // One record line: network;next hop;MED;local preference;AS path;origin;
 std::string record(const std::string& network, const std::string& med, const std::string& as_path,
                    const std::string& origin = "i");

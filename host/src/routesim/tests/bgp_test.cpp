@@ -40,7 +40,8 @@ json& row(TestNet& net, const std::string& router, int k) {
 void internal_after_external(TestNet& net, RouteFiles& files) {
     bgp_router(net, "r1", 200, "10.255.0.1");
     bgp_router(net, "r2", 200, "10.255.0.2");
-    external_peer(net, files, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("198.51.100.0/24", "", "300")});
+    external_peer(net, files, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30",
+                  {record("198.51.100.0/24", "", "300")});
     peer(net, "r1", "r2", "10.0.12.0/30");
 }
 
@@ -60,7 +61,8 @@ class BgpRules : public testing::TestWithParam<BgpCase> {};
 TEST_P(BgpRules, Hold) { check_bgp_case(GetParam()); }
 
 const BgpCase kSessionCases[] = {
-    {"ExternalAcrossASharedSubnetOwnRouteStaysOutOfItsTable", [](TestNet& n, RouteFiles&) { two_ases(n); },
+    {"ExternalAcrossASharedSubnetOwnRouteStaysOutOfItsTable",
+     [](TestNet& n, RouteFiles&) { two_ases(n); },
      {{"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"},
       {"r2", "172.16.1.0/24", "172.16.1.0/24 direct 0 via 172.16.1.1"}}},
     {"RemoteAsOtherThanThePeers",
@@ -175,7 +177,8 @@ const BgpCase kSessionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sessions, BgpRules, testing::ValuesIn(kSessionCases), bgp_case_name);
 
 const BgpCase kPropagationCases[] = {
-    {"InternalRoutesNotPassedToInternalPeers", [](TestNet& n, RouteFiles&) { internal_chain(n); },
+    {"InternalRoutesNotPassedToInternalPeers",
+     [](TestNet& n, RouteFiles&) { internal_chain(n); },
      {{"r2", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.1"}, {"r3", "172.16.1.0/24", "none"}}},
     {"ReflectorPassesClientRoutesToEveryone",
      [](TestNet& n, RouteFiles&) {
@@ -250,8 +253,10 @@ const BgpCase kPropagationCases[] = {
          bgp_router(n, "r", 100, "10.255.0.1");
          bgp_router(n, "r1", 100, "10.255.0.2");
          bgp_router(n, "r2", 100, "10.255.0.3");
-         external_peer(n, f, "x1", 300, "10.255.0.8", "r1", "192.0.2.0/30", {record("192.0.0.0/16", "", "300")});
-         external_peer(n, f, "x2", 400, "10.255.0.9", "r2", "10.0.2.0/30", {record("192.0.0.0/16", "", "400")});
+         external_peer(n, f, "x1", 300, "10.255.0.8", "r1", "192.0.2.0/30",
+                       {record("192.0.0.0/16", "", "300")});
+         external_peer(n, f, "x2", 400, "10.255.0.9", "r2", "10.0.2.0/30",
+                       {record("192.0.0.0/16", "", "400")});
          (*peer(n, "r", "r1", "10.0.91.0/30").first)["Local Preference"] = 200;
          (*peer(n, "r", "r2", "10.0.92.0/30").second)["Next Hop Self"] = true;
      },
@@ -262,9 +267,11 @@ const BgpCase kPropagationCases[] = {
      [](TestNet& n, RouteFiles& f) {
          bgp_router(n, "r", 100, "10.255.0.1");
          bgp_router(n, "r2", 100, "10.255.0.2");
-         external_peer(n, f, "x1", 300, "10.255.0.8", "r", "10.0.1.0/30", {record("198.51.100.0/24", "", "300,301")});
+         external_peer(n, f, "x1", 300, "10.255.0.8", "r", "10.0.1.0/30",
+                       {record("198.51.100.0/24", "", "300,301")});
          row(n, "r", 0)["Local Preference"] = 200;
-         external_peer(n, f, "x2", 400, "10.255.0.9", "r2", "10.0.2.0/30", {record("198.51.100.0/24", "", "400")});
+         external_peer(n, f, "x2", 400, "10.255.0.9", "r2", "10.0.2.0/30",
+                       {record("198.51.100.0/24", "", "400")});
          auto rows = peer(n, "r", "r2", "10.0.99.0/30");
          (*rows.first)["Next Hop Self"] = true;
          (*rows.second)["Next Hop Self"] = true;
@@ -275,9 +282,11 @@ const BgpCase kPropagationCases[] = {
      [](TestNet& n, RouteFiles& f) {
          bgp_router(n, "r", 100, "10.255.0.1");
          bgp_router(n, "r2", 100, "10.255.0.2");
-         external_peer(n, f, "x1", 300, "10.255.0.8", "r", "10.0.1.0/30", {record("198.51.100.0/24", "", "300,301")});
+         external_peer(n, f, "x1", 300, "10.255.0.8", "r", "10.0.1.0/30",
+                       {record("198.51.100.0/24", "", "300,301")});
          row(n, "r", 0)["Local Preference"] = 200;
-         external_peer(n, f, "x2", 400, "10.255.0.9", "r2", "10.0.2.0/30", {record("198.51.100.0/24", "", "400")});
+         external_peer(n, f, "x2", 400, "10.255.0.9", "r2", "10.0.2.0/30",
+                       {record("198.51.100.0/24", "", "400")});
          auto rows = peer(n, "r", "r2", "10.0.99.0/30");
          (*rows.first)["Next Hop Self"] = true;
          (*rows.second)["Next Hop Self"] = true;
@@ -358,10 +367,12 @@ const BgpCase kOriginationCases[] = {
          peer(n, "r", "r3", "10.0.13.0/30");
      },
      {{"r3", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.13.1"}}},
-    {"RedistributedOspfRoutesCarryTheirCostAsMed", [](TestNet& n, RouteFiles&) { ospf_behind(n, 1); },
+    {"RedistributedOspfRoutesCarryTheirCostAsMed",
+     [](TestNet& n, RouteFiles&) { ospf_behind(n, 1); },
      {{"r1", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.12.2"},
       {"r2", "10.9.0.0/24", "10.9.0.0/24 ospf 20 via 10.0.20.1"}}},
-    {"RedistributionOfAnotherOspfProcessTakesNothing", [](TestNet& n, RouteFiles&) { ospf_behind(n, 2); },
+    {"RedistributionOfAnotherOspfProcessTakesNothing",
+     [](TestNet& n, RouteFiles&) { ospf_behind(n, 2); },
      {{"r1", "10.9.0.0/24", "none"}}},
     {"RedistributedConnectedAndStaticIncludingTheDefault",
      [](TestNet& n, RouteFiles&) {
@@ -398,8 +409,8 @@ const BgpCase kExternalNodeCases[] = {
      [](TestNet& n, RouteFiles& f) {
          bgp_router(n, "r", 100);
          external_peer(n, f, "x", 300, "", "r", "10.0.1.0/30",
-                       {record("12.0.0.0", "", "300"), record("172.20.0.0", "", "300"), record("192.168.7.0", "", "300"),
-                        record("172.21.0.0/20", "", "300")});
+                       {record("12.0.0.0", "", "300"), record("172.20.0.0", "", "300"),
+                        record("192.168.7.0", "", "300"), record("172.21.0.0/20", "", "300")});
      },
      {{"r", "12.0.0.0/8", "12.0.0.0/8 bgp 0 via 10.0.1.2"},
       {"r", "172.20.0.0/16", "172.20.0.0/16 bgp 0 via 10.0.1.2"},
@@ -417,8 +428,10 @@ const BgpCase kExternalNodeCases[] = {
     {"LeadingCopyOfTheNodesAsNotRepeated",
      [](TestNet& n, RouteFiles& f) {
          bgp_router(n, "r", 100);
-         external_peer(n, f, "x1", 300, "10.255.0.9", "r", "10.0.1.0/30", {record("198.51.100.0/24", "", "300,500")});
-         external_peer(n, f, "x2", 400, "10.255.0.1", "r", "10.0.2.0/30", {record("198.51.100.0/24", "", "600,700")});
+         external_peer(n, f, "x1", 300, "10.255.0.9", "r", "10.0.1.0/30",
+                       {record("198.51.100.0/24", "", "300,500")});
+         external_peer(n, f, "x2", 400, "10.255.0.1", "r", "10.0.2.0/30",
+                       {record("198.51.100.0/24", "", "600,700")});
      },
      {{"r", "198.51.100.0/24", "198.51.100.0/24 bgp 0 via 10.0.1.2"}}},
     {"RecordWithTheReceiversAsInItsPathDropped",
@@ -458,7 +471,8 @@ const BgpCase kExternalNodeCases[] = {
          bgp_router(n, "r", 100);
          external_peer(n, f, "x", 300, "", "r", "10.0.1.0/30", {record("198.51.100.0/24", "1", "300")});
          neighbor(n, "x", "10.0.1.1", 100)["Route File"] = "x2";
-         f["x2"] = "#\n" + record("198.51.100.0/24", "2", "300") + "\n" + record("203.0.113.0/24", "3", "300") + "\n";
+         f["x2"] = "#\n" + record("198.51.100.0/24", "2", "300") + "\n" +
+                   record("203.0.113.0/24", "3", "300") + "\n";
      },
      {{"r", "198.51.100.0/24", "198.51.100.0/24 bgp 1 via 10.0.1.2"},
       {"r", "203.0.113.0/24", "203.0.113.0/24 bgp 3 via 10.0.1.2"}}},
@@ -529,10 +543,11 @@ TEST(Bgp, RowsNamingOneNeighbourTwiceAreOne) {
     neighbor(net, "r1", "10.0.12.2", 200)["Local Preference"] = 300;
     const Result result = net.run();
     EXPECT_EQ(route_line(result, "r1", "172.16.1.0/24"), "172.16.1.0/24 bgp 0 via 10.0.12.2");
-    EXPECT_EQ(warnings_text(result),
-              "top.r1: BGP neighbour 10.0.12.2 (\"BGP Parameters [0].Neighbor Information [1]\") is named by "
-              "\"BGP Parameters [0].Neighbor Information [0]\" too, with other settings; those of \"BGP Parameters "
-              "[0].Neighbor Information [0]\" count\n");
+    EXPECT_EQ(
+        warnings_text(result),
+        "top.r1: BGP neighbour 10.0.12.2 (\"BGP Parameters [0].Neighbor Information [1]\") is named by "
+        "\"BGP Parameters [0].Neighbor Information [0]\" too, with other settings; those of \"BGP Parameters "
+        "[0].Neighbor Information [0]\" count\n");
     EXPECT_EQ(result.summary.at(Protocol::Bgp).sessions_configured, 1);
 }
 
@@ -560,7 +575,8 @@ TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
     EXPECT_EQ(result.rounds, 12);
     ASSERT_FALSE(result.unsettled.empty());
     EXPECT_EQ(to_string(result.unsettled.front().prefix), "172.16.1.0/24");
-    EXPECT_NE(warnings_text(result).find("the route to 172.16.1.0/24 did not settle in 12 rounds"), std::string::npos)
+    EXPECT_NE(warnings_text(result).find("the route to 172.16.1.0/24 did not settle in 12 rounds"),
+              std::string::npos)
         << warnings_text(result);
 }
 

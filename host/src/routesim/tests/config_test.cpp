@@ -53,8 +53,9 @@ TEST(RouterId, DefaultsAndConfigured) {
     EXPECT_EQ(dotted(r.network.routers[1].router_id), "10.9.0.2"); // secondaries count
     EXPECT_EQ(dotted(r.network.routers[2].router_id), "1.1.1.1");
     EXPECT_EQ(dotted(r.network.routers[3].router_id), "10.0.0.4");
-    EXPECT_EQ(texts(r.warnings),
-              "top.d: \"IP Routing Parameters [0].Router ID\" is \"one\", not a dotted address; 10.0.0.4 is used\n");
+    EXPECT_EQ(
+        texts(r.warnings),
+        "top.d: \"IP Routing Parameters [0].Router ID\" is \"one\", not a dotted address; 10.0.0.4 is used\n");
 }
 
 TEST(Configuration, DefaultsOfOspfAndBgp) {
@@ -63,11 +64,11 @@ TEST(Configuration, DefaultsOfOspfAndBgp) {
     net.ospf("a", "ge0");
     json& params = net.ospf_params("a");
     params["Redistribution"] = json::array({{{"Protocol", "Static"}, {"Metric", 5}},
-                                             {{"Protocol", "BGP"}},
-                                             {{"Protocol", "Static"}, {"Metric Type", 1}}});
+                                            {{"Protocol", "BGP"}},
+                                            {{"Protocol", "Static"}, {"Metric Type", 1}}});
     net.ip("a")["Autonomous System Number"] = 65000;
-    net.node_attributes("a")["BGP Parameters"] =
-        json::array({{{"Neighbor Information", json::array({{{"IP Address", "10.0.0.2"}, {"Remote AS", 65001}}})}}});
+    net.node_attributes("a")["BGP Parameters"] = json::array(
+        {{{"Neighbor Information", json::array({{{"IP Address", "10.0.0.2"}, {"Remote AS", 65001}}})}}});
     const Read r = read(net);
     const Router& a = r.network.routers.at(0);
     EXPECT_EQ(a.ospf.process, 1);
@@ -116,7 +117,8 @@ const WarningCase kWarningCases[] = {
     {"BadAddress", [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Subnet Mask"] = "255.0.255.0"; },
      "top.a: \"IP Routing Parameters [0].Interface Information [1]\" has no usable address (\"10.0.1.1\" with mask "
      "\"255.0.255.0\"); the address is left out"},
-    {"PrefixLengthNotADigit", [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Address"] = "10.0.1.1/\u00e9"; },
+    {"PrefixLengthNotADigit",
+     [](TestNet& n) { n.interface("a", "ge1", "10.0.1.1/24")["Address"] = "10.0.1.1/\u00e9"; },
      "\"IP Routing Parameters [0].Interface Information [1]\" has no usable address (\"10.0.1.1/\u00e9\")"},
     {"BadStatus", [](TestNet& n) { n.ip("a")["Interface Information"][0]["Status"] = "Down"; },
      "is \"Down\", neither \"Active\" nor \"Shutdown\"; the interface is taken as active"},
@@ -126,7 +128,9 @@ const WarningCase kWarningCases[] = {
      "\"OSPF Parameters [0].Interface Information [0].Area\" is \"backbone\", not an area ID; interface ge0 does not "
      "run OSPF"},
     {"UnknownRedistributedProtocol",
-     [](TestNet& n) { n.ospf_params("a")["Redistribution"] = json::array({{{"Protocol", "RIP"}}}); },
+     [](TestNet& n) {
+         n.ospf_params("a")["Redistribution"] = json::array({{{"Protocol", "RIP"}}});
+     },
      "\"OSPF Parameters [0].Redistribution [0].Protocol\" is \"RIP\"; only"},
     {"NeighboursWithoutAs",
      [](TestNet& n) {
@@ -138,8 +142,8 @@ const WarningCase kWarningCases[] = {
     {"BadNeighbour",
      [](TestNet& n) {
          n.ip("a")["Autonomous System Number"] = 1;
-         n.node_attributes("a")["BGP Parameters"] =
-             json::array({{{"Neighbor Information", json::array({{{"IP Address", "10.0.0"}, {"Remote AS", 2}}})}}});
+         n.node_attributes("a")["BGP Parameters"] = json::array(
+             {{{"Neighbor Information", json::array({{{"IP Address", "10.0.0"}, {"Remote AS", 2}}})}}});
      },
      "\"BGP Parameters [0].Neighbor Information [0]\" has no usable \"IP Address\" (\"10.0.0\") and \"Remote AS\""},
     {"AddressOfTwoRouters", [](TestNet& n) { n.interface("b", "ge0", "10.0.0.1/24"); },
@@ -148,8 +152,10 @@ const WarningCase kWarningCases[] = {
      [](TestNet& n) {
          n.external_as("x", 64500);
          n.interface("x", "ge0", "10.0.0.9/24");
-         n.node_attributes("x")["BGP Parameters"] = json::array({{{"Neighbor Information",
-             json::array({{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "nowhere"}}})}}});
+         n.node_attributes("x")["BGP Parameters"] = json::array(
+             {{{"Neighbor Information",
+                json::array(
+                    {{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "nowhere"}}})}}});
      },
      "top.x: route file nowhere.gdf is in none of the model directories nor beside the model"},
 };
@@ -163,7 +169,8 @@ std::string describe(const std::vector<AnnouncedRoute>& routes) {
     std::string text;
     for (const AnnouncedRoute& r : routes) {
         text += to_string(r.prefix) + " [";
-        for (size_t i = 0; i < r.as_path.size(); ++i) text += std::string(i ? " " : "") + std::to_string(r.as_path[i]);
+        for (size_t i = 0; i < r.as_path.size(); ++i)
+            text += std::string(i ? " " : "") + std::to_string(r.as_path[i]);
         text += "] " + std::to_string(static_cast<int>(r.origin)) + " med " + std::to_string(r.med) + "\n";
     }
     return text;
@@ -192,25 +199,26 @@ TEST(RouteFile, RecordsAsTheImportWritesThem) {
 
 TEST(RouteFile, LinesThatAreNoRecordReportedWithTheirNumber) {
     std::istringstream in("#header\n"
-                          "10.1.0.0/16;1.1.1.1;;;100;i\n"       // fine without the last ";"
+                          "10.1.0.0/16;1.1.1.1;;;100;i\n" // fine without the last ";"
                           "10.2.0.0/33;1.1.1.1;;;100;i;\n"
                           "garbage\n"
                           "10.3.0.0/16;1.1.1.1;x;;100;i;\n"
                           "10.4.0.0/16;1.1.1.1;;;100,-3;i;\n"
                           "10.5.0.0/16;1.1.1.1;;;100;z;\n"
-                          "230.0.0.0;1.1.1.1;;;100;i;\n"        // no class mask
+                          "230.0.0.0;1.1.1.1;;;100;i;\n" // no class mask
                           "\n"
                           "10.6.0.0/16;1.1.1.1;;;100;i;\n");
     Warnings warnings;
     const auto routes = read_route_records(in, "f.gdf", 1, "top.x", warnings);
     EXPECT_EQ(describe(routes), "10.1.0.0/16 [1 100] 0 med 0\n10.6.0.0/16 [1 100] 0 med 0\n");
-    EXPECT_EQ(texts(warnings),
-              "top.x: route file f.gdf line 3: \"10.2.0.0/33\" is not a network; the line is skipped\n"
-              "top.x: route file f.gdf line 4: expected 6 fields separated by \";\", found 1; the line is skipped\n"
-              "top.x: route file f.gdf line 5: MED \"x\" is not a number; the line is skipped\n"
-              "top.x: route file f.gdf line 6: AS path \"100,-3\" is not a list of AS numbers; the line is skipped\n"
-              "top.x: route file f.gdf line 7: origin \"z\" is none of \"i\", \"e\", \"?\"; the line is skipped\n"
-              "top.x: route file f.gdf line 8: \"230.0.0.0\" is not a network; the line is skipped\n");
+    EXPECT_EQ(
+        texts(warnings),
+        "top.x: route file f.gdf line 3: \"10.2.0.0/33\" is not a network; the line is skipped\n"
+        "top.x: route file f.gdf line 4: expected 6 fields separated by \";\", found 1; the line is skipped\n"
+        "top.x: route file f.gdf line 5: MED \"x\" is not a number; the line is skipped\n"
+        "top.x: route file f.gdf line 6: AS path \"100,-3\" is not a list of AS numbers; the line is skipped\n"
+        "top.x: route file f.gdf line 7: origin \"z\" is none of \"i\", \"e\", \"?\"; the line is skipped\n"
+        "top.x: route file f.gdf line 8: \"230.0.0.0\" is not a network; the line is skipped\n");
 }
 
 TEST(RouteFile, FoundInTheFirstDirectoryThatHasItAndReadForExternalAsNodesOnly) {
@@ -223,13 +231,15 @@ TEST(RouteFile, FoundInTheFirstDirectoryThatHasItAndReadForExternalAsNodesOnly) 
     TestNet net;
     net.external_as("x", 64500);
     net.interface("x", "ge0", "10.0.0.9/24");
-    net.node_attributes("x")["BGP Parameters"] = json::array({{{"Neighbor Information",
-        json::array({{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "peer"}},
-                     {{"IP Address", "10.0.0.2"}, {"Remote AS", 65000}}})}}});
+    net.node_attributes("x")["BGP Parameters"] = json::array(
+        {{{"Neighbor Information",
+           json::array({{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "peer"}},
+                        {{"IP Address", "10.0.0.2"}, {"Remote AS", 65000}}})}}});
     net.interface("r", "ge0", "10.0.0.1/24");
     net.ip("r")["Autonomous System Number"] = 65000;
-    net.node_attributes("r")["BGP Parameters"] = json::array({{{"Neighbor Information",
-        json::array({{{"IP Address", "10.0.0.9"}, {"Remote AS", 64500}, {"Route File", "peer"}}})}}});
+    net.node_attributes("r")["BGP Parameters"] = json::array(
+        {{{"Neighbor Information",
+           json::array({{{"IP Address", "10.0.0.9"}, {"Remote AS", 64500}, {"Route File", "peer"}}})}}});
     const Read r = read(net, {(base / "one").string(), (base / "two").string()});
     std::filesystem::remove_all(base);
     ASSERT_EQ(r.network.routers.size(), 2u);
@@ -237,8 +247,9 @@ TEST(RouteFile, FoundInTheFirstDirectoryThatHasItAndReadForExternalAsNodesOnly) 
     EXPECT_EQ(describe(r.network.routers[0].bgp.neighbors[0].announced), "192.0.2.0/24 [64500 7] 0 med 0\n");
     EXPECT_TRUE(r.network.routers[0].bgp.neighbors[1].announced.empty());
     EXPECT_TRUE(r.network.routers[1].bgp.neighbors[0].announced.empty());
-    EXPECT_EQ(texts(r.warnings), "top.r: \"BGP Parameters [0].Neighbor Information [0].Route File\" is set on a router "
-                                 "that is no external AS node; it is not read\n");
+    EXPECT_EQ(texts(r.warnings),
+              "top.r: \"BGP Parameters [0].Neighbor Information [0].Route File\" is set on a router "
+              "that is no external AS node; it is not read\n");
 }
 
 TEST(Segments, SwitchesJoinTheirLinksHostsDoNot) {
@@ -246,7 +257,14 @@ TEST(Segments, SwitchesJoinTheirLinksHostsDoNot) {
     net.bridge("sw1");
     net.bridge("sw2");
     net.host("pc", "10.0.0.50/24");
-    for (const char* r : {"a", "b", "c", "d"}) net.interface(r, "ge0", std::string("10.0.0.") + (r[0] == 'a' ? "1" : r[0] == 'b' ? "2" : r[0] == 'c' ? "3" : "4") + "/24");
+    for (const char* r : {"a", "b", "c", "d"})
+        net.interface(r, "ge0",
+                      std::string("10.0.0.") +
+                          (r[0] == 'a'   ? "1"
+                           : r[0] == 'b' ? "2"
+                           : r[0] == 'c' ? "3"
+                                         : "4") +
+                          "/24");
     net.link("a", "ge0", "sw1", "p1");
     net.link("sw1", "up", "sw2", "down");
     net.link("b", "ge0", "sw2", "p1");

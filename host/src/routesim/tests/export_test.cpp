@@ -15,10 +15,14 @@ namespace {
 
 int protocol_code(Protocol protocol) {
     switch (protocol) {
-    case Protocol::Direct: return RAC_PROTOCOL_DIRECT;
-    case Protocol::Static: return RAC_PROTOCOL_STATIC;
-    case Protocol::Ospf: return RAC_PROTOCOL_OSPF;
-    case Protocol::Bgp: return RAC_PROTOCOL_BGP;
+    case Protocol::Direct:
+        return RAC_PROTOCOL_DIRECT;
+    case Protocol::Static:
+        return RAC_PROTOCOL_STATIC;
+    case Protocol::Ospf:
+        return RAC_PROTOCOL_OSPF;
+    case Protocol::Bgp:
+        return RAC_PROTOCOL_BGP;
     }
     return RAC_PROTOCOL_NONE;
 }
@@ -77,7 +81,8 @@ protected:
 Route route(const char* prefix, Protocol protocol, int process, int metric, std::vector<NextHop> hops) {
     Route r;
     const std::string text = prefix;
-    r.prefix = Prefix::of(*parse_address(text.substr(0, text.find('/'))), std::stoi(text.substr(text.find('/') + 1)));
+    r.prefix = Prefix::of(*parse_address(text.substr(0, text.find('/'))),
+                          std::stoi(text.substr(text.find('/') + 1)));
     r.protocol = protocol;
     r.process = process;
     r.metric = metric;
@@ -126,7 +131,8 @@ TEST_F(ExportFile, ASimulatedNetwork) {
 }
 
 TEST_F(ExportFile, FailuresLeaveNothingBehind) {
-    EXPECT_EQ(write_export_file(Result{}, (dir_ / "missing" / "x.atv.xml").string()), ExportStatus::OpenFailed);
+    EXPECT_EQ(write_export_file(Result{}, (dir_ / "missing" / "x.atv.xml").string()),
+              ExportStatus::OpenFailed);
     // The file cannot take the place of a directory: written, then refused.
     std::filesystem::create_directory(dir_ / "taken");
     EXPECT_EQ(write_export_file(Result{}, (dir_ / "taken").string()), ExportStatus::WriteFailed);
@@ -141,7 +147,7 @@ TEST_F(ExportFile, ReplacesAnEarlierFileWithAPlainFilesMode) {
     std::ofstream(path) << "earlier";
     ASSERT_EQ(write_export_file(Result{}, path), ExportStatus::Written);
     EXPECT_EQ(contents(path).rfind("<?xml", 0), 0u);
-    struct stat status{};
+    struct stat status {};
     ASSERT_EQ(::stat(path.c_str(), &status), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);

@@ -33,10 +33,10 @@ struct Stub {
 
 struct Model {
     int routers = 0;
-    std::map<int, std::set<int>> area_routers; // area -> routers
+    std::map<int, std::set<int>> area_routers;         // area -> routers
     std::map<int, std::vector<std::vector<Hop>>> hops; // area -> per router
-    std::map<int, std::vector<Stub>> stubs;             // area -> stubs
-    std::vector<std::set<Prefix>> connected;            // per router
+    std::map<int, std::vector<Stub>> stubs;            // area -> stubs
+    std::vector<std::set<Prefix>> connected;           // per router
 };
 
 std::string name(int r) { return std::string("r") + std::to_string(r); }
@@ -73,7 +73,9 @@ Model random_network(std::mt19937& random, TestNet& net, int max_areas = 3) {
     // A LAN per router and area.
     for (int r = 0; r < m.routers; ++r)
         for (int a : areas_of[static_cast<size_t>(r)])
-            add_interface(r, (172u << 24) | ((16u + static_cast<uint32_t>(a)) << 16) | (static_cast<uint32_t>(r) << 8) | 1,
+            add_interface(r,
+                          (172u << 24) | ((16u + static_cast<uint32_t>(a)) << 16) |
+                              (static_cast<uint32_t>(r) << 8) | 1,
                           24, a, pick(1, 20), true);
     // Point-to-point links and switched segments inside each area.
     Address next_link = 10u << 24;
@@ -104,14 +106,16 @@ Model random_network(std::mt19937& random, TestNet& net, int max_areas = 3) {
             for (int r : list)
                 if (pick(0, 2) > 0 && on_segment.size() < 4) on_segment.push_back({r, pick(1, 30)});
             for (const auto& [r, cost] : on_segment) {
-                const std::string i = add_interface(r, base + 1 + static_cast<uint32_t>(r), 24, a, cost, false);
+                const std::string i =
+                    add_interface(r, base + 1 + static_cast<uint32_t>(r), 24, a, cost, false);
                 net.link(name(r), i, sw, std::string("p") + std::to_string(r));
             }
             if (on_segment.size() >= 2)
                 for (const auto& [r, cost] : on_segment)
                     for (const auto& [s, unused] : on_segment)
                         if (r != s)
-                            m.hops[a][static_cast<size_t>(r)].push_back({s, cost, base + 1 + static_cast<uint32_t>(s)});
+                            m.hops[a][static_cast<size_t>(r)].push_back(
+                                {s, cost, base + 1 + static_cast<uint32_t>(s)});
         }
     }
     return m;
@@ -139,10 +143,12 @@ struct Want {
 };
 
 // The first hops of r towards target in area that lie on a shortest path.
-std::set<Address> first_hops(const Model& m, int area, const std::vector<std::vector<long>>& d, int r, int target) {
+std::set<Address> first_hops(const Model& m, int area, const std::vector<std::vector<long>>& d, int r,
+                             int target) {
     std::set<Address> hops;
     for (const Hop& hop : m.hops.at(area)[static_cast<size_t>(r)])
-        if (hop.cost + d[static_cast<size_t>(hop.to)][static_cast<size_t>(target)] == d[static_cast<size_t>(r)][static_cast<size_t>(target)])
+        if (hop.cost + d[static_cast<size_t>(hop.to)][static_cast<size_t>(target)] ==
+            d[static_cast<size_t>(r)][static_cast<size_t>(target)])
             hops.insert(hop.address);
     return hops;
 }
@@ -161,7 +167,9 @@ std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
     const size_t n = static_cast<size_t>(m.routers);
     std::map<int, std::vector<std::vector<long>>> d;
     for (const auto& [a, members] : m.area_routers) d[a] = distances(m, a);
-    auto in_area = [&](int r, int a) { return m.area_routers.contains(a) && m.area_routers.at(a).contains(r); };
+    auto in_area = [&](int r, int a) {
+        return m.area_routers.contains(a) && m.area_routers.at(a).contains(r);
+    };
     std::vector<bool> border(n, false);
     for (size_t r = 0; r < n; ++r) {
         int count = 0;
@@ -236,12 +244,16 @@ TEST(OspfOracle, ShortestPathsAndEveryEqualCostNextHop) {
                 w.cost = route.metric;
                 for (const NextHop& hop : route.next_hops) w.hops.insert(hop.address);
             }
-            ASSERT_EQ(got.size(), want[static_cast<size_t>(r)].size()) << "seed " << seed << " router " << name(r) << "\n"
-                                                                      << table_text(result, name(r));
+            ASSERT_EQ(got.size(), want[static_cast<size_t>(r)].size())
+                << "seed " << seed << " router " << name(r) << "\n"
+                << table_text(result, name(r));
             for (const auto& [prefix, w] : want[static_cast<size_t>(r)]) {
-                ASSERT_TRUE(got.contains(prefix)) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
-                EXPECT_EQ(got[prefix].cost, w.cost) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
-                EXPECT_EQ(got[prefix].hops, w.hops) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                ASSERT_TRUE(got.contains(prefix))
+                    << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].cost, w.cost)
+                    << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].hops, w.hops)
+                    << "seed " << seed << " " << name(r) << " " << to_string(prefix);
             }
         }
     }
@@ -286,7 +298,8 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
                     for (const Stub& stub : m.stubs.at(0))
                         if (stub.router == r) own.push_back(stub);
                     const Stub& on = own[static_cast<size_t>(pick(0, static_cast<int>(own.size()) - 1))];
-                    forwarding = on.prefix.address + (on.prefix.length == 30 ? static_cast<Address>(pick(1, 2)) : 9);
+                    forwarding =
+                        on.prefix.address + (on.prefix.length == 30 ? static_cast<Address>(pick(1, 2)) : 9);
                     bool mine = false;
                     for (const json& row : net.ip(name(r))["Interface Information"])
                         mine = mine || row["Address"] == dotted(forwarding);
@@ -319,8 +332,8 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
                         if (stub.prefix.length != length || !stub.prefix.contains(e.forwarding)) continue;
                         const long to = d[static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
                         if (to >= kInfinity) continue;
-                        const std::set<Address> via =
-                            stub.router == r ? std::set<Address>{e.forwarding} : first_hops(m, 0, d, r, stub.router);
+                        const std::set<Address> via = stub.router == r ? std::set<Address>{e.forwarding}
+                                                                       : first_hops(m, 0, d, r, stub.router);
                         if (to + stub.cost < base) {
                             base = to + stub.cost;
                             hops = via;
@@ -333,7 +346,8 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
                     if (base < kInfinity) hops = first_hops(m, 0, d, r, e.router);
                 }
                 if (base >= kInfinity || hops.empty()) continue;
-                const auto rank = e.type == 1 ? std::make_tuple(1, base + e.metric, 0L) : std::make_tuple(2, e.metric, base);
+                const auto rank = e.type == 1 ? std::make_tuple(1, base + e.metric, 0L)
+                                              : std::make_tuple(2, e.metric, base);
                 Want want;
                 want.cost = e.type == 1 ? base + e.metric : e.metric;
                 want.hops = hops;
@@ -351,10 +365,13 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
                 got[prefix].cost = route.metric;
                 for (const NextHop& hop : route.next_hops) got[prefix].hops.insert(hop.address);
             }
-            ASSERT_EQ(got.size(), best.size()) << "seed " << seed << " " << name(r) << "\n" << table_text(result, name(r));
+            ASSERT_EQ(got.size(), best.size()) << "seed " << seed << " " << name(r) << "\n"
+                                               << table_text(result, name(r));
             for (const auto& [prefix, entry] : best) {
-                EXPECT_EQ(got[prefix].cost, entry.second.cost) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
-                EXPECT_EQ(got[prefix].hops, entry.second.hops) << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].cost, entry.second.cost)
+                    << "seed " << seed << " " << name(r) << " " << to_string(prefix);
+                EXPECT_EQ(got[prefix].hops, entry.second.hops)
+                    << "seed " << seed << " " << name(r) << " " << to_string(prefix);
             }
         }
     }

@@ -26,9 +26,14 @@ void square(TestNet& net) {
     net.connect("r2", "r4", "10.0.24.0/30");
     net.connect("r3", "r4", "10.0.34.0/30");
     net.interface("r4", "lan", "10.4.0.1/24");
-    for (const auto& [r, i] : std::vector<std::pair<std::string, std::string>>{
-             {"r1", "r1-r2"}, {"r1", "r1-r3"}, {"r2", "r2-r1"}, {"r2", "r2-r4"}, {"r3", "r3-r1"}, {"r3", "r3-r4"},
-             {"r4", "r4-r2"}, {"r4", "r4-r3"}})
+    for (const auto& [r, i] : std::vector<std::pair<std::string, std::string>>{{"r1", "r1-r2"},
+                                                                               {"r1", "r1-r3"},
+                                                                               {"r2", "r2-r1"},
+                                                                               {"r2", "r2-r4"},
+                                                                               {"r3", "r3-r1"},
+                                                                               {"r3", "r3-r4"},
+                                                                               {"r4", "r4-r2"},
+                                                                               {"r4", "r4-r3"}})
         net.ospf(r, i);
     net.ospf("r4", "lan", "0.0.0.0", 0, true);
 }
@@ -75,12 +80,16 @@ class OspfRules : public testing::TestWithParam<RuleCase> {};
 TEST_P(OspfRules, Hold) { check_rule_case(GetParam()); }
 
 const RuleCase kOspfCases[] = {
-    {"CostsAddUpDefaultTen", [](TestNet& n) { chain(n); },
+    {"CostsAddUpDefaultTen",
+     [](TestNet& n) { chain(n); },
      {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 30 via 10.0.12.2"},
       {"r1", "10.0.23.0/30", "10.0.23.0/30 ospf 20 via 10.0.12.2"},
       {"r3", "10.0.12.0/30", "10.0.12.0/30 ospf 20 via 10.0.23.1"}}},
-    {"ConfiguredCost", [](TestNet& n) { chain(n, 7); }, {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 24 via 10.0.12.2"}}},
-    {"EveryEqualCostNextHop", [](TestNet& n) { square(n); },
+    {"ConfiguredCost",
+     [](TestNet& n) { chain(n, 7); },
+     {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 24 via 10.0.12.2"}}},
+    {"EveryEqualCostNextHop",
+     [](TestNet& n) { square(n); },
      {{"r1", "10.4.0.0/24", "10.4.0.0/24 ospf 30 via 10.0.12.2,10.0.13.2"},
       {"r1", "10.0.24.0/30", "10.0.24.0/30 ospf 20 via 10.0.12.2"}}},
     {"CheaperPathOnly",
@@ -89,7 +98,8 @@ const RuleCase kOspfCases[] = {
          n.node_attributes("r1")["OSPF Parameters"][0]["Interface Information"][1]["Cost"] = 11;
      },
      {{"r1", "10.4.0.0/24", "10.4.0.0/24 ospf 30 via 10.0.12.2"}}},
-    {"TransitNetworkNextHopIsTheRouterOnIt", [](TestNet& n) { shared_segment(n); },
+    {"TransitNetworkNextHopIsTheRouterOnIt",
+     [](TestNet& n) { shared_segment(n); },
      {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 11 via 10.0.0.3"},
       {"r1", "10.2.0.0/24", "10.2.0.0/24 ospf 11 via 10.0.0.2"},
       {"r2", "10.1.0.0/24", "10.1.0.0/24 ospf 6 via 10.0.0.1"}}},
@@ -101,7 +111,8 @@ const RuleCase kOspfCases[] = {
          n.node_attributes("r2")["OSPF Parameters"][0]["Interface Information"][0]["Cost"] = 8;
          n.connect("r1", "r4", "10.0.14.0/30");
          n.connect("r4", "r2", "10.0.42.0/30");
-         for (const char* r : {"r1", "r4"}) n.ospf(r, std::string(r) + (r[1] == '1' ? "-r4" : "-r1"), "0.0.0.0", 1);
+         for (const char* r : {"r1", "r4"})
+             n.ospf(r, std::string(r) + (r[1] == '1' ? "-r4" : "-r1"), "0.0.0.0", 1);
          n.ospf("r4", "r4-r2", "0.0.0.0", 1);
          n.ospf("r2", "r2-r4", "0.0.0.0", 1);
      },
@@ -182,7 +193,8 @@ const RuleCase kOspfCases[] = {
      {{"r1", "10.3.0.0/24", "none"}},
      "top.r2: OSPF interface r2-r3 (area 0.0.0.0) and top.r3's interface r3-r2 (area 0.0.0.7) share subnet "
      "10.0.23.0/30 but lie in different areas; they form no adjacency"},
-    {"InterAreaBothWays", [](TestNet& n) { two_areas(n); },
+    {"InterAreaBothWays",
+     [](TestNet& n) { two_areas(n); },
      {{"r1", "10.3.0.0/24", "10.3.0.0/24 ospf 30 via 10.0.1.2"},
       {"r3", "10.1.0.0/24", "10.1.0.0/24 ospf 30 via 10.0.0.1"},
       {"abr", "10.1.0.0/24", "10.1.0.0/24 ospf 20 via 10.0.1.1"}}},
@@ -213,7 +225,8 @@ const RuleCase kOspfCases[] = {
     {"BorderRouterNeedsTheBackbone",
      [](TestNet& n) {
          two_areas(n);
-         for (auto& row : n.node_attributes("abr")["OSPF Parameters"][0]["Interface Information"]) row["Area"] = "0.0.0.1";
+         for (auto& row : n.node_attributes("abr")["OSPF Parameters"][0]["Interface Information"])
+             row["Area"] = "0.0.0.1";
          n.node_attributes("abr")["OSPF Parameters"][0]["Interface Information"][1]["Area"] = "0.0.0.2";
          n.node_attributes("r3")["OSPF Parameters"][0]["Interface Information"][0]["Area"] = "0.0.0.2";
          n.node_attributes("r3")["OSPF Parameters"][0]["Interface Information"][1]["Area"] = "0.0.0.2";

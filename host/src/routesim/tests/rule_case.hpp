@@ -30,7 +30,8 @@ inline void check_rule_case(const RuleCase& c) {
     TestNet net;
     c.build(net);
     const Result result = net.run();
-    for (const Expected& e : c.routes) EXPECT_EQ(route_line(result, e.router, e.prefix), e.line) << "at " << e.router;
+    for (const Expected& e : c.routes)
+        EXPECT_EQ(route_line(result, e.router, e.prefix), e.line) << "at " << e.router;
     const std::string warnings = warnings_text(result);
     if (c.warning.empty())
         EXPECT_EQ(warnings, "");

@@ -41,9 +41,10 @@ TEST(Rounds, AConfigurationThatDoesNotSettleStopsAndNamesThePrefixes) {
     ASSERT_EQ(result.unsettled.size(), 1u);
     EXPECT_EQ(to_string(result.unsettled[0].prefix), "10.5.0.0/16");
     EXPECT_EQ(result.unsettled[0].routers, (std::vector<std::string>{"top.r1", "top.r2"}));
-    EXPECT_NE(warnings_text(result).find("top.r1: the route to 10.5.0.0/16 did not settle in 9 rounds; it still "
-                                         "changed at top.r1, top.r2"),
-              std::string::npos)
+    EXPECT_NE(
+        warnings_text(result).find("top.r1: the route to 10.5.0.0/16 did not settle in 9 rounds; it still "
+                                   "changed at top.r1, top.r2"),
+        std::string::npos)
         << warnings_text(result);
 }
 
