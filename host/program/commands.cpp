@@ -75,6 +75,12 @@ void flatten(const nlohmann::ordered_json& attrs, const std::string& object, con
     }
 }
 
+// A demand's end is a node's name; a link's, a node and its interface.
+std::string end_text(const nlohmann::ordered_json& end) {
+    if (end.is_string()) return end.get<std::string>();
+    return end["node"].get<std::string>() + " (" + end["interface"].get<std::string>() + ")";
+}
+
 // Read through the host, so that both sides are compared as the host sees
 // them (implied attributes included) and a malformed file is refused.
 Leaves leaves_of(const std::string& path) {
@@ -85,8 +91,7 @@ Leaves leaves_of(const std::string& path) {
         const std::string object = obj["name"].get<std::string>() + ": ";
         flatten(obj["attributes"], object, "", leaves);
         if (obj.contains("ends"))
-            leaves[object + "(ends)"] =
-                obj["ends"][0].get<std::string>() + " -> " + obj["ends"][1].get<std::string>();
+            leaves[object + "(ends)"] = end_text(obj["ends"][0]) + " -> " + end_text(obj["ends"][1]);
     }
     return leaves;
 }
@@ -188,15 +193,6 @@ int run_diff(const Args& args) {
     }
     for (const auto& [key, value] : before)
         if (!after.count(key)) std::printf("- %s (was %s)\n", key.c_str(), value.c_str());
-    return 0;
-}
-
-int run_check(const Args& args) {
-    if (args.words.size() != 1) throw HostError("check takes one model file");
-    OpenModel model(args.words[0]);
-    char name[XEQC_MODEL_NAME_SIZE];
-    Xeq_Model_Name_Get(model.get(), name);
-    std::printf("model '%s': %d object(s)\n", name, Xeq_Host_Model_Object_Count(model.get()));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "kpllib.h"
@@ -17,48 +18,97 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: xeqhost [--prefs FILE] COMMAND [options]\n"
-    "  convert --plugin SO --export NAME --old OLD.json --new NEW.json --out OUT.json\n"
-    "      run a two-object converter on each node of NEW paired by name with OLD\n"
-    "  convert --plugin SO --export NAME --model MODEL.json --out OUT.json\n"
-    "      run a single-object converter on each node of MODEL\n"
-    "  convert --form model-object --plugin SO --export NAME --model MODEL.json --out OUT.json\n"
-    "      run a converter taking the model and an object (the PVC table conversion)\n"
-    "      on each node of MODEL\n"
-    "      (--type link|demand converts those objects instead of nodes)\n"
-    "  call --plugin SO --export NAME [--model MODEL.json]\n"
-    "      call an export taking no arguments (an initialiser), with MODEL current\n"
-    "      (--text TEXT: an export taking one text, such as a probe model's name)\n"
+// The host's own commands; any other is looked for among the plug-ins'.
+// usage is the synopsis and its options, one per line after the first;
+// example a command line that works on the shipped examples.
+struct HostCommand {
+    const char* name;
+    int (*run)(const xeqhost::Args&);
+    const char* usage;
+    const char* example;
+};
+
+int run_probes(const xeqhost::Args& args);
+int run_help(const xeqhost::Args& args);
+
+const HostCommand kHostCommands[] = {
+    {"convert", xeqhost::run_convert,
+     "convert --plugin SO --export NAME (--model MODEL.json | --old OLD.json --new NEW.json) --out OUT.json\n"
+     "    run a converter export on each node of the model and save the result\n"
+     "  --model MODEL.json   a single-object converter on each node of MODEL\n"
+     "  --old, --new         a two-object converter on each node of NEW paired by name with OLD\n"
+     "  --form model-object  a converter taking the model and an object (the PVC table conversion)\n"
+     "  --type link|demand   convert those objects instead of nodes\n",
+     "xeqhost convert --plugin sarv --export bgp_redist_params_for_91_convert --model old.json --out new.json"},
+    {"call", xeqhost::run_call,
+     "call --plugin SO --export NAME [--model MODEL.json] [--text TEXT]\n"
+     "    call an export taking no arguments (an initialiser), with MODEL current\n"
+     "  --text TEXT   an export taking one text, such as a probe model's name\n",
+     "xeqhost call --plugin nbx --export nbx_xeq_init --model examples/campus/campus.json"},
+    {"ui", xeqhost::run_ui,
+     "ui --model MODEL.json [--plugin SO...] [--script FILE]\n"
+     "    a session with the model and the plug-ins: the host menu, dialogs, prompts\n"
+     "    and choosers, driven by commands from FILE, from standard input, or typed\n"
+     "    at a prompt on a terminal (its help lists them); the host menu's\n"
+     "    \"Run Simulation\" computes the routing tables as simulate does\n"
+     "  --script FILE   the session's commands, one a line\n",
+     "xeqhost ui --model examples/campus/campus.json"},
+    {"serve", xeqhost::run_serve,
+     "serve MODEL.json [--plugin SO...] [--port N] [--address A.B.C.D]\n"
+     "    the editor in a web browser: prints the address (with its session token)\n"
+     "    to open; SIGINT or SIGTERM stops it\n"
+     "  --port N           the port; any free one by default\n"
+     "  --address A.B.C.D  the address to listen on; 127.0.0.1 by default\n",
+     "xeqhost serve examples/campus/campus.json --port 8080"},
+    {"simulate", xeqhost::run_simulate,
+     "simulate MODEL.json [--out FILE] [--strict]\n"
+     "    compute every router's routing table from the model's routing configuration\n"
+     "    (host/MODEL_FORMAT.md), print what came up and the warnings, and write the\n"
+     "    routing export file: FILE, or \"<name>.atv.xml\" beside the model when its\n"
+     "    routing-table export is on (exit status 1 when it is off and no FILE is given)\n"
+     "  --out FILE   where to write the routing export file\n"
+     "  --strict     exit status 1 when there are warnings\n",
+     "xeqhost simulate examples/campus/campus.json --out campus.atv.xml"},
+    {"draw", xeqhost::run_draw,
+     "draw MODEL.json OUT.svg [--plugin SO...]\n"
+     "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n",
+     "xeqhost draw examples/campus/campus.json campus.svg"},
+    {"diff", xeqhost::run_diff,
+     "diff BEFORE.json AFTER.json\n"
+     "    show what changed between two models: + added, ~ changed, - removed\n",
+     "xeqhost diff old.json new.json"},
+    {"check", xeqhost::run_check,
+     "check MODEL.json [--routes FILE]\n"
+     "    load a model and report its mistakes, each with the object and attribute:\n"
+     "    malformed addresses and masks, an address held twice, link ends in different\n"
+     "    subnets, interfaces of one router in overlapping subnets, attribute names a\n"
+     "    slip away from those the host reads (with the name meant), and the routing\n"
+     "    simulation's warnings (exit status 1 when there are errors, 0 with warnings\n"
+     "    alone)\n"
+     "  --routes FILE   also read a routing export file against the model: not\n"
+     "                  well-formed or cut short (with the line), unknown elements\n"
+     "                  and protocols, bad addresses, routers model and file disagree on\n",
+     "xeqhost check examples/campus/campus.json --routes examples/campus/campus.atv.xml"},
+    {"probes", run_probes,
+     "probes PROBE_MODEL.prb\n"
+     "    print a probe model's probes as a table\n",
+     "xeqhost probes scenario.prb"},
+    {"help", run_help,
+     "help [COMMAND]\n"
+     "    the usage of xeqhost, or of one command (also COMMAND --help or -h)\n",
+     "xeqhost help check"},
+};
+
+const char* const kUsageTail =
     "  COMMAND [--plugin SO...] --model MODEL.json [options]\n"
     "      a command that a loaded plug-in declares; those of the plug-ins on the\n"
     "      plug-in path are listed below; exit status 1 when its table is empty\n"
-    "  ui --model MODEL.json [--plugin SO...] [--script FILE]\n"
-    "      a session with the model and the plug-ins: the host menu, dialogs,\n"
-    "      prompts and choosers, driven by commands from FILE, from standard\n"
-    "      input, or typed at a prompt on a terminal (help lists them); the host\n"
-    "      menu's \"Run Simulation\" computes the routing tables as simulate does\n"
-    "  serve MODEL.json [--plugin SO...] [--port N] [--address A.B.C.D]\n"
-    "      the editor in a web browser: prints the address (with its session token)\n"
-    "      to open; the port defaults to any free one, the address to 127.0.0.1;\n"
-    "      SIGINT or SIGTERM stops it\n"
-    "  simulate MODEL.json [--out FILE] [--strict]\n"
-    "      compute every router's routing table from the model's routing\n"
-    "      configuration (host/MODEL_FORMAT.md), print what came up and the warnings,\n"
-    "      and write the routing export file: FILE, or \"<name>.atv.xml\" beside the\n"
-    "      model when its routing-table export is on (exit status 1 when it is off\n"
-    "      and no FILE is given, or with --strict when there are warnings)\n"
-    "  draw MODEL.json OUT.svg [--plugin SO...]\n"
-    "      a picture of the model as the editor shows it, paths in the plug-ins' styles\n"
-    "  diff BEFORE.json AFTER.json   show what changed between two models\n"
-    "  check MODEL.json              load a model and report it\n"
-    "  probes PROBE_MODEL.prb        print a probe model's probes as a table\n"
     "--prefs FILE loads the host preferences (\"mod_dirs\", ...) and saves them on exit.\n"
     "A plug-in (SO) is a path, or a bare name that is looked up in the folders of\n"
     "XEQHOST_PLUGIN_PATH (colon-separated), then in the build tree's plugins/ beside\n"
     "bin/ and in the installed plug-in folder, both next to xeqhost. Without --plugin,\n"
     "ui, serve, draw and the plug-ins' commands load every plug-in of those folders\n"
-    "that ships a definition.\n";
+    "that ships a definition. \"xeqhost help COMMAND\" explains a command.\n";
 
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
@@ -82,27 +132,27 @@ int run_probes(const xeqhost::Args& args) {
     return xeqhost::print_probe_table(args.words[0], std::cout);
 }
 
-// The host's own commands; any other is looked for among the plug-ins'.
-struct HostCommand {
-    const char* name;
-    int (*run)(const xeqhost::Args&);
-};
-const HostCommand kHostCommands[] = {
-    {"convert", xeqhost::run_convert}, {"diff", xeqhost::run_diff}, {"check", xeqhost::run_check},
-    {"call", xeqhost::run_call},       {"ui", xeqhost::run_ui},     {"draw", xeqhost::run_draw},
-    {"serve", xeqhost::run_serve},     {"probes", run_probes},      {"simulate", xeqhost::run_simulate},
-};
-
 int dispatch(const std::string& command, const xeqhost::Args& args) {
     for (const HostCommand& c : kHostCommands)
         if (command == c.name) return c.run(args);
     return xeqhost::run_plugin_command(command, args);
 }
 
+bool asks_for_help(const char* word) {
+    return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
+}
+
 // The usage, then the commands of the plug-ins a user gets without naming
 // any, read from their definitions.
 void print_usage(FILE* out) {
-    std::fputs(kUsage, out);
+    std::fputs("usage: xeqhost [--prefs FILE] COMMAND [options]\n", out);
+    for (const HostCommand& c : kHostCommands)
+        for (const char* line = c.usage; *line;) {
+            const char* end = std::strchr(line, '\n');
+            std::fprintf(out, "  %.*s\n", static_cast<int>(end - line), line);
+            line = end + 1;
+        }
+    std::fputs(kUsageTail, out);
     try {
         bool first = true;
         for (const std::string& plugin : xeqhost::default_plugins())
@@ -114,6 +164,50 @@ void print_usage(FILE* out) {
     } catch (const xeqhost::HostError& e) {
         std::fprintf(out, "(the plug-ins' commands cannot be listed: %s)\n", e.what());
     }
+}
+
+// The usage of one command: the host's own, else the first plug-in of
+// plugins (those given with --plugin, or the default ones) declaring it.
+int print_command_help(const std::string& command, std::vector<std::string> plugins) {
+    for (const HostCommand& c : kHostCommands)
+        if (command == c.name) {
+            std::printf("usage: xeqhost %sexample:\n  %s\n", c.usage, c.example);
+            return 0;
+        }
+    if (plugins.empty()) plugins = xeqhost::default_plugins();
+    for (const std::string& plugin : plugins)
+        for (const auto& c : xeqhost::read_plugin_definition(xeqhost::plugin_path(plugin)).commands)
+            if (c.name == command) {
+                std::fputs(xeqhost::plugin_command_usage(c).c_str(), stdout);
+                return 0;
+            }
+    throw xeqhost::HostError("unknown command '" + command + "': \"xeqhost help\" lists the commands");
+}
+
+int run_help(const xeqhost::Args& args) {
+    if (args.words.size() > 1) throw xeqhost::HostError("help takes at most one command");
+    if (args.words.empty()) {
+        print_usage(stdout);
+        return 0;
+    }
+    const auto named = args.all.find("plugin");
+    return print_command_help(args.words[0],
+                              named != args.all.end() ? named->second : std::vector<std::string>());
+}
+
+// "COMMAND ... --help" or "-h" anywhere among the command's words asks for
+// its usage, whatever else is given; the --plugin values name where a
+// plug-in's command is looked for.
+int help_asked(int argc, char** argv, int first) {
+    std::vector<std::string> plugins;
+    bool asked = false;
+    for (int i = first + 1; i < argc; ++i) {
+        if (asks_for_help(argv[i]))
+            asked = true;
+        else if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
+            plugins.emplace_back(argv[++i]);
+    }
+    return asked ? print_command_help(argv[first], plugins) : -1;
 }
 
 } // namespace
@@ -129,13 +223,14 @@ int main(int argc, char** argv) {
         prefs = argv[2];
         first = 3;
     }
-    if (first >= argc || std::strcmp(argv[first], "--help") == 0) {
+    if (first >= argc || asks_for_help(argv[first])) {
         print_usage(first >= argc ? stderr : stdout);
         return first >= argc ? 2 : 0;
     }
     try {
         if (!prefs.empty() && !kpl_env_load(prefs.c_str()))
             throw xeqhost::HostError("cannot read preferences file '" + prefs + "'");
+        if (const int status = help_asked(argc, argv, first); status >= 0) return status;
         const int status = dispatch(argv[first], parse(argc, argv, first + 1));
         if (!prefs.empty() && !kpl_env_save(prefs.c_str()))
             throw xeqhost::HostError("cannot save preferences file '" + prefs + "'");

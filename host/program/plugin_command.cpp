@@ -210,6 +210,50 @@ std::string offered_commands(const PluginSet& plugins) {
 
 } // namespace
 
+namespace {
+
+// How a parameter's value is written, for the usage.
+std::string value_form(const CommandParameter& p) {
+    switch (p.form) {
+    case Form::Address:
+        return "A.B.C.D";
+    case Form::Network:
+        return "A.B.C.D/LEN";
+    case Form::Choice: {
+        std::string text;
+        for (const auto& c : p.choices) text += (text.empty() ? "" : "|") + c.value;
+        return text;
+    }
+    case Form::ModelFile:
+        return "FILE" + std::string(p.suffix.rfind('.', 0) == 0 ? "" : ".") + p.suffix;
+    case Form::Text:
+        break;
+    }
+    return "TEXT";
+}
+
+} // namespace
+
+std::string plugin_command_usage(const CommandDefinition& command) {
+    std::string usage = "usage: xeqhost " + command.name + " --model MODEL.json [--plugin SO...]";
+    std::string options, example = "xeqhost " + command.name + " --model MODEL.json";
+    for (const CommandParameter& p : command.parameters) {
+        const bool grouped =
+            std::find(command.one_of.begin(), command.one_of.end(), p.name) != command.one_of.end();
+        const std::string option = "--" + p.name + " " + value_form(p);
+        usage += p.required ? " " + option : " [" + option + "]";
+        options += "  " + option + (p.form == Form::Network ? " (or A.B.C.D --mask M.M.M.M)" : "") +
+                   (p.required ? ", required" : "") + (grouped ? ", one of the group" : "") +
+                   (p.fallback.empty() ? "" : ", default " + p.fallback) + "\n";
+        if (p.required || (grouped && p.name == command.one_of.front())) example += " " + option;
+    }
+    std::string group;
+    for (const std::string& name : command.one_of) group += (group.empty() ? "--" : " or --") + name;
+    return usage + "\n    " + command.about + "\n" +
+           (group.empty() ? "" : "  exactly one of " + group + "\n") + options + "example:\n  " + example +
+           "\n";
+}
+
 int run_plugin_command(const std::string& name, const Args& args) {
     const auto named = args.all.find("plugin");
     std::unique_ptr<PluginSet> plugins =

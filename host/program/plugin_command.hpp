@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.hpp"
+#include "plugin_set.hpp"
 
 namespace xeqhost {
 
@@ -15,5 +16,9 @@ namespace xeqhost {
 // its parameter refuses, and when an act of its script cannot be done.
 // Exit status 0 when the table has rows, 1 when it has none.
 int run_plugin_command(const std::string& name, const Args& args);
+
+// The usage of such a command: its options with the forms of their values,
+// what it does, and an example.
+std::string plugin_command_usage(const CommandDefinition& command);
 
 } // namespace xeqhost

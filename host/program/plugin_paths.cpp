@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "plugin_loader.hpp"
+
 namespace xeqhost {
 namespace {
 
@@ -53,12 +55,15 @@ std::string plugin_path(const std::string& name_or_path) {
     if (name_or_path.empty() || name_or_path.find('/') != std::string::npos) return name_or_path;
     const std::string file =
         ends_with(name_or_path, kPluginSuffix) ? name_or_path : name_or_path + kPluginSuffix;
+    std::string searched;
     for (const std::string& directory : plugin_directories()) {
         const fs::path candidate = fs::path(directory) / file;
         std::error_code error;
         if (fs::is_regular_file(candidate, error)) return candidate.string();
+        searched += (searched.empty() ? "" : ", ") + directory;
     }
-    return name_or_path;
+    throw HostError("cannot load plug-in '" + name_or_path + "': no " + file + " in the plug-in folders (" +
+                    (searched.empty() ? "none: set XEQHOST_PLUGIN_PATH" : searched) + ")");
 }
 
 std::vector<std::string> default_plugins() {

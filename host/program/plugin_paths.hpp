@@ -14,8 +14,8 @@ std::vector<std::string> plugin_directories();
 
 // A value of --plugin as a path to load. One with a "/" is a path and stays
 // as given; a bare name ("nbx" or "nbx.i0.xeq.so") is the first such file in
-// plugin_directories(), or stays as given when there is none, so that the
-// loader's message names what the user typed.
+// plugin_directories(). Throws HostError naming the folders searched when
+// there is none.
 std::string plugin_path(const std::string& name_or_path);
 
 // The plug-ins a user gets without naming any: each plug-in in
