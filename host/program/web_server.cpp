@@ -413,6 +413,21 @@ private:
         return request.at(field).get<std::string>();
     }
 
+    // A whole number in int's range; a fraction, or a number past the
+    // range, is no place (get<int> would cut it to another).
+    static std::optional<int> pixels(const json& request, const char* field) {
+        const json& value = request.at(field);
+        if (!value.is_number_integer()) throw json::type_error::create(302, "not a whole number", &value);
+        if (value.is_number_unsigned())
+            return value.get<std::uint64_t>() <= std::numeric_limits<int>::max()
+                       ? std::optional<int>(static_cast<int>(value.get<std::uint64_t>()))
+                       : std::nullopt;
+        const std::int64_t n = value.get<std::int64_t>();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
+                   ? std::optional<int>(static_cast<int>(n))
+                   : std::nullopt;
+    }
+
     std::string carry_out(const json& r) {
         using namespace xeq::ui;
         const std::string act = text(r, "act");
@@ -427,8 +442,10 @@ private:
                 r, [&](XeqT_Dbox d) { return pick_entry(d, text(r, "control"), text(r, "entry")); });
         if (act == "press") return on_window(r, [&](XeqT_Dbox d) { return press(d, text(r, "control")); });
         if (act == "move")
-            return on_window(
-                r, [&](XeqT_Dbox d) { return move(d, r.at("x").get<int>(), r.at("y").get<int>()); });
+            return on_window(r, [&](XeqT_Dbox d) {
+                const auto x = pixels(r, "x"), y = pixels(r, "y");
+                return x && y ? move(d, *x, *y) : "a window moves to a whole number of pixels each way";
+            });
         if (act == "close") return on_window(r, [](XeqT_Dbox d) { return xeq::ui::close(d); });
         if (act == "answer") return on_window(r, [&](XeqT_Dbox d) { return answer(d, text(r, "button")); });
         if (act == "choose")
