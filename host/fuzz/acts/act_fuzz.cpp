@@ -20,6 +20,7 @@
 #include "kpllib.h"
 #include "qovlib.h"
 #include "web_server.hpp"
+#include "xeq_host.h"
 #include "xeq_ui.hpp"
 #include "xeqed_gui.h"
 
@@ -56,6 +57,8 @@ struct Folder {
 // touches nothing else.
 xeqhost::PageActs& page() {
     static const Folder folder;
+    static const int quiet = (Xeq_Host_Echo_Set(0), 0); // the page shows the windows, not standard error
+    (void)quiet;
     static xeqhost::Session session({(folder.path / "model.json").string(), {}});
     static xeqhost::PageActs acts(session);
     return acts;
