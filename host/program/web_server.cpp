@@ -471,9 +471,13 @@ private:
         return xeq::ui::type_text(dialog, control, typed);
     }
 
+    // An absolute text of one level may be no place at all (a prefix length
+    // such as "/24"); one that goes deeper names a place whether or not its
+    // folders exist yet, as a plug-in may create them.
     static bool names_a_place(const std::string& text) {
         const fs::path path(text);
         if (path.is_relative()) return !text.empty(); // from the start folder, where ".." and links lead out
+        if (std::distance(path.begin(), path.end()) > 2) return true;
         std::error_code error;
         auto first = path.begin();
         return ++first != path.end() && fs::exists(fs::symlink_status(path.root_path() / *first, error));

@@ -460,6 +460,8 @@ TEST(ServeTypedPaths, ATypedPlaceOutsideIsRefusedAndThePageNeverWidensTheRoots) 
     } cases[] = {
         {"/etc", false},
         {outside.path.string() + "/routes", false},
+        // Regression: a place whose first folder did not exist yet passed.
+        {"/no-such-folder-yet/routes", false},
         {"../escape", false},
         {"..", false},
         {"away", false},
