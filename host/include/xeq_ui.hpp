@@ -36,7 +36,7 @@ struct ControlDefinition {
 };
 
 struct DialogDefinition {
-    std::string name; // "ra/find_node"
+    std::string name; // "<plug-in folder>/<dialog>", as its definition names it
     std::string title;
     std::string handler;       // the default handler export; may be empty
     std::string display;       // tables' display handler export
@@ -123,7 +123,7 @@ XEQ_API std::string dismiss_popup();
 
 // ---- the host's menu ------------------------------------------------------------
 struct MenuItem {
-    std::string text;          // "Reachability Analysis"
+    std::string text;          // as the plug-in's definition names it
     std::string action;        // export taking no arguments
     std::function<void()> run; // the host's own item: run instead of an export
 };
@@ -135,7 +135,7 @@ XEQ_API std::string run_menu_item(std::string_view text);
 // A plug-in's handler for the objects of one model ("model" attribute):
 // int (XeqT_Obj_Handle obj, int click_type), 1 when it acted.
 struct ClickHandler {
-    std::string object_model; // "ra_shortcut_path"
+    std::string object_model; // the objects' "model" the handler takes clicks on
     std::string action;
 };
 constexpr int kClickSelect = 0; // the left button: the object becomes the selection

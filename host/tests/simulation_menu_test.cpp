@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "expect_in_order.hpp"
 #include "session.hpp"
 
 namespace {
@@ -56,16 +57,6 @@ protected:
 
     fs::path dir_;
 };
-
-void expect_in_order(const std::string& transcript, const std::vector<std::string>& pieces) {
-    size_t at = 0;
-    for (const std::string& piece : pieces) {
-        const size_t found = transcript.find(piece, at);
-        ASSERT_NE(found, std::string::npos) << "missing, in order: " << piece << "\n--- transcript:\n"
-                                            << transcript;
-        at = found + piece.size();
-    }
-}
 
 TEST_F(SimulationMenu, IsTheHostsOwnItemWithoutAnyPlugIn) {
     int status = 1;

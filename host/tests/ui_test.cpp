@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_in_order.hpp"
 #include "plugin_loader.hpp"
 #include "session.hpp"
 #include "xeqed.h"
@@ -18,17 +19,6 @@ std::string run(const std::string& script, int* status = nullptr) {
     int ignored = 0;
     return xeqhost::run_session({FIXTURE_DIR "/every_kind.json", {PROBE_PLUGIN}}, script,
                                 status ? status : &ignored);
-}
-
-// Every piece appears in the transcript, in this order.
-void expect_in_order(const std::string& transcript, const std::vector<std::string>& pieces) {
-    size_t at = 0;
-    for (const std::string& piece : pieces) {
-        const size_t found = transcript.find(piece, at);
-        ASSERT_NE(found, std::string::npos) << "missing, in order: " << piece << "\n--- transcript:\n"
-                                            << transcript;
-        at = found + piece.size();
-    }
 }
 
 TEST(HostUi, DialogShowsItsControlsAndTableAsTheHandlersFillThem) {

@@ -5,11 +5,9 @@
 #include <string>
 
 #include "session.hpp"
-#include "tool_test_support.hpp"
+#include "expect_in_order.hpp"
 
 namespace {
-
-using tools_test::expect_in_order;
 
 std::string run(const char* model, const std::string& script, int* status) {
     return xeqhost::run_session({std::string(FIXTURE_DIR "/") + model, {NIRT_PLUGIN, ROQA_PLUGIN}}, script,

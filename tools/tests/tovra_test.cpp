@@ -11,12 +11,11 @@
 #include "route_files.hpp"
 #include "session.hpp"
 #include "temp_dir.hpp"
-#include "tool_test_support.hpp"
+#include "expect_in_order.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tools_test::expect_in_order;
 
 const std::string kListings = FIXTURE_DIR "/listings";
 const std::string kHeader =

@@ -1,13 +1,10 @@
-// What the tool plug-in tests share beyond the common test support: the
-// order of what a session printed.
+// The order of what a session printed, as every session test checks it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-namespace tools_test {
 
 // Every piece appears in the transcript, in this order.
 inline void expect_in_order(const std::string& transcript, const std::vector<std::string>& pieces) {
@@ -19,5 +16,3 @@ inline void expect_in_order(const std::string& transcript, const std::vector<std
         at = found + piece.size();
     }
 }
-
-} // namespace tools_test
