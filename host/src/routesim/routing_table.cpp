@@ -14,6 +14,16 @@ const char* protocol_name(Protocol protocol) {
         return "ospf";
     case Protocol::Bgp:
         return "bgp";
+    case Protocol::Isis:
+        return "isis";
+    case Protocol::Rip:
+        return "rip";
+    case Protocol::Igrp:
+        return "igrp";
+    case Protocol::Eigrp:
+        return "eigrp";
+    case Protocol::None:
+        break;
     }
     return "none";
 }

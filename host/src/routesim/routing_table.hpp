@@ -11,7 +11,9 @@ namespace routesim {
 
 // Protocols in the order that breaks a tie of administrative distances
 // (common routers never configure one; the order keeps runs deterministic).
-enum class Protocol { Direct, Static, Ospf, Bgp };
+// The simulation runs the first four; the others come only from tables
+// captured on real routers.
+enum class Protocol { Direct, Static, Ospf, Bgp, Isis, Rip, Igrp, Eigrp, None };
 
 // The names the routing export file uses.
 const char* protocol_name(Protocol protocol);

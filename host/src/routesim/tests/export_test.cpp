@@ -23,6 +23,16 @@ int protocol_code(Protocol protocol) {
         return RAC_PROTOCOL_OSPF;
     case Protocol::Bgp:
         return RAC_PROTOCOL_BGP;
+    case Protocol::Isis:
+        return RAC_PROTOCOL_ISIS;
+    case Protocol::Rip:
+        return RAC_PROTOCOL_RIP;
+    case Protocol::Igrp:
+        return RAC_PROTOCOL_IGRP;
+    case Protocol::Eigrp:
+        return RAC_PROTOCOL_EIGRP;
+    case Protocol::None:
+        break;
     }
     return RAC_PROTOCOL_NONE;
 }

@@ -1,0 +1,62 @@
+// Routing tables captured on real routers (the text a router prints for its
+// routing table, or the JSON forms of it), read into the tables the routing
+// export file holds, so that the analysis runs on a network as it runs and
+// not only as it was designed.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "routing_table.hpp"
+
+namespace routeimport {
+
+// A line the reader passed over, and why (one short reason from a fixed
+// set per layout, so that a report can count them).
+struct SkippedLine {
+    size_t line = 0; // 1-based
+    std::string reason;
+};
+
+// What one capture gave.
+struct Capture {
+    std::string format;              // the layout found, as the report names it
+    std::vector<std::string> tables; // every table found, in file order
+    std::string table;               // the one read
+    // Its selected routes with their used next hops, one per prefix. A
+    // next hop without an address (an interface, a discard) is 0.0.0.0;
+    // NextHop::time is the route's age in seconds where the capture gives
+    // one, else negative.
+    std::vector<routesim::Route> routes;
+    std::vector<SkippedLine> skipped;
+};
+
+// A capture that cannot be read: where, and why. Nothing of it is used.
+struct CaptureError {
+    size_t line = 0; // 1-based; 0 for the whole file
+    std::string reason;
+};
+
+struct ReadOptions {
+    // The table to read; empty: the default one (a table named "default",
+    // the unnamed global table, or "inet.0").
+    std::string table;
+};
+
+using CaptureResult = std::variant<Capture, CaptureError>;
+
+// One layout: whether a text is written in it, and its reader.
+struct Layout {
+    const char* name;
+    bool (*recognises)(std::string_view text);
+    CaptureResult (*read)(std::string_view text, const ReadOptions& options);
+};
+
+// Reads text in the layout its content shows.
+CaptureResult read_capture(std::string_view text, const ReadOptions& options = {});
+
+} // namespace routeimport
