@@ -1,0 +1,288 @@
+#include "text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace routeimport {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t\r";
+
+std::optional<long> parse_number(std::string_view text) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// "04:43:54" or "43:54".
+std::optional<double> parse_clock(std::string_view text) {
+    const std::vector<std::string_view> fields = split(text, ':');
+    if (fields.size() < 2 || fields.size() > 3) return std::nullopt;
+    double seconds = 0;
+    for (std::string_view field : fields) {
+        const std::optional<long> value = parse_number(field);
+        if (!value || *value < 0) return std::nullopt;
+        seconds = seconds * 60 + static_cast<double>(*value);
+    }
+    return seconds;
+}
+
+std::optional<double> unit_seconds(char unit) {
+    switch (unit) {
+    case 'y':
+        return 365.0 * 86400;
+    case 'w':
+        return 7.0 * 86400;
+    case 'd':
+        return 86400.0;
+    case 'h':
+        return 3600.0;
+    case 'm':
+        return 60.0;
+    case 's':
+        return 1.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+// "3w4d", "1d05h", "2y49w": numbers each followed by its unit.
+std::optional<double> parse_units(std::string_view text) {
+    double seconds = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t digits = text.find_first_not_of("0123456789", at);
+        if (digits == at || digits == std::string_view::npos) return std::nullopt;
+        const std::optional<double> unit = unit_seconds(text[digits]);
+        if (!unit) return std::nullopt;
+        seconds += static_cast<double>(*parse_number(text.substr(at, digits - at))) * *unit;
+        at = digits + 1;
+    }
+    return at == 0 ? std::nullopt : std::optional<double>(seconds);
+}
+
+// "0.000000": seconds.
+std::optional<double> parse_decimal_seconds(std::string_view text) {
+    double value = 0;
+    if (text.find('.') == std::string_view::npos) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_age_word(std::string_view word) {
+    if (word.find(':') != std::string_view::npos) return parse_clock(word);
+    if (word.find('.') != std::string_view::npos) return parse_decimal_seconds(word);
+    return parse_units(word);
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Where a path's next hop comes from: its first item.
+std::optional<Path> parse_path_target(std::string_view item, Path path) {
+    if (starts_with(item, "via ")) {
+        const std::vector<std::string_view> target = words(item.substr(4));
+        if (target.empty()) return std::nullopt;
+        if (const std::optional<routesim::Address> address = routesim::parse_address(target[0]))
+            path.address = *address;
+        else
+            path.ipv6 = target[0].find(':') != std::string_view::npos;
+        return path;
+    }
+    for (std::string_view local : {"is directly connected", "unreachable", "blackhole"})
+        if (starts_with(item, local)) return path;
+    // "[200/0], 3w4d, Null0": a summary's discard.
+    if (item.empty() && path.preference) return path;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    for (size_t at = 0;;) {
+        const size_t end = text.find(separator, at);
+        pieces.push_back(trim(text.substr(at, end - at)));
+        if (end == std::string_view::npos) return pieces;
+        at = end + 1;
+    }
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
+         at = text.find_first_not_of(kBlanks, at)) {
+        const size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+bool starts_with(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+std::optional<Destination> parse_destination(std::string_view text) {
+    const size_t slash = text.find('/');
+    const std::optional<routesim::Address> address = routesim::parse_address(text.substr(0, slash));
+    if (!address) return std::nullopt;
+    if (slash == std::string_view::npos) return Destination{*address, std::nullopt};
+    const std::optional<long> length = parse_number(text.substr(slash + 1));
+    if (!length || *length < 0 || *length > 32) return std::nullopt;
+    return Destination{*address, static_cast<int>(*length)};
+}
+
+std::optional<routesim::Prefix> parse_prefix(std::string_view text) {
+    const std::optional<Destination> destination = parse_destination(text);
+    if (!destination || !destination->length) return std::nullopt;
+    return routesim::Prefix::of(destination->address, *destination->length);
+}
+
+int class_length(routesim::Address address) {
+    const unsigned first = address >> 24;
+    return first < 128 ? 8 : first < 192 ? 16 : first < 224 ? 24 : 32;
+}
+
+std::optional<double> parse_age(std::string_view text) {
+    const std::vector<std::string_view> parts = words(text);
+    if (parts.empty()) return std::nullopt;
+    double seconds = 0;
+    for (std::string_view part : parts) {
+        const std::optional<double> value = parse_age_word(part);
+        if (!value) return std::nullopt;
+        seconds += *value;
+    }
+    return seconds;
+}
+
+std::optional<Preference> parse_preference(std::string_view text) {
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
+    const std::vector<std::string_view> fields = split(text.substr(1, text.size() - 2), '/');
+    if (fields.size() < 2) return std::nullopt;
+    const std::optional<long> distance = parse_number(fields[0]);
+    const std::optional<long> metric = parse_number(fields[1]);
+    if (!distance || !metric || *distance < 0 || *distance > 255 || *metric < 0 || *metric > INT32_MAX)
+        return std::nullopt;
+    return Preference{static_cast<int>(*distance), static_cast<int>(*metric)};
+}
+
+bool is_prompt(std::string_view trimmed) {
+    if (starts_with(trimmed, "show ")) return true;
+    const std::vector<std::string_view> parts = words(trimmed);
+    if (parts.empty() || parts[0].size() < 2) return false;
+    const char last = parts[0].back();
+    if (last != '#' && last != '>') return false;
+    // "B>  10.0.0.0/8 ...": a selected route's code, not a router's name.
+    return parts.size() == 1 || (!parse_destination(parts[1]) && parts[1] != "*" && parts[1] != "via");
+}
+
+bool is_time_stamp(std::string_view trimmed) {
+    static constexpr std::array<std::string_view, 7> kDays = {"Mon ", "Tue ", "Wed ", "Thu ",
+                                                              "Fri ", "Sat ", "Sun "};
+    return std::any_of(kDays.begin(), kDays.end(),
+                       [&](std::string_view day) { return starts_with(trimmed, day); }) &&
+           trimmed.find(':') != std::string_view::npos;
+}
+
+bool is_no_routes_message(std::string_view trimmed) {
+    return trimmed == "% No matching routes found" || trimmed == "Route not found" ||
+           trimmed == "% Network not in table";
+}
+
+std::optional<Path> parse_path(std::string_view text) {
+    text = trim(text);
+    Path path;
+    if (starts_with(text, "[")) {
+        const size_t close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        path.preference = parse_preference(text.substr(0, close + 1));
+        if (!path.preference) return std::nullopt;
+        text = trim(text.substr(close + 1));
+    }
+    const std::vector<std::string_view> items = split(text, ',');
+    std::optional<Path> read = parse_path_target(items[0], path);
+    if (!read) return std::nullopt;
+    for (std::string_view item : items) {
+        if (ends_with(item, "(!)")) read->backup = true;
+        if (!read->age) read->age = parse_age(item);
+    }
+    return read;
+}
+
+bool has_line_starting(std::string_view text, std::string_view start) {
+    for (size_t at = text.find(start); at != std::string_view::npos; at = text.find(start, at + 1)) {
+        const size_t line_start = text.find_last_of('\n', at == 0 ? 0 : at - 1);
+        const size_t from = line_start == std::string_view::npos || at == 0 ? 0 : line_start + 1;
+        if (text.substr(from, at - from).find_first_not_of(" \t") == std::string_view::npos) return true;
+    }
+    return false;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+void TableBuilder::add(routesim::Route route) {
+    const auto [it, inserted] = routes_.try_emplace(route.prefix, route);
+    if (inserted) return;
+    routesim::Route& kept = it->second;
+    if (route.distance < kept.distance) {
+        kept = std::move(route);
+    } else if (route.distance == kept.distance && route.protocol == kept.protocol) {
+        for (const routesim::NextHop& hop : route.next_hops) routesim::add_next_hop(kept, hop);
+    }
+}
+
+std::vector<routesim::Route> TableBuilder::routes() const {
+    std::vector<routesim::Route> out;
+    out.reserve(routes_.size());
+    for (const auto& [prefix, route] : routes_) out.push_back(route);
+    return out;
+}
+
+void TableChoice::begin(const std::string& name, bool default_table, std::string_view instance) {
+    if (std::find(tables_.begin(), tables_.end(), name) == tables_.end()) tables_.push_back(name);
+    reading_ =
+        wanted_.empty() ? default_table : name == wanted_ || (!instance.empty() && instance == wanted_);
+    if (reading_ && !found_) {
+        found_ = true;
+        read_ = name;
+    }
+}
+
+CaptureError TableChoice::missing() const {
+    std::string reason = wanted_.empty() ? "no default table" : "no table \"" + wanted_ + "\"";
+    if (tables_.empty()) return {0, reason + "; the capture holds no table"};
+    reason += "; tables found:";
+    for (const std::string& table : tables_) reason += " \"" + table + "\"";
+    return {0, reason};
+}
+
+CaptureResult finish(const TableChoice& choice, const char* format, const TableBuilder& builder,
+                     std::vector<SkippedLine> skipped) {
+    if (!choice.found()) return choice.missing();
+    return Capture{format, choice.tables(), choice.read(), builder.routes(), std::move(skipped)};
+}
+
+} // namespace routeimport

@@ -1,0 +1,133 @@
+// What the text layouts share: lines, words, addresses, ages, the reasons a
+// line is passed over, and the table a reader fills.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture.hpp"
+
+namespace routeimport {
+
+// Why a line was passed over: one catalogue for every layout, so that
+// reports of different captures count alike.
+namespace skip {
+inline constexpr const char* kPrompt = "prompt or command";
+inline constexpr const char* kLegend = "legend";
+inline constexpr const char* kGateway = "gateway of last resort";
+inline constexpr const char* kTimeStamp = "time stamp";
+inline constexpr const char* kNoRoutes = "no routes message";
+inline constexpr const char* kOtherTable = "in another table";
+inline constexpr const char* kNotSelected = "route not selected";
+inline constexpr const char* kNextHopNotUsed = "next hop not used";
+inline constexpr const char* kBackup = "backup path";
+inline constexpr const char* kIpv6NextHop = "IPv6 next hop";
+inline constexpr const char* kAttribute = "route attribute";
+inline constexpr const char* kNotInstalled = "selected route without installed next hop";
+} // namespace skip
+
+std::string_view trim(std::string_view text);
+// Splits at every separator, each piece trimmed.
+std::vector<std::string_view> split(std::string_view text, char separator);
+// Splits at runs of blanks.
+std::vector<std::string_view> words(std::string_view text);
+bool starts_with(std::string_view text, std::string_view start);
+
+// "A.B.C.D/N"; nothing for anything else.
+std::optional<routesim::Prefix> parse_prefix(std::string_view text);
+// A routed network as a line starts it: "A.B.C.D/N", or "A.B.C.D" whose
+// length the caller supplies.
+struct Destination {
+    routesim::Address address = 0;
+    std::optional<int> length;
+};
+std::optional<Destination> parse_destination(std::string_view text);
+// The length of a classful network: 8, 16 or 24 (32 beyond class C).
+int class_length(routesim::Address address);
+
+// The age of a route as routers print it: "1d05h", "3w4d", "2y49w",
+// "04:43:54", "0.000000", "3w3d 03:24:58"; seconds. Nothing for anything
+// else, a masked "XX:XX:XX" included.
+std::optional<double> parse_age(std::string_view text);
+
+// "[AD/metric]" (or "[AD/metric/...]"): the two numbers.
+struct Preference {
+    int distance = 0;
+    int metric = 0;
+};
+std::optional<Preference> parse_preference(std::string_view text);
+
+// A prompt ("router#", "router# show ip route", "router>"), or a bare
+// "show ..." command.
+bool is_prompt(std::string_view trimmed);
+// "Mon Jan 29 19:00:32.892 UTC", as some routers print before the output.
+bool is_time_stamp(std::string_view trimmed);
+// "% No matching routes found", "Route not found", "% Network not in table".
+bool is_no_routes_message(std::string_view trimmed);
+
+// One path of a route as the show-ip-route layouts print it after the
+// prefix: "[AD/m] via A.B.C.D, age, IF", "is directly connected, IF",
+// "[AD/m], age, Null0", "unreachable (blackhole), ...", a trailing "(!)"
+// for a backup path.
+struct Path {
+    std::optional<Preference> preference;
+    routesim::Address address = 0; // 0 for an interface or a discard
+    bool ipv6 = false;             // a next hop the export file cannot hold
+    bool backup = false;
+    std::optional<double> age;
+};
+std::optional<Path> parse_path(std::string_view text);
+
+// Whether a line of text starts with start, after blanks.
+bool has_line_starting(std::string_view text, std::string_view start);
+
+// The text split into lines, without line ends; a last line without one
+// counts.
+std::vector<std::string_view> lines_of(std::string_view text);
+
+// The table a reader fills: one route per prefix. When a prefix comes
+// twice, the lower administrative distance wins; on a tie the first listed
+// stays, and one of the same protocol adds its next hops to it (the twin
+// "local" and "direct" entries routers list for their own addresses).
+class TableBuilder {
+public:
+    void add(routesim::Route route);
+    std::vector<routesim::Route> routes() const;
+
+private:
+    std::map<routesim::Prefix, routesim::Route> routes_;
+};
+
+// Which of a capture's tables a reader keeps, and the tables it saw.
+class TableChoice {
+public:
+    explicit TableChoice(const ReadOptions& options) : wanted_(options.table) {}
+    // A table starts; default_table: it is the capture's default one;
+    // instance: another name a user may give it (the routing instance of
+    // "NAME.inet.0").
+    void begin(const std::string& name, bool default_table, std::string_view instance = {});
+    bool reading() const { return reading_; }
+    // Whether the table asked for was seen.
+    bool found() const { return found_; }
+    const std::vector<std::string>& tables() const { return tables_; }
+    const std::string& read() const { return read_; }
+    // The refusal when it was not.
+    CaptureError missing() const;
+
+private:
+    std::string wanted_;
+    std::vector<std::string> tables_;
+    std::string read_;
+    bool reading_ = false;
+    bool found_ = false;
+};
+
+// A reader's result: its routes, or the refusal when the table asked for
+// was not in the capture.
+CaptureResult finish(const TableChoice& choice, const char* format, const TableBuilder& builder,
+                     std::vector<SkippedLine> skipped);
+
+} // namespace routeimport
