@@ -26,10 +26,11 @@ inline constexpr const char* kNextHopNotUsed = "next hop not used";
 inline constexpr const char* kBackup = "backup path";
 inline constexpr const char* kIpv6NextHop = "IPv6 next hop";
 inline constexpr const char* kAttribute = "route attribute";
-inline constexpr const char* kNotInstalled = "selected route without installed next hop";
 } // namespace skip
 
 std::string_view trim(std::string_view text);
+// A refusal of line: what it is not, and its text (cut when long).
+CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
 // Splits at every separator, each piece trimmed.
 std::vector<std::string_view> split(std::string_view text, char separator);
 // Splits at runs of blanks.
