@@ -81,7 +81,8 @@ const HostCommand kHostCommands[] = {
      "    line), and then nothing is written\n"
      "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
      "  --verbose    list every skipped line with its number and reason\n",
-     "xeqhost import-routes --model net.json --out net.atv.xml top.net.R1=r1.txt top.net.R2=r2.txt"},
+     "xeqhost import-routes --model host/src/routeimport/tests/captures/lab.json --out lab.atv.xml "
+     "top.lab.edge=host/src/routeimport/tests/captures/edge.txt"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n",
