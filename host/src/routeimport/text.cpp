@@ -57,8 +57,9 @@ std::optional<double> parse_units(std::string_view text) {
         const size_t digits = text.find_first_not_of("0123456789", at);
         if (digits == at || digits == std::string_view::npos) return std::nullopt;
         const std::optional<double> unit = unit_seconds(text[digits]);
-        if (!unit) return std::nullopt;
-        seconds += static_cast<double>(*parse_number(text.substr(at, digits - at))) * *unit;
+        const std::optional<long> count = parse_number(text.substr(at, digits - at));
+        if (!unit || !count) return std::nullopt;
+        seconds += static_cast<double>(*count) * *unit;
         at = digits + 1;
     }
     return at == 0 ? std::nullopt : std::optional<double>(seconds);
