@@ -169,7 +169,8 @@ private:
 
     // The entry read so far goes to the table when active and forwarding.
     void commit() {
-        if (entry_ && entry_->active && !entry_->route.next_hops.empty()) builder_.add(entry_->route);
+        if (entry_ && entry_->active && !entry_->route.next_hops.empty())
+            builder_.add(std::move(entry_->route));
         entry_.reset();
     }
 
