@@ -274,8 +274,12 @@ void TableBuilder::add(routesim::Route route) { routes_.push_back(std::move(rout
 std::vector<routesim::Route> TableBuilder::take() {
     // Sorting once beats keeping a tree of millions of routes in order;
     // stable, so that of one prefix's entries the first listed comes first.
-    std::stable_sort(routes_.begin(), routes_.end(),
-                     [](const routesim::Route& a, const routesim::Route& b) { return a.prefix < b.prefix; });
+    // Routers mostly print their tables in order already.
+    const auto by_prefix = [](const routesim::Route& a, const routesim::Route& b) {
+        return a.prefix < b.prefix;
+    };
+    if (!std::is_sorted(routes_.begin(), routes_.end(), by_prefix))
+        std::stable_sort(routes_.begin(), routes_.end(), by_prefix);
     std::vector<routesim::Route> out;
     out.reserve(routes_.size());
     for (routesim::Route& route : routes_) {
