@@ -37,8 +37,10 @@ struct ProtocolName {
 routesim::Protocol protocol_called(std::span<const ProtocolName> names, std::string_view name);
 
 std::string_view trim(std::string_view text);
+
 // A refusal of line: what it is not, and its text (cut when long).
 CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
+
 // The pieces of a text one after another, without copying: words (split at
 // runs of blanks), or items (split at every separator, each trimmed).
 class Pieces {
@@ -49,8 +51,6 @@ public:
     bool done() const { return done_; }
     // The next piece; empty when done.
     std::string_view next();
-    // The text after the pieces taken.
-    std::string_view rest() const { return text_.substr(at_); }
 
 private:
     Pieces(std::string_view text, char separator);
