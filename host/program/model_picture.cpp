@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include <strings.h>
@@ -171,36 +173,42 @@ class Occupied {
 public:
     void add(const Box& box) {
         boxes_.push_back(box);
-        for_cells(box, [&](Cell cell) { cells_[cell].push_back(boxes_.size() - 1); });
+        for_cells(box, [&](long x, long y) { cells_[key(x, y)].push_back(boxes_.size() - 1); });
     }
 
+    // The area of box that taken boxes cover. A pair of boxes is counted in
+    // one cell only: the one holding the top left corner of their common part.
     double overlap(const Box& box) const {
-        std::vector<size_t> near;
-        for_cells(box, [&](Cell cell) {
-            if (auto it = cells_.find(cell); it != cells_.end())
-                near.insert(near.end(), it->second.begin(), it->second.end());
-        });
-        std::sort(near.begin(), near.end());
-        near.erase(std::unique(near.begin(), near.end()), near.end());
         double area = 0;
-        for (size_t i : near) area += overlap_area(box, boxes_[i]);
+        for_cells(box, [&](long x, long y) {
+            const auto it = cells_.find(key(x, y));
+            if (it == cells_.end()) return;
+            for (size_t i : it->second) {
+                const Box& other = boxes_[i];
+                if (cell_of(std::max(box.x0, other.x0)) == x && cell_of(std::max(box.y0, other.y0)) == y)
+                    area += overlap_area(box, other);
+            }
+        });
         return area;
     }
 
 private:
-    using Cell = std::pair<long, long>;
     static constexpr double kCell = 64;
+
+    // Positions lie within a million of the origin: cells fit 32 bits.
+    static long cell_of(double v) { return std::lround(std::floor(v / kCell)); }
+    static std::uint64_t key(long x, long y) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 |
+               static_cast<std::uint32_t>(y);
+    }
 
     template <class Visit>
     static void for_cells(const Box& box, Visit visit) {
-        for (long x = std::lround(std::floor(box.x0 / kCell)); x <= std::lround(std::floor(box.x1 / kCell));
-             ++x)
-            for (long y = std::lround(std::floor(box.y0 / kCell));
-                 y <= std::lround(std::floor(box.y1 / kCell)); ++y)
-                visit(Cell{x, y});
+        for (long x = cell_of(box.x0); x <= cell_of(box.x1); ++x)
+            for (long y = cell_of(box.y0); y <= cell_of(box.y1); ++y) visit(x, y);
     }
 
-    std::map<Cell, std::vector<size_t>> cells_;
+    std::unordered_map<std::uint64_t, std::vector<size_t>> cells_;
     std::vector<Box> boxes_;
 };
 
