@@ -45,6 +45,7 @@ const Badge kBadges[] = {
     {"S", "S", "#495057", "static"}, {"selection", "C", "#0B7285", "directly connected"},
 };
 const char* const kOtherBadgeFill = "#495057"; // an icon the table does not know
+const PathStyle kPlainPath;                    // for paths of a model no plug-in styles
 
 // Text as XML character data: markup escaped, what is not UTF-8 mended,
 // and the control characters XML has no place for left out.
@@ -370,18 +371,21 @@ private:
         return id;
     }
 
-    // The style of a path: the first declared for its model in its colour,
-    // else the first declared for its model, else the host's own.
-    const PathStyle& style_of(const std::string& object_model,
-                              const std::optional<std::string>& color) const {
-        static const PathStyle kPlain;
-        const PathStyle* first = nullptr;
-        for (const PathStyle& style : styles_.paths) {
+    // Which declared style a path takes: the first for its model in its
+    // colour, else the first for its model; past the last when none is.
+    size_t style_index(const std::string& object_model, const std::optional<std::string>& color) const {
+        size_t first = styles_.paths.size();
+        for (size_t i = 0; i < styles_.paths.size(); ++i) {
+            const PathStyle& style = styles_.paths[i];
             if (style.object_model != object_model) continue;
-            if (color && strcasecmp(style.color.c_str(), color->c_str()) == 0) return style;
-            if (!first) first = &style;
+            if (color && strcasecmp(style.color.c_str(), color->c_str()) == 0) return i;
+            first = std::min(first, i);
         }
-        return first ? *first : kPlain;
+        return first;
+    }
+
+    const PathStyle& style_at(size_t index) const {
+        return index < styles_.paths.size() ? styles_.paths[index] : kPlainPath;
     }
 
     void paths(std::ostream& out) {
@@ -393,19 +397,13 @@ private:
             const auto color_value = int_attr(path, "color");
             const auto own_color =
                 color_value ? std::optional(hex(static_cast<XeqT_Color>(*color_value))) : std::nullopt;
-            const PathStyle& style = style_of(object_model, own_color);
+            const size_t style_number = style_index(object_model, own_color);
+            const PathStyle& style = style_at(style_number);
             const std::string color = own_color.value_or(style.color);
             const double width =
                 std::clamp(static_cast<double>(int_attr(path, "thickness").value_or(3)) * 0.7, 1.0, 8.0);
-            const auto key = std::minmax(nodes.front(), nodes.back());
-            const int nth = drawn[key]++;
-            const double offset = (nth % 2 ? -1 : 1) * 7.0 * ((nth + 1) / 2); // 0, 7, -7, 14, ...
-            std::vector<Point> line;
-            for (size_t i = 0; i < nodes.size(); ++i) {
-                Point p = shifted(nodes, i, offset);
-                if (style.arrow && i + 1 == nodes.size()) p = pulled_back(line.back(), p);
-                line.push_back(p);
-            }
+            const int nth = drawn[std::minmax(nodes.front(), nodes.back())]++;
+            std::vector<Point> line = path_line(nodes, nth, style.arrow);
             const bool selected = Xeq_Host_Obj_Selected_Get(path);
             const std::string name = text_attr(path, "name");
             out << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
@@ -419,7 +417,7 @@ private:
                 << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
                 << (style.dashed ? " stroke-dasharray=\"8 5\"" : "")
                 << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/></g>\n";
-            note_path_kind(style, object_model, color);
+            note_path_kind(style_number, object_model, color);
             if (!name.empty())
                 labels_.push_back(
                     {Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line), all_labels_ || selected});
@@ -432,17 +430,28 @@ private:
         return text;
     }
 
-    // The legend's entry for paths drawn in that style and colour; paths of
-    // a model no plug-in styles are named by their model.
-    void note_path_kind(const PathStyle& style, const std::string& object_model, const std::string& color) {
-        const bool declared =
-            &style >= styles_.paths.data() && &style < styles_.paths.data() + styles_.paths.size();
-        const size_t order =
-            declared ? static_cast<size_t>(&style - styles_.paths.data()) : styles_.paths.size();
+    // Where the nth path between its end nodes runs: beside the ones before
+    // it, 0, 7, -7, 14, ... units off the line between them, its end at the
+    // rim of the last node when an arrow points there.
+    std::vector<Point> path_line(const std::vector<XeqT_Obj_Handle>& nodes, int nth, bool arrow) const {
+        const double offset = (nth % 2 ? -1 : 1) * 7.0 * ((nth + 1) / 2);
+        std::vector<Point> line;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Point p = shifted(nodes, i, offset);
+            line.push_back(arrow && i + 1 == nodes.size() ? pulled_back(line.back(), p) : p);
+        }
+        return line;
+    }
+
+    // The legend's entry for paths drawn in a style and colour; paths of a
+    // model no plug-in styles are named by their model.
+    void note_path_kind(size_t style_number, const std::string& object_model, const std::string& color) {
+        const PathStyle& style = style_at(style_number);
         const std::string legend = !style.legend.empty()  ? style.legend
                                    : object_model.empty() ? std::string("path")
                                                           : object_model;
-        path_kinds_.try_emplace({order, legend, color}, PathKind{legend, color, style.dashed, style.arrow});
+        path_kinds_.try_emplace({style_number, legend, color},
+                                PathKind{legend, color, style.dashed, style.arrow});
     }
 
     // Node i of a path, moved sideways by offset so that paths between the
