@@ -153,8 +153,9 @@ double text_width(const std::string& text, double font_size) {
     return static_cast<double>(code_points) * font_size * 0.6;
 }
 
+// Picture coordinates: x to the right, y downwards.
 struct Box {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
 };
 
 Box box_around(Point centre, double width, double height) {
@@ -162,8 +163,8 @@ Box box_around(Point centre, double width, double height) {
 }
 
 double overlap_area(const Box& a, const Box& b) {
-    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
-    const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
     return w > 0 && h > 0 ? w * h : 0;
 }
 
@@ -186,7 +187,8 @@ public:
             if (it == cells_.end()) return;
             for (size_t i : it->second) {
                 const Box& other = boxes_[i];
-                if (cell_of(std::max(box.x0, other.x0)) == x && cell_of(std::max(box.y0, other.y0)) == y)
+                if (cell_of(std::max(box.left, other.left)) == x &&
+                    cell_of(std::max(box.top, other.top)) == y)
                     area += overlap_area(box, other);
             }
         });
@@ -205,8 +207,8 @@ private:
 
     template <class Visit>
     static void for_cells(const Box& box, Visit visit) {
-        for (long x = cell_of(box.x0); x <= cell_of(box.x1); ++x)
-            for (long y = cell_of(box.y0); y <= cell_of(box.y1); ++y) visit(x, y);
+        for (long x = cell_of(box.left); x <= cell_of(box.right); ++x)
+            for (long y = cell_of(box.top); y <= cell_of(box.bottom); ++y) visit(x, y);
     }
 
     std::unordered_map<std::uint64_t, std::vector<size_t>> cells_;
