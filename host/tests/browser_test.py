@@ -386,6 +386,12 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: route.items() <= page.paths().items(), "the IGP route of hq_core1 to its BGP next hop")
         self.assertFalse(self.driver.find_element(By.ID, "popup").is_displayed())
         self.assertEqual([m for m in page.messages() if m.startswith("popup menu")], ["popup menu: [Show IGP Route]"])
+        # The legend names the kinds of path the plug-in declares, in its order;
+        # the node of the analysis's settings is a card, not a device.
+        self.assertEqual(page.js("""return [...document.querySelectorAll('#picture g.legend-path text')]
+            .map((t) => t.textContent);"""), ["next hop", "IGP trace", "BGP shortcut"])
+        self.assertTrue(self.driver.find_elements(
+            By.CSS_SELECTOR, '#picture g.node.configuration[data-object="top.Config_Reachability_Analysis"]'))
         page.screenshot("enterprise-igp-route.png")
 
         self.driver.find_element(By.ID, "save").click()
