@@ -427,9 +427,10 @@ private:
     }
 
     static std::string points_text(const std::vector<Point>& line) {
-        std::string text;
-        for (const Point& p : line) text += (text.empty() ? "" : " ") + number(p.x) + "," + number(p.y);
-        return text;
+        std::ostringstream text;
+        for (size_t i = 0; i < line.size(); ++i)
+            text << (i ? " " : "") << number(line[i].x) << "," << number(line[i].y);
+        return text.str();
     }
 
     // Where the nth path between its end nodes runs: beside the ones before
