@@ -245,8 +245,11 @@ namespace xeqhost {
 int run_draw(const Args& args) {
     if (args.words.size() != 2) throw HostError("draw takes a model file and the picture's file");
     const auto named = args.all.find("plugin");
+    const auto labels = path_labels_named(args.options.count("labels") ? args.options.at("labels") : "hover");
+    if (!labels) throw HostError("--labels is hover or all");
     Session session(load_plugins(named != args.all.end() ? named->second : default_plugins()), args.words[0]);
-    if (const std::string error = session.draw(args.words[1]); !error.empty()) throw HostError(error);
+    if (const std::string error = session.draw(args.words[1], *labels); !error.empty())
+        throw HostError(error);
     return 0;
 }
 

@@ -84,9 +84,11 @@ const HostCommand kHostCommands[] = {
      "xeqhost import-routes --model host/src/routeimport/tests/captures/lab.json --out lab.atv.xml "
      "top.lab.edge=host/src/routeimport/tests/captures/edge.txt"},
     {"draw", xeqhost::run_draw,
-     "draw MODEL.json OUT.svg [--plugin SO...]\n"
-     "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n",
-     "xeqhost draw examples/campus/campus.json campus.svg"},
+     "draw MODEL.json OUT.svg [--plugin SO...] [--labels hover|all]\n"
+     "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n"
+     "  --labels hover  the selected paths' labels; the others' show on hover (default)\n"
+     "  --labels all    every path's label\n",
+     "xeqhost draw examples/campus/campus.json campus.svg --labels all"},
     {"diff", xeqhost::run_diff,
      "diff BEFORE.json AFTER.json\n"
      "    show what changed between two models: + added, ~ changed, - removed\n",

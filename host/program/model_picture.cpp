@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
+
+#include <strings.h>
 
 #include "utf8.hpp"
 #include "xeq_host.h"
@@ -24,7 +30,8 @@ constexpr double kMargin = 60;
 constexpr int kAutoColumns = 8;
 constexpr double kAutoSpacing = 110;
 
-// The editor's overlay icons, drawn as a lettered badge on the object.
+// The editor's overlay icons, drawn as a lettered badge on the object and
+// in the legend: the one place their colours come from.
 struct Badge {
     const char* icon;
     const char* letter;
@@ -37,6 +44,8 @@ const Badge kBadges[] = {
     {"E", "E", "#C2255C", "eigrp"},  {"I", "I", "#1C7ED6", "isis"},
     {"S", "S", "#495057", "static"}, {"selection", "C", "#0B7285", "directly connected"},
 };
+const char* const kOtherBadgeFill = "#495057"; // an icon the table does not know
+const PathStyle kPlainPath;                    // for paths of a model no plug-in styles
 
 // Text as XML character data: markup escaped, what is not UTF-8 mended,
 // and the control characters XML has no place for left out.
@@ -136,10 +145,145 @@ std::vector<XeqT_Obj_Handle> path_nodes(XeqT_Obj_Handle path) {
     return nodes;
 }
 
+// The width of a text in DejaVu Sans at a size, near enough to keep labels
+// apart: the face's average advance is about 0.6 of its size.
+double text_width(const std::string& text, double font_size) {
+    const auto code_points = std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    return static_cast<double>(code_points) * font_size * 0.6;
+}
+
+// Picture coordinates: x to the right, y downwards.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Box box_around(Point centre, double width, double height) {
+    return {centre.x - width / 2, centre.y - height / 2, centre.x + width / 2, centre.y + height / 2};
+}
+
+double overlap_area(const Box& a, const Box& b) {
+    const double w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const double h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// The parts of the picture a label must not cover, filed in a grid so that
+// asking about one spot costs as much in a model of ten thousand nodes as
+// in one of ten.
+class Occupied {
+public:
+    void add(const Box& box) {
+        boxes_.push_back(box);
+        for_cells(box, [&](long x, long y) { cells_[key(x, y)].push_back(boxes_.size() - 1); });
+    }
+
+    // The area of box that taken boxes cover. A pair of boxes is counted in
+    // one cell only: the one holding the top left corner of their common part.
+    double overlap(const Box& box) const {
+        double area = 0;
+        for_cells(box, [&](long x, long y) {
+            const auto it = cells_.find(key(x, y));
+            if (it == cells_.end()) return;
+            for (size_t i : it->second) {
+                const Box& other = boxes_[i];
+                if (cell_of(std::max(box.left, other.left)) == x &&
+                    cell_of(std::max(box.top, other.top)) == y)
+                    area += overlap_area(box, other);
+            }
+        });
+        return area;
+    }
+
+private:
+    static constexpr double kCell = 64;
+
+    // Positions lie within a million of the origin: cells fit 32 bits.
+    static long cell_of(double v) { return std::lround(std::floor(v / kCell)); }
+    static std::uint64_t key(long x, long y) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 |
+               static_cast<std::uint32_t>(y);
+    }
+
+    template <class Visit>
+    static void for_cells(const Box& box, Visit visit) {
+        for (long x = cell_of(box.left); x <= cell_of(box.right); ++x)
+            for (long y = cell_of(box.top); y <= cell_of(box.bottom); ++y) visit(x, y);
+    }
+
+    std::unordered_map<std::uint64_t, std::vector<size_t>> cells_;
+    std::vector<Box> boxes_;
+};
+
+// The point at a fraction of a polyline's length.
+Point along(const std::vector<Point>& line, double fraction) {
+    double total = 0;
+    for (size_t i = 1; i < line.size(); ++i)
+        total += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    double left = total * fraction;
+    for (size_t i = 1; i < line.size(); ++i) {
+        const double dx = line[i].x - line[i - 1].x, dy = line[i].y - line[i - 1].y, len = std::hypot(dx, dy);
+        if (len > 0 && left <= len) return {line[i - 1].x + dx * left / len, line[i - 1].y + dy * left / len};
+        left -= len;
+    }
+    return line.back();
+}
+
+// A path's label where it is drawn: centred on spot, tied to the path's
+// anchor by a leader line when it had to move off the path.
+struct LabelSpot {
+    Point spot, anchor;
+    bool callout = false;
+};
+
+// Where a label of that size goes on a line: on it or just beside it, near
+// its middle first, then further along, then off it with a leader line;
+// the first spot that covers nothing taken, else the one covering least.
+LabelSpot label_spot(const std::vector<Point>& line, double width, double height, const Occupied& taken) {
+    static constexpr double kAlong[] = {0.5, 0.38, 0.62, 0.26, 0.74, 0.14, 0.86};
+    static constexpr double kBeside[] = {0, -11, 11};
+    static constexpr double kOff[] = {-26, 26, -42, 42};
+    LabelSpot best;
+    double least = -1;
+    const auto consider = [&](double fraction, double dy, bool callout) {
+        const Point anchor = along(line, fraction);
+        const Point spot{anchor.x, anchor.y + dy};
+        const double covered = taken.overlap(box_around(spot, width, height));
+        if (least < 0 || covered < least) least = covered, best = {spot, anchor, callout};
+        return covered == 0;
+    };
+    for (double fraction : kAlong)
+        for (double dy : kBeside)
+            if (consider(fraction, dy, false)) return best;
+    for (double fraction : kAlong)
+        for (double dy : kOff)
+            if (consider(fraction, dy, true)) return best;
+    return best;
+}
+
+constexpr double kLabelSize = 9;
+constexpr double kNameSize = 11;
+
+// One of the lettered badges: on a node, and the same in the legend.
+void badge_glyph(std::ostream& out, Point centre, double radius, const char* fill,
+                 const std::string& letter) {
+    out << "<circle cx=\"" << number(centre.x) << "\" cy=\"" << number(centre.y) << "\" r=\""
+        << number(radius) << "\" fill=\"" << fill << "\" stroke=\"#FFFFFF\" stroke-width=\"1.5\"/><text x=\""
+        << number(centre.x) << "\" y=\"" << number(centre.y + radius * 0.39)
+        << "\" text-anchor=\"middle\" font-size=\"" << number(radius * 1.1)
+        << "\" font-weight=\"bold\" fill=\"#FFFFFF\">" << escaped(letter) << "</text>";
+}
+
+const Badge* badge_of(const std::string& icon) {
+    for (const Badge& known : kBadges)
+        if (icon == known.icon) return &known;
+    return nullptr;
+}
+
 class Picture {
 public:
-    Picture(XeqT_Model_Handle model, const PathStyles& styles)
-        : model_(model), styles_(styles), at_(layout(model)) {
+    Picture(XeqT_Model_Handle model, const PictureStyles& styles, PathLabels labels)
+        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), at_(layout(model)) {
         double x1 = 0, y1 = 0;
         for (const auto& [node, p] : at_) {
             left_ = std::min(left_, p.x - kMargin);
@@ -157,15 +301,19 @@ public:
         links(body);
         paths(body);
         nodes(body);
+        labels(body);
+        double legend_width = 0, legend_height = 0;
+        const std::string key = legend(&legend_width, &legend_height);
+        const double width = width_ + legend_width, height = std::max(height_, legend_height);
         std::ostringstream out;
-        out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(width_) << "\" height=\""
-            << number(height_) << "\" viewBox=\"" << number(left_) << " " << number(top_) << " "
-            << number(width_) << " " << number(height_)
+        out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(width) << "\" height=\""
+            << number(height) << "\" viewBox=\"" << number(left_) << " " << number(top_) << " "
+            << number(width) << " " << number(height)
             << "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\">\n"
             << "<rect x=\"" << number(left_) << "\" y=\"" << number(top_)
             << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n<defs>\n"
             << markers_.str() << "</defs>\n"
-            << body.str() << legend() << "</svg>\n";
+            << body.str() << key << "</svg>\n";
         return out.str();
     }
 
@@ -225,42 +373,88 @@ private:
         return id;
     }
 
+    // Which declared style a path takes: the first for its model in its
+    // colour, else the first for its model; past the last when none is.
+    size_t style_index(const std::string& object_model, const std::optional<std::string>& color) const {
+        size_t first = styles_.paths.size();
+        for (size_t i = 0; i < styles_.paths.size(); ++i) {
+            const PathStyle& style = styles_.paths[i];
+            if (style.object_model != object_model) continue;
+            if (color && strcasecmp(style.color.c_str(), color->c_str()) == 0) return i;
+            first = std::min(first, i);
+        }
+        return first;
+    }
+
+    const PathStyle& style_at(size_t index) const {
+        return index < styles_.paths.size() ? styles_.paths[index] : kPlainPath;
+    }
+
     void paths(std::ostream& out) {
         std::map<std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>, int> drawn; // paths per node pair, for offsets
         for (XeqT_Obj_Handle path : objects_of(model_, XEQC_OBJ_PATH)) {
             const std::vector<XeqT_Obj_Handle> nodes = path_nodes(path);
             if (nodes.size() < 2) continue;
-            const PathStyle& style = styles_(text_attr(path, "model"));
+            const std::string object_model = text_attr(path, "model");
             const auto color_value = int_attr(path, "color");
-            const std::string color = color_value ? hex(static_cast<XeqT_Color>(*color_value)) : style.color;
+            const auto own_color =
+                color_value ? std::optional(hex(static_cast<XeqT_Color>(*color_value))) : std::nullopt;
+            const size_t style_number = style_index(object_model, own_color);
+            const PathStyle& style = style_at(style_number);
+            const std::string color = own_color.value_or(style.color);
             const double width =
                 std::clamp(static_cast<double>(int_attr(path, "thickness").value_or(3)) * 0.7, 1.0, 8.0);
-            const auto key = std::minmax(nodes.front(), nodes.back());
-            const int nth = drawn[key]++;
-            const double offset = (nth % 2 ? -1 : 1) * 7.0 * ((nth + 1) / 2); // 0, 7, -7, 14, ...
-            std::ostringstream points;
-            for (size_t i = 0; i < nodes.size(); ++i) {
-                Point p = shifted(nodes, i, offset);
-                if (style.arrow && i + 1 == nodes.size()) p = pulled_back(shifted(nodes, i - 1, offset), p);
-                points << (i ? " " : "") << number(p.x) << "," << number(p.y);
-            }
-            // Labelled near its source: paths to one next hop share their
-            // ends there, and their middles crowd.
-            const Point from = shifted(nodes, 0, offset), to = shifted(nodes, 1, offset);
-            const Point mid{from.x + (to.x - from.x) * 0.35, from.y + (to.y - from.y) * 0.35};
+            const int nth = drawn[std::minmax(nodes.front(), nodes.back())]++;
+            std::vector<Point> line = path_line(nodes, nth, style.arrow);
+            const bool selected = Xeq_Host_Obj_Selected_Get(path);
             const std::string name = text_attr(path, "name");
-            out << "<g class=\"path\"" << object_attr(path) << "><title>" << escaped(name) << "\n"
-                << escaped(text_attr(path, "tooltip")) << "</title><polyline points=\"" << points.str()
-                << "\" fill=\"none\" stroke=\"" << color << "\" stroke-width=\"" << number(width)
-                << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
+            out << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
+                << "><title>" << escaped(name) << "\n"
+                << escaped(text_attr(path, "tooltip")) << "</title>";
+            if (selected)
+                out << "<polyline class=\"highlight\" points=\"" << points_text(line)
+                    << "\" fill=\"none\" stroke=\"#FFE066\" stroke-width=\"" << number(width + 7)
+                    << "\" stroke-linejoin=\"round\" opacity=\"0.9\"/>";
+            out << "<polyline points=\"" << points_text(line) << "\" fill=\"none\" stroke=\"" << color
+                << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
                 << (style.dashed ? " stroke-dasharray=\"8 5\"" : "")
-                << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/>"
-                << "<text x=\"" << number(mid.x) << "\" y=\"" << number(mid.y - 5)
-                << "\" text-anchor=\"middle\" "
-                << "font-size=\"9\" fill=\"" << color
-                << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">" << escaped(name)
-                << "</text></g>\n";
+                << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/></g>\n";
+            note_path_kind(style_number, object_model, color);
+            if (!name.empty())
+                labels_.push_back(
+                    {Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line), all_labels_ || selected});
         }
+    }
+
+    static std::string points_text(const std::vector<Point>& line) {
+        std::ostringstream text;
+        for (size_t i = 0; i < line.size(); ++i)
+            text << (i ? " " : "") << number(line[i].x) << "," << number(line[i].y);
+        return text.str();
+    }
+
+    // Where the nth path between its end nodes runs: beside the ones before
+    // it, 0, 7, -7, 14, ... units off the line between them, its end at the
+    // rim of the last node when an arrow points there.
+    std::vector<Point> path_line(const std::vector<XeqT_Obj_Handle>& nodes, int nth, bool arrow) const {
+        const double offset = (nth % 2 ? -1 : 1) * 7.0 * ((nth + 1) / 2);
+        std::vector<Point> line;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const Point p = shifted(nodes, i, offset);
+            line.push_back(arrow && i + 1 == nodes.size() ? pulled_back(line.back(), p) : p);
+        }
+        return line;
+    }
+
+    // The legend's entry for paths drawn in a style and colour; paths of a
+    // model no plug-in styles are named by their model.
+    void note_path_kind(size_t style_number, const std::string& object_model, const std::string& color) {
+        const PathStyle& style = style_at(style_number);
+        const std::string legend = !style.legend.empty()  ? style.legend
+                                   : object_model.empty() ? std::string("path")
+                                                          : object_model;
+        path_kinds_.try_emplace({style_number, legend, color},
+                                PathKind{legend, color, style.dashed, style.arrow});
     }
 
     // Node i of a path, moved sideways by offset so that paths between the
@@ -280,83 +474,203 @@ private:
         return {to.x - dx / len * (kNodeRadius + 4), to.y - dy / len * (kNodeRadius + 4)};
     }
 
+    enum class Glyph { router, host, device, configuration };
+
+    Glyph glyph_of(XeqT_Obj_Handle node) const {
+        const std::vector<std::string>& settings = styles_.configuration_models;
+        if (std::find(settings.begin(), settings.end(), text_attr(node, "model")) != settings.end())
+            return Glyph::configuration;
+        if (Xeq_Obj_Attr_Exists(node, "IP Routing Parameters")) return Glyph::router;
+        if (Xeq_Obj_Attr_Exists(node, "IP Host Parameters")) return Glyph::host;
+        return Glyph::device;
+    }
+
     void nodes(std::ostream& out) {
         const XeqT_Obj_Handle zoom = Xeq_Model_Zoom_Target_Get(model_);
         for (const auto& [node, p] : at_) {
             const std::string hname = Xeq_Obj_Hname_Get(node, 0);
-            const bool router = Xeq_Obj_Attr_Exists(node, "IP Routing Parameters");
-            const bool host = Xeq_Obj_Attr_Exists(node, "IP Host Parameters");
+            const Glyph glyph = glyph_of(node);
             const bool selected = Xeq_Host_Obj_Selected_Get(node);
-            out << "<g class=\"node" << (selected ? " selected" : "") << "\"" << object_attr(node)
-                << "><title>" << escaped(hname) << " (" << escaped(text_attr(node, "model")) << ")</title>";
+            out << "<g class=\"node" << (glyph == Glyph::configuration ? " configuration" : "")
+                << (selected ? " selected" : "") << "\"" << object_attr(node) << "><title>" << escaped(hname)
+                << " (" << escaped(text_attr(node, "model")) << ")"
+                << (glyph == Glyph::configuration ? ": settings kept with the model" : "") << "</title>";
             if (node == zoom)
                 out << "<rect class=\"zoom\" x=\"" << number(p.x - 34) << "\" y=\"" << number(p.y - 34)
                     << "\" width=\"68\" height=\"82\" fill=\"none\" stroke=\"#E03131\" stroke-width=\"2\" stroke-dasharray=\"4 3\"/>";
             if (selected)
                 out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\""
                     << number(kNodeRadius + 6) << "\" fill=\"#FFE066\" opacity=\"0.8\"/>";
-            const char* fill = router ? "#364FC7" : host ? "#5C940D" : "#868E96";
-            if (router)
-                out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\""
-                    << number(kNodeRadius) << "\" fill=\"" << fill
-                    << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
-            else
-                out << "<rect x=\"" << number(p.x - 13) << "\" y=\"" << number(p.y - 11)
-                    << "\" width=\"26\" height=\"22\" rx=\"" << (host ? 3 : 1) << "\" fill=\"" << fill
-                    << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
+            mark(out, glyph, p);
+            // A white halo keeps the name legible where links and paths cross it.
+            const std::string name = last_level(hname);
             out << "<text x=\"" << number(p.x) << "\" y=\"" << number(p.y + kNodeRadius + 13)
-                << "\" text-anchor=\"middle\" fill=\"#212529\">" << escaped(last_level(hname)) << "</text>";
+                << "\" text-anchor=\"middle\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\" "
+                << (glyph == Glyph::configuration ? "fill=\"#868E96\" font-style=\"italic\""
+                                                  : "fill=\"#212529\"")
+                << ">" << escaped(name) << "</text>";
             badge(out, node, p);
             out << "</g>\n";
+            taken_.add(
+                {p.x - kNodeRadius - 2, p.y - kNodeRadius - 8, p.x + kNodeRadius + 8, p.y + kNodeRadius + 2});
+            taken_.add(box_around({p.x, p.y + kNodeRadius + 10}, text_width(name, kNameSize), kNameSize + 3));
+        }
+    }
+
+    // A router is a circle, a host a green square, another device a grey
+    // one; a node of settings is a card with a gear, so that nobody takes
+    // it for a device the network lacks a link to.
+    static void mark(std::ostream& out, Glyph glyph, Point p) {
+        const auto square = [&](const char* fill, int corner) {
+            out << "<rect x=\"" << number(p.x - 13) << "\" y=\"" << number(p.y - 11)
+                << "\" width=\"26\" height=\"22\" rx=\"" << corner << "\" fill=\"" << fill
+                << "\" stroke=\"#FFFFFF\" stroke-width=\"2\"/>";
+        };
+        const auto circle = [&](double r, const char* rest) {
+            out << "<circle cx=\"" << number(p.x) << "\" cy=\"" << number(p.y) << "\" r=\"" << number(r)
+                << "\" " << rest << "/>";
+        };
+        switch (glyph) {
+        case Glyph::router:
+            circle(kNodeRadius, "fill=\"#364FC7\" stroke=\"#FFFFFF\" stroke-width=\"2\"");
+            break;
+        case Glyph::host:
+            square("#5C940D", 3);
+            break;
+        case Glyph::device:
+            square("#868E96", 1);
+            break;
+        case Glyph::configuration:
+            out << "<rect class=\"card\" x=\"" << number(p.x - 13) << "\" y=\"" << number(p.y - 11)
+                << "\" width=\"26\" height=\"22\" rx=\"4\" fill=\"#FFF9DB\" stroke=\"#868E96\" "
+                << "stroke-width=\"1.5\"/>";
+            // The teeth are the dashes of a thick ring: eight round its 37.7 units.
+            circle(6, "fill=\"none\" stroke=\"#495057\" stroke-width=\"3\" stroke-dasharray=\"2.36 2.36\"");
+            circle(4.5, "fill=\"#495057\"");
+            circle(1.8, "fill=\"#FFF9DB\"");
+            break;
         }
     }
 
     void badge(std::ostream& out, XeqT_Obj_Handle node, Point p) {
         char icon[XEQC_SYMBOL_SIZE] = "";
         if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon) || !*icon) return;
-        const Badge* b = nullptr;
-        for (const Badge& known : kBadges)
-            if (std::string(known.icon) == icon) b = &known;
-        const std::string letter = b ? b->letter : std::string(1, icon[0]);
-        used_badges_[b ? b->icon : icon] = b;
-        out << "<g class=\"badge\"><title>" << escaped(b ? b->meaning : icon) << "</title><circle cx=\""
-            << number(p.x + 14) << "\" cy=\"" << number(p.y - 14) << "\" r=\"9\" fill=\""
-            << (b ? b->fill : "#495057") << "\" stroke=\"#FFFFFF\" stroke-width=\"1.5\"/><text x=\""
-            << number(p.x + 14) << "\" y=\"" << number(p.y - 10.5)
-            << "\" text-anchor=\"middle\" font-size=\"10\" font-weight=\"bold\" fill=\"#FFFFFF\">"
-            << escaped(letter) << "</text></g>";
+        const Badge* b = badge_of(icon);
+        used_icons_.insert(icon);
+        out << "<g class=\"badge\"><title>" << escaped(b ? b->meaning : icon) << "</title>";
+        badge_glyph(out, {p.x + 14, p.y - 14}, 9, b ? b->fill : kOtherBadgeFill,
+                    b ? b->letter : std::string(1, icon[0]));
+        out << "</g>";
     }
 
-    std::string legend() const {
-        if (used_badges_.empty()) return {};
-        std::ostringstream out;
-        double y = top_ + 20;
-        out << "<g class=\"legend\">";
-        for (const auto& [icon, b] : used_badges_) {
-            out << "<circle cx=\"" << number(left_ + width_ - 130) << "\" cy=\"" << number(y)
-                << "\" r=\"7\" fill=\"" << (b ? b->fill : "#495057") << "\"/><text x=\""
-                << number(left_ + width_ - 118) << "\" y=\"" << number(y + 4) << "\">"
-                << escaped(b ? b->meaning : icon) << "</text>";
-            y += 18;
+    // Labels go over everything else. Those shown are placed first, each
+    // keeping its spot from the later ones; one shown only on hover avoids
+    // the nodes and the shown labels, as it appears alone.
+    void labels(std::ostream& out) {
+        std::stable_partition(labels_.begin(), labels_.end(), [](const PathLabel& l) { return l.shown; });
+        for (const PathLabel& label : labels_) {
+            const double width = text_width(label.name, kLabelSize) + 4, height = kLabelSize + 4;
+            const LabelSpot at = label_spot(label.line, width, height, taken_);
+            if (label.shown) taken_.add(box_around(at.spot, width, height));
+            out << "<g class=\"path-label\"" << (label.shown ? "" : " visibility=\"hidden\"")
+                << " data-object=\"" << escaped(label.hname) << "\">";
+            if (at.callout)
+                out << "<line x1=\"" << number(at.anchor.x) << "\" y1=\"" << number(at.anchor.y) << "\" x2=\""
+                    << number(at.spot.x) << "\" y2=\"" << number(at.spot.y) << "\" stroke=\"" << label.color
+                    << "\" stroke-width=\"1\"/>";
+            out << "<text x=\"" << number(at.spot.x) << "\" y=\"" << number(at.spot.y + kLabelSize * 0.35)
+                << "\" text-anchor=\"middle\" font-size=\"" << number(kLabelSize) << "\" fill=\""
+                << label.color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
+                << escaped(label.name) << "</text></g>\n";
         }
-        out << "</g>\n";
-        return out.str();
     }
+
+    // Beside the model, where it covers none of it: the kinds of path drawn,
+    // as drawn, then the badges shown, in their table's order. Sets the
+    // width it takes and the height it needs.
+    std::string legend(double* width, double* height) {
+        *width = *height = 0;
+        if (path_kinds_.empty() && used_icons_.empty()) return {};
+        constexpr double kRow = 18;
+        const double x = left_ + width_;
+        double y = top_ + 20, widest = 0;
+        std::ostringstream rows;
+        const auto heading = [&](const char* text) {
+            rows << "<text x=\"" << number(x + 10) << "\" y=\"" << number(y + 4)
+                 << "\" font-weight=\"bold\" fill=\"#495057\">" << text << "</text>";
+            widest = std::max(widest, text_width(text, kNameSize));
+            y += kRow;
+        };
+        const auto entry = [&](const char* kind, const std::string& sample, const std::string& text) {
+            rows << "<g class=\"" << kind << "\">" << sample << "<text x=\"" << number(x + 48) << "\" y=\""
+                 << number(y + 4) << "\">" << escaped(text) << "</text></g>";
+            widest = std::max(widest, 38 + text_width(text, kNameSize));
+            y += kRow;
+        };
+        if (!path_kinds_.empty()) heading("Paths");
+        for (const auto& [order, kind] : path_kinds_) {
+            std::ostringstream line;
+            line << "<line x1=\"" << number(x + 10) << "\" y1=\"" << number(y) << "\" x2=\"" << number(x + 40)
+                 << "\" y2=\"" << number(y) << "\" stroke=\"" << kind.color << "\" stroke-width=\"3\""
+                 << (kind.dashed ? " stroke-dasharray=\"8 5\"" : "")
+                 << (kind.arrow ? " marker-end=\"url(#" + marker_for(kind.color) + ")\"" : "") << "/>";
+            entry("legend-path", line.str(), kind.legend);
+        }
+        std::vector<std::pair<std::string, const Badge*>> badges;
+        for (const Badge& b : kBadges)
+            if (used_icons_.count(b.icon)) badges.emplace_back(b.meaning, &b);
+        for (const std::string& icon : used_icons_)
+            if (!badge_of(icon)) badges.emplace_back(icon, nullptr);
+        if (!badges.empty()) heading("Route protocols");
+        for (const auto& [meaning, b] : badges) {
+            std::ostringstream sample;
+            badge_glyph(sample, {x + 25, y}, 7, b ? b->fill : kOtherBadgeFill,
+                        b ? b->letter : std::string(1, meaning[0]));
+            entry("legend-badge", sample.str(), meaning);
+        }
+        *width = widest + 30;
+        *height = y - top_;
+        return "<g class=\"legend\"><rect x=\"" + number(x) + "\" y=\"" + number(top_ + 4) + "\" width=\"" +
+               number(*width - 10) + "\" height=\"" + number(y - top_ - 8) +
+               "\" rx=\"6\" fill=\"#FFFFFF\" stroke=\"#CED4DA\"/>" + rows.str() + "</g>\n";
+    }
+
+    struct PathLabel {
+        std::string hname, name, color;
+        std::vector<Point> line;
+        bool shown = false;
+    };
+
+    struct PathKind {
+        std::string legend, color;
+        bool dashed = false, arrow = true;
+    };
 
     XeqT_Model_Handle model_;
-    const PathStyles& styles_;
+    const PictureStyles& styles_;
+    bool all_labels_;
     std::map<XeqT_Obj_Handle, Point> at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
     double width_ = 400, height_ = 300;
     std::ostringstream markers_;
     std::map<std::string, std::string> marker_ids_;
-    std::map<std::string, const Badge*> used_badges_;
+    std::set<std::string> used_icons_;
+    // By the order of their style's declaration (undeclared last), name and colour.
+    std::map<std::tuple<size_t, std::string, std::string>, PathKind> path_kinds_;
+    std::vector<PathLabel> labels_;
+    Occupied taken_;
 };
 
 } // namespace
 
-std::string model_picture_svg(XeqT_Model_Handle model, const PathStyles& styles) {
-    return Picture(model, styles).svg();
+std::optional<PathLabels> path_labels_named(const std::string& text) {
+    if (text == "hover") return PathLabels::hover;
+    if (text == "all") return PathLabels::all;
+    return std::nullopt;
+}
+
+std::string model_picture_svg(XeqT_Model_Handle model, const PictureStyles& styles, PathLabels labels) {
+    return Picture(model, styles, labels).svg();
 }
 
 } // namespace xeqhost

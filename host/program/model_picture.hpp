@@ -1,13 +1,14 @@
 // A picture of a model as the editor shows it: nodes at their positions
 // with their names, subnets around their nodes, links, drawn paths in their
-// colour and thickness and their model's style, with their names as labels
-// and their tooltips on hover, overlay icons as lettered badges, the
-// selection highlighted and the zoom target framed. SVG, so that a browser shows it and standard
-// converters turn it into PNG.
+// colour and thickness and their model's style with their tooltips on
+// hover, overlay icons as lettered badges, the selection highlighted, the
+// zoom target framed, and a legend of the path kinds and badges it shows.
+// SVG, so that a browser shows it and standard converters turn it into PNG.
 #pragma once
 
-#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "xeqed.h"
 
@@ -15,17 +16,32 @@ namespace xeqhost {
 
 // How path objects of one model ("model" attribute) are drawn: in their
 // "color" attribute, else in color; dashed or solid; with an arrow at the
-// end or without. Plug-ins declare them for the paths they draw.
+// end or without; and what the legend calls them. A plug-in that draws one
+// model in several colours, each meaning a kind of its own, declares one
+// style per colour.
 struct PathStyle {
     std::string object_model;
     std::string color = "#1C7ED6";
     bool dashed = false;
     bool arrow = true;
+    std::string legend; // empty: the legend names the object model
 };
 
-// The style of the paths of an object model.
-using PathStyles = std::function<const PathStyle&(const std::string& object_model)>;
+// What the loaded plug-ins declare about drawing their objects.
+struct PictureStyles {
+    std::vector<PathStyle> paths;
+    // Object models of nodes that keep a plug-in's settings in the model
+    // rather than stand for a device: drawn as a settings card.
+    std::vector<std::string> configuration_models;
+};
 
-std::string model_picture_svg(XeqT_Model_Handle model, const PathStyles& styles);
+// Which paths show their name as a label: the selected ones (the others
+// on hover, where a face can show it), or all of them.
+enum class PathLabels { hover, all };
+
+// "hover" or "all"; nothing for any other text.
+std::optional<PathLabels> path_labels_named(const std::string& text);
+
+std::string model_picture_svg(XeqT_Model_Handle model, const PictureStyles& styles, PathLabels labels);
 
 } // namespace xeqhost

@@ -189,13 +189,14 @@ bool color_text(const std::string& text) {
 
 PathStyle read_path_style(const Json& item, const std::string& file) {
     if (!item.is_object()) throw HostError(file + ": a path style is an object");
-    refuse_unknown_keys(item, {"object_model", "color", "dashed", "arrow"}, "a path style", file);
+    refuse_unknown_keys(item, {"object_model", "color", "dashed", "arrow", "legend"}, "a path style", file);
     PathStyle style;
     style.object_model = text_of(item, "object_model", file);
     if (item.contains("color")) style.color = text_of(item, "color", file);
     if (!color_text(style.color)) throw HostError(file + ": a path style's \"color\" is \"#RRGGBB\"");
     style.dashed = flag_of(item, "dashed", false, file);
     style.arrow = flag_of(item, "arrow", true, file);
+    if (item.contains("legend")) style.legend = text_of(item, "legend", file);
     return style;
 }
 
@@ -236,7 +237,12 @@ PluginDefinition read_plugin_definition(const std::string& plugin_path) {
             for (const Json& c : list_of(j, "commands", file)) d.commands.push_back(read_command(c, file));
         } else if (key == "path_styles") {
             for (const Json& style : list_of(j, "path_styles", file))
-                d.path_styles.push_back(read_path_style(style, file));
+                d.picture.paths.push_back(read_path_style(style, file));
+        } else if (key == "configuration_models") {
+            for (const Json& model : list_of(j, "configuration_models", file)) {
+                if (!model.is_string()) throw HostError(file + ": a configuration model is a text");
+                d.picture.configuration_models.push_back(model.get<std::string>());
+            }
         } else {
             throw HostError(file + ": unknown key \"" + key + "\"");
         }
@@ -272,7 +278,9 @@ void PluginSet::load(const std::string& name_or_path) {
         attributes_.push_back(attribute);
     }
     commands_.insert(commands_.end(), definition.commands.begin(), definition.commands.end());
-    path_styles_.insert(path_styles_.end(), definition.path_styles.begin(), definition.path_styles.end());
+    for (const PathStyle& style : definition.picture.paths) picture_styles_.paths.push_back(style);
+    for (const std::string& model : definition.picture.configuration_models)
+        picture_styles_.configuration_models.push_back(model);
     xeq::ui::add_plugin_folder(directory_of(path));
     if (!definition.init.empty()) loaded.function<void (*)()>(definition.init)();
 }
@@ -288,13 +296,6 @@ const CommandDefinition* PluginSet::command(const std::string& name) const {
     for (const CommandDefinition& c : commands_)
         if (c.name == name) return &c;
     return nullptr;
-}
-
-const PathStyle& PluginSet::path_style(const std::string& object_model) const {
-    static const PathStyle plain;
-    for (const PathStyle& style : path_styles_)
-        if (style.object_model == object_model) return style;
-    return plain;
 }
 
 void* PluginSet::find(const std::string& name) const {

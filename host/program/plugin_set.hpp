@@ -76,7 +76,7 @@ struct PluginDefinition {
     std::vector<xeq::ui::ClickHandler> click_handlers;
     std::vector<AttributeDefinition> attributes;
     std::vector<CommandDefinition> commands;
-    std::vector<PathStyle> path_styles;
+    PictureStyles picture;
 };
 
 // The definition beside a plug-in file (none: an empty one). Throws
@@ -104,14 +104,14 @@ public:
     // The first loaded plug-in's command of that name, or null.
     const CommandDefinition* command(const std::string& name) const;
     const std::vector<CommandDefinition>& commands() const { return commands_; }
-    // The style of paths of that model: the first declared, else the plain one.
-    const PathStyle& path_style(const std::string& object_model) const;
+    // How the loaded plug-ins' objects are drawn, in the order of loading.
+    const PictureStyles& picture_styles() const { return picture_styles_; }
 
 private:
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::vector<AttributeDefinition> attributes_;
     std::vector<CommandDefinition> commands_;
-    std::vector<PathStyle> path_styles_;
+    PictureStyles picture_styles_;
 };
 
 } // namespace xeqhost

@@ -422,8 +422,11 @@ private:
     }
 
     std::string draw(const Words& w) {
-        const std::string path = joined(w, 1);
-        if (const std::string error = session_.draw(path); !error.empty()) return error;
+        const bool labelled = w.size() > 3 && w[w.size() - 2] == "--labels";
+        const auto labels = labelled ? path_labels_named(w.back()) : PathLabels::hover;
+        if (!labels) return "--labels is hover or all";
+        const std::string path = joined(Words(w.begin(), w.end() - (labelled ? 2 : 0)), 1);
+        if (const std::string error = session_.draw(path, *labels); !error.empty()) return error;
         out_ << "drew " << path << "\n";
         return {};
     }
@@ -546,7 +549,8 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
          0},
         {"attr", "attr OBJECT PATH", "print an attribute of an object", &L::attr, 2},
         {"save", "save [PATH]", "save the model (to where it came from)", &L::save, 0},
-        {"draw", "draw FILE.svg", "write a picture of the model as it is shown now", &L::draw, 1},
+        {"draw", "draw FILE.svg [--labels all]",
+         "write a picture of the model as it is shown now (with every path's label)", &L::draw, 1},
         {"echo", "echo TEXT", "print a line", &L::echo, 0},
         {"quit", "quit", "end the session",
          [](L& l, const Words&) {
@@ -617,15 +621,13 @@ std::string Session::act(const std::vector<std::string>& words) {
     return loop.perform(words);
 }
 
-std::string Session::picture() const {
-    return model_picture_svg(model_, [this](const std::string& object_model) -> const PathStyle& {
-        return plugins_->path_style(object_model);
-    });
+std::string Session::picture(PathLabels labels) const {
+    return model_picture_svg(model_, plugins_->picture_styles(), labels);
 }
 
-std::string Session::draw(const std::string& path) const {
+std::string Session::draw(const std::string& path, PathLabels labels) const {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << picture();
+    file << picture(labels);
     file.close();
     return file ? std::string() : "cannot write the picture '" + path + "'";
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model_picture.hpp"
 #include "xeqed.h"
 
 namespace xeqhost {
@@ -51,8 +52,8 @@ public:
     // The picture of the model as it is shown now, paths in the plug-ins'
     // styles (model_picture.hpp); draw writes it to a file and returns why
     // it could not, or an empty text.
-    std::string picture() const;
-    std::string draw(const std::string& path) const;
+    std::string picture(PathLabels labels = PathLabels::hover) const;
+    std::string draw(const std::string& path, PathLabels labels = PathLabels::hover) const;
 
 private:
     class Loop;

@@ -180,6 +180,14 @@ class Page:
             return min(drawn["nodes"], key=lambda n: math.dist(n[1], point))[0]
         return {name: (nearest(first), nearest(last)) for name, first, last in drawn["paths"]}
 
+    def label(self, path):
+        return self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path-label[data-object="{path}"] text')
+
+    def shown_labels(self):
+        """The paths whose label the page shows."""
+        return sorted(e.get_attribute("data-object")
+                      for e in self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path-label") if e.is_displayed())
+
     def modal(self, kind):
         return self.until(lambda: self.driver.find_element(By.CSS_SELECTOR, f"#modal .window.{kind}"), f"a {kind}")
 
@@ -355,8 +363,20 @@ class BrowserTest(unittest.TestCase):
         self.driver.refresh()
         page.until(lambda: page.dialog("ra/find_network").value_of_css_property("left") == "1000px", "the dialog moved")
 
-        label = self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path[data-object="{shortcut}"] text')
-        ActionChains(self.driver).context_click(label).perform()
+        # A path's label shows on hover only, and stays while the path is selected.
+        self.assertEqual(page.shown_labels(), [])
+        line = self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path[data-object="{shortcut}"] polyline')
+        ActionChains(self.driver).move_to_element(line).perform()
+        page.until(lambda: page.shown_labels() == [shortcut], "the label of the path under the pointer")
+        ActionChains(self.driver).click(page.label(shortcut)).perform()
+        page.idle()
+        page.until(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path.selected")
+                   and page.js("return document.querySelector('#picture g.path.selected').dataset.object") == shortcut,
+                   "the path selected")
+        ActionChains(self.driver).move_to_element(self.driver.find_element(By.ID, "model-path")).perform()  # off the picture
+        self.assertEqual(page.shown_labels(), [shortcut], "a selected path keeps its label")
+
+        ActionChains(self.driver).context_click(page.label(shortcut)).perform()
         entry = page.until(lambda: self.driver.find_element(By.XPATH, '//ul[@id="popup"]/li[.="Show IGP Route"]'),
                            "the shortcut path's popup menu")
         entry.click()
@@ -366,6 +386,12 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: route.items() <= page.paths().items(), "the IGP route of hq_core1 to its BGP next hop")
         self.assertFalse(self.driver.find_element(By.ID, "popup").is_displayed())
         self.assertEqual([m for m in page.messages() if m.startswith("popup menu")], ["popup menu: [Show IGP Route]"])
+        # The legend names the kinds of path the plug-in declares, in its order;
+        # the node of the analysis's settings is a card, not a device.
+        self.assertEqual(page.js("""return [...document.querySelectorAll('#picture g.legend-path text')]
+            .map((t) => t.textContent);"""), ["next hop", "IGP trace", "BGP shortcut"])
+        self.assertTrue(self.driver.find_elements(
+            By.CSS_SELECTOR, '#picture g.node.configuration[data-object="top.Config_Reachability_Analysis"]'))
         page.screenshot("enterprise-igp-route.png")
 
         self.driver.find_element(By.ID, "save").click()

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model_fixture.hpp"
 #include "model_picture.hpp"
@@ -13,9 +19,13 @@ namespace {
 
 // No plug-in declares a style here: every path gets the host's own.
 std::string picture_of(XeqT_Model_Handle model) {
-    static const xeqhost::PathStyle kDefault;
-    return xeqhost::model_picture_svg(
-        model, [](const std::string&) -> const xeqhost::PathStyle& { return kDefault; });
+    return xeqhost::model_picture_svg(model, {}, xeqhost::PathLabels::hover);
+}
+
+std::string text_attr(XeqT_Obj_Handle obj, const char* path) {
+    char value[XEQC_ATTR_TEXT_SIZE] = "";
+    Xeq_Obj_Attr_Value_Get(obj, path, XEQC_VALUE_TEXT, value, sizeof value);
+    return value;
 }
 
 TEST(ModelPicture, IsWellFormedXmlWhateverTheModelsTextsHold) {
@@ -55,6 +65,233 @@ TEST(ModelPicture, SubnetBoxesHoldTheirNodesOnly) {
     box(R"(x="-42.0" y="-42.0" width="184.0" height="184.0")", "a");
     box(R"(x="58.0" y="58.0" width="84.0" height="84.0")", "b");
     box(R"(x="458.0" y="458.0" width="84.0" height="84.0")", "ab");
+}
+
+// A picture parsed and asked with XPath, "s:" naming the SVG namespace.
+class Svg {
+public:
+    explicit Svg(const std::string& text)
+        : doc_(xmlReadMemory(text.data(), static_cast<int>(text.size()), "picture.svg", "UTF-8",
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+               xmlFreeDoc) {
+        EXPECT_NE(doc_, nullptr) << text;
+    }
+
+    // The text of every element or attribute the expression selects.
+    std::vector<std::string> all(const std::string& xpath) const {
+        std::vector<std::string> values;
+        if (!doc_) return values;
+        const std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(
+            xmlXPathNewContext(doc_.get()), xmlXPathFreeContext);
+        xmlXPathRegisterNs(context.get(), BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
+        const std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> found(
+            xmlXPathEvalExpression(BAD_CAST xpath.c_str(), context.get()), xmlXPathFreeObject);
+        EXPECT_NE(found, nullptr) << xpath;
+        if (!found || !found->nodesetval) return values;
+        for (int i = 0; i < found->nodesetval->nodeNr; ++i) {
+            xmlChar* value = xmlNodeGetContent(found->nodesetval->nodeTab[i]);
+            values.emplace_back(value ? reinterpret_cast<const char*>(value) : "");
+            xmlFree(value);
+        }
+        return values;
+    }
+
+    std::vector<std::string> sorted(const std::string& xpath) const {
+        std::vector<std::string> values = all(xpath);
+        std::sort(values.begin(), values.end());
+        return values;
+    }
+
+private:
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc_;
+};
+
+// The styles the reachability plug-in declares: one path model in two
+// colours of two meanings, and a dashed one.
+const xeqhost::PictureStyles kStyles{{{"ra_next_hop_path", "#29BE33", false, true, "next hop"},
+                                      {"ra_next_hop_path", "#FF0000", false, true, "IGP trace"},
+                                      {"ra_shortcut_path", "#7048E8", true, true, "BGP shortcut"}},
+                                     {"Reachability_Info_Config"}};
+
+// Four nodes and a path of each kind: next hops in the declared green and
+// red and in a blue nobody declared, a shortcut in the style's own colour,
+// and a path of a model without a style.
+const char* const kPathsModel = R"({"format": "xeq-model", "version": 1, "name": "paths", "objects": [
+    {"name": "top.hub", "type": "node", "position": [400, 300]},
+    {"name": "top.a", "type": "node", "position": [100, 300]},
+    {"name": "top.b", "type": "node", "position": [700, 300]},
+    {"name": "top.c", "type": "node", "position": [400, 0]},
+    {"name": "top.green", "type": "path", "route": ["top.a", "top.hub"],
+     "attributes": {"model": "ra_next_hop_path", "color": 2735667, "name": "ospf: a -> hub"}},
+    {"name": "top.red", "type": "path", "route": ["top.b", "top.hub"],
+     "attributes": {"model": "ra_next_hop_path", "color": 16711680, "name": "ospf: b -> hub"}},
+    {"name": "top.blue", "type": "path", "route": ["top.c", "top.hub"],
+     "attributes": {"model": "ra_next_hop_path", "color": 255, "name": "static: c -> hub"}},
+    {"name": "top.short", "type": "path", "route": ["top.c", "top.a"],
+     "attributes": {"model": "ra_shortcut_path", "name": "bgp: c -> a"}},
+    {"name": "top.plain", "type": "path", "route": ["top.a", "top.b"], "attributes": {"model": "probe_path"}}]})";
+
+const char* const kDrawnPaths = "//s:g[@class='path' or @class='path selected']";
+
+// Every path has a label; only the selected ones show it unless all
+// are asked for; the others show on hover through the page, and every path
+// carries its name in its tooltip for a picture seen without the page.
+TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
+    using xeqhost::PathLabels;
+    struct Case {
+        const char* what;
+        PathLabels labels;
+        std::vector<std::string> selected, shown;
+    };
+    const std::vector<std::string> named = {"top.blue", "top.green", "top.plain", "top.red", "top.short"};
+    const Case cases[] = {
+        {"nothing selected: every label waits for the pointer", PathLabels::hover, {}, {}},
+        {"the selected paths keep theirs",
+         PathLabels::hover,
+         {"top.red", "top.short"},
+         {"top.red", "top.short"}},
+        {"all asked for", PathLabels::all, {}, named},
+        {"all asked for, one selected", PathLabels::all, {"top.green"}, named},
+    };
+    for (const Case& c : cases) {
+        ModelFixture m(kPathsModel);
+        for (const std::string& name : c.selected) Xeq_Obj_Selected_Status_Set(m.obj(name.c_str()), 1);
+        const Svg svg(xeqhost::model_picture_svg(m.model(), kStyles, c.labels));
+        EXPECT_EQ(svg.sorted("//s:g[@class='path-label']/@data-object"), named) << c.what;
+        EXPECT_EQ(svg.sorted("//s:g[@class='path-label'][not(@visibility='hidden')]/@data-object"), c.shown)
+            << c.what;
+        EXPECT_EQ(svg.sorted("//s:g[@class='path selected']/@data-object"), c.selected) << c.what;
+        EXPECT_EQ(svg.all("//s:g[@class='path selected']/s:polyline[@class='highlight']").size(),
+                  c.selected.size())
+            << c.what;
+        for (const std::string& path : named) {
+            const std::string name = text_attr(m.obj(path.c_str()), "name");
+            const std::string at = "[@data-object='" + path + "']";
+            const auto title = svg.all(std::string(kDrawnPaths) + at + "/s:title");
+            ASSERT_EQ(title.size(), 1u) << path;
+            EXPECT_EQ(title[0].substr(0, name.size() + 1), name + "\n") << path;
+            EXPECT_EQ(svg.all("//s:g[@class='path-label']" + at + "/s:text"), std::vector<std::string>{name});
+            EXPECT_EQ(svg.all("//s:g[@class='path-label']" + at + "/s:text/@fill"),
+                      svg.all(std::string(kDrawnPaths) + at + "/s:polyline[not(@class)]/@stroke"))
+                << path << ": a label in its path's colour";
+        }
+    }
+}
+
+// Sixteen routers round a hub, each with two paths to it (a shortcut and
+// a next hop, side by side): the labels all shown, no two of them cover
+// each other, and none covers a node. The boxes are a little smaller than
+// the labels, so that a near miss passes.
+TEST(ModelPicture, ShownLabelsDoNotPileUp) {
+    constexpr int kRouters = 16;
+    constexpr double kHub = 400, kRadius = 220;
+    std::string objects = R"({"name": "top.hub", "type": "node", "position": [400, 400]})";
+    std::vector<std::pair<double, double>> nodes = {{kHub, kHub}};
+    const auto path = [&](const std::string& router, const char* kind, const std::string& name) {
+        objects += R"j(, {"name": "top.)j" + name + R"j(", "type": "path", "route": ["top.)j" + router +
+                   R"j(", "top.hub"], "attributes": {"model": ")j" + kind + R"j(", "name": ")j" + name +
+                   "\"}}";
+    };
+    for (int i = 0; i < kRouters; ++i) {
+        const double angle = 2 * M_PI * i / kRouters;
+        const long x = std::lround(kHub + kRadius * std::cos(angle)),
+                   y = std::lround(kHub + kRadius * std::sin(angle));
+        nodes.emplace_back(x, y);
+        const std::string r = "r" + std::to_string(i);
+        objects += R"(, {"name": "top.)" + r + R"(", "type": "node", "position": [)" + std::to_string(x) +
+                   ", " + std::to_string(y) + "]}";
+        path(r, "ra_shortcut_path", "bgp " + r + " to hub via hub-ge0");
+        path(r, "ra_next_hop_path", "ospf " + r + " to hub via hub-ge1");
+    }
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "star", "objects": [)" + objects + "]}");
+    const Svg svg(xeqhost::model_picture_svg(m.model(), kStyles, xeqhost::PathLabels::all));
+    struct Box {
+        double x0, y0, x1, y1;
+        bool covers(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    };
+    const auto xs = svg.all("//s:g[@class='path-label']/s:text/@x");
+    const auto ys = svg.all("//s:g[@class='path-label']/s:text/@y");
+    const auto texts = svg.all("//s:g[@class='path-label']/s:text");
+    ASSERT_EQ(texts.size(), static_cast<size_t>(2 * kRouters));
+    std::vector<Box> labels;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const double half = static_cast<double>(texts[i].size()) * 9 * 0.5 / 2;
+        const double x = std::stod(xs[i]), y = std::stod(ys[i]);
+        labels.push_back({x - half, y - 7, x + half, y + 1});
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].covers(labels[j])) << texts[i] << " and " << texts[j];
+        for (const auto& [x, y] : nodes)
+            EXPECT_FALSE(labels[i].covers({x - 16, y - 16, x + 16, y + 16})) << texts[i] << " on a node";
+    }
+}
+
+// The legend lists each kind of path drawn as it is drawn (colour, dashes)
+// under its declared name, a path of an undeclared colour under its
+// model's first style, one no plug-in styles under its model; and the
+// badges shown, in the colours of the badges on the nodes.
+TEST(ModelPicture, LegendAgreesWithTheDrawing) {
+    ModelFixture m(kPathsModel);
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.a"), "S");
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.b"), "B");
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.c"), "Q");
+    const Svg svg(xeqhost::model_picture_svg(m.model(), kStyles, xeqhost::PathLabels::hover));
+    struct Kind {
+        std::string legend, color;
+        bool dashed;
+        bool operator==(const Kind&) const = default;
+    };
+    const std::vector<Kind> expected = {{"next hop", "#0000FF", false},
+                                        {"next hop", "#29BE33", false},
+                                        {"IGP trace", "#FF0000", false},
+                                        {"BGP shortcut", "#7048E8", true},
+                                        {"probe_path", "#1C7ED6", false}};
+    const auto names = svg.all("//s:g[@class='legend-path']/s:text");
+    const auto colors = svg.all("//s:g[@class='legend-path']/s:line/@stroke");
+    ASSERT_EQ(names.size(), expected.size());
+    ASSERT_EQ(colors.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string line = "//s:g[@class='legend-path'][" + std::to_string(i + 1) + "]/s:line";
+        EXPECT_EQ((Kind{names[i], colors[i], !svg.all(line + "/@stroke-dasharray").empty()}), expected[i])
+            << expected[i].legend;
+        const std::string drawn = std::string(kDrawnPaths) + "/s:polyline[@stroke='" + colors[i] + "']";
+        EXPECT_FALSE(svg.all(drawn).empty()) << colors[i] << ": no path is drawn in it";
+        EXPECT_EQ(svg.all(drawn + "/@stroke-dasharray").empty(), !expected[i].dashed) << colors[i];
+    }
+    EXPECT_EQ(svg.all("//s:g[@class='legend-badge']/s:text[last()]"),
+              (std::vector<std::string>{"bgp", "static", "Q"}))
+        << "in the table's order, an unknown icon last";
+    for (const std::string meaning : {"bgp", "static", "Q"})
+        EXPECT_EQ(svg.all("//s:g[@class='legend-badge'][s:text[last()]='" + meaning + "']/s:circle/@fill"),
+                  svg.all("//s:g[@class='badge'][s:title='" + meaning + "']/s:circle/@fill"))
+            << meaning;
+    const auto legend_x = svg.all("//s:g[@class='legend']/s:rect/@x");
+    ASSERT_EQ(legend_x.size(), 1u);
+    EXPECT_GT(std::stod(legend_x[0]), 700 + 16) << "beside the model, not over it";
+}
+
+// A node of a declared configuration model is a settings card; without
+// the declaration it is a device like any other.
+TEST(ModelPicture, ConfigurationNodeIsACardWhereDeclared) {
+    struct Case {
+        const char* what;
+        xeqhost::PictureStyles styles;
+        const char* node_class;
+        size_t cards;
+    };
+    const Case cases[] = {{"declared", kStyles, "node configuration", 1}, {"not declared", {}, "node", 0}};
+    for (const Case& c : cases) {
+        ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "config", "objects": [
+            {"name": "top.Config_Reachability_Analysis", "type": "node",
+             "attributes": {"model": "Reachability_Info_Config"}}]})");
+        const Svg svg(xeqhost::model_picture_svg(m.model(), c.styles, xeqhost::PathLabels::hover));
+        const std::string node = "//s:g[@data-object='top.Config_Reachability_Analysis']";
+        EXPECT_EQ(svg.all(node + "/@class"), std::vector<std::string>{c.node_class}) << c.what;
+        EXPECT_EQ(svg.all(node + "/s:rect[@class='card']").size(), c.cards) << c.what;
+        EXPECT_EQ(svg.all(node + "/s:rect[@fill='#868E96']").size(), 1 - c.cards)
+            << c.what << ": a grey device";
+    }
 }
 
 } // namespace

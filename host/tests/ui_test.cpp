@@ -11,6 +11,7 @@
 #include "expect_in_order.hpp"
 #include "plugin_loader.hpp"
 #include "session.hpp"
+#include "temp_dir.hpp"
 #include "xeqed.h"
 
 namespace {
@@ -276,6 +277,36 @@ TEST(HostPicture, PathsTakeTheStyleDeclaredForTheirModel) {
     EXPECT_NE(plain.find("stroke=\"#1C7ED6\""), std::string::npos) << plain;
     EXPECT_EQ(plain.find("stroke-dasharray"), std::string::npos) << plain;
     EXPECT_NE(plain.find("marker-end"), std::string::npos) << plain;
+}
+
+// The session's draw writes the selected paths' labels only, or every
+// label when asked; a way of showing them it does not know writes nothing.
+TEST(HostPicture, SessionDrawShowsEveryLabelWhenAsked) {
+    const TempDir dir;
+    xeqhost::Session session({FIXTURE_DIR "/every_kind.json", {PROBE_PLUGIN}});
+    const XeqT_Obj_Handle a = Xeq_Obj_Create(XEQC_OBJ_NODE), b = Xeq_Obj_Create(XEQC_OBJ_NODE);
+    Xeq_Obj_Attr_Set(a, "name", "pa");
+    Xeq_Obj_Attr_Set(b, "name", "pb");
+    path_between(a, b, "styled", "probe_path");
+    struct Case {
+        std::vector<std::string> words;
+        const char* error;
+        bool labels_hidden;
+    };
+    const std::string file = dir.file("a picture.svg");
+    const Case cases[] = {
+        {{"draw", file}, "", true},
+        {{"draw", file, "--labels", "all"}, "", false},
+        {{"draw", file, "--labels", "hover"}, "", true},
+        {{"draw", dir.file("none.svg"), "--labels", "some"}, "--labels is hover or all", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(session.act(c.words), c.error) << c.words.back();
+        const std::string svg = read_file(c.words[1]);
+        EXPECT_EQ(svg.empty(), *c.error != 0) << c.words.back();
+        if (svg.empty()) continue;
+        EXPECT_EQ(svg.find("visibility=\"hidden\"") != std::string::npos, c.labels_hidden) << c.words.back();
+    }
 }
 
 } // namespace

@@ -280,9 +280,20 @@ function objectAt(target) {
   return part ? part.dataset.object : null;
 }
 
+// A path's label shows while the pointer is on the path or on the label;
+// those of the selected paths the picture shows anyway.
+function showLabel(target, shown) {
+  const part = target.closest && target.closest("#picture g.path, #picture g.path-label");
+  if (!part) return;
+  const label = $("picture").querySelector(`g.path-label[data-object="${CSS.escape(part.dataset.object)}"]`);
+  if (label) label.classList.toggle("hovered", shown);
+}
+
 function setUpCanvas() {
   const canvas = $("canvas");
   let drag = null;
+  canvas.addEventListener("mouseover", (e) => showLabel(e.target, true));
+  canvas.addEventListener("mouseout", (e) => showLabel(e.target, false));
   canvas.addEventListener("mousedown", (e) => {
     if (!$("popup").hidden) act({ act: "dismiss" });
     if (e.button !== 0) return;
