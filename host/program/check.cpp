@@ -367,12 +367,9 @@ int run_check(const Args& args) {
     const routesim::Result run = routesim::simulate(model.get());
     for (const routesim::Warning& warning : run.warnings)
         if (!about_addresses(warning)) check.add(Severity::Warning, warning.object, warning.text);
-    if (const std::string routes = args.optional("routes"); !routes.empty()) {
-        std::vector<std::string> routers;
-        for (const routesim::RouterResult& router : run.routers) routers.push_back(router.name);
-        for (const Finding& finding : check_routes_file(routes, routers))
+    if (const std::string routes = args.optional("routes"); !routes.empty())
+        for (const Finding& finding : check_routes_file(routes, model_routers(model.get())))
             check.add(finding.severity, finding.object, finding.text);
-    }
     if (!run.settled)
         check.add(Severity::Warning, "(model)",
                   "the routing did not settle after " + std::to_string(run.rounds) +
@@ -380,10 +377,8 @@ int run_check(const Args& args) {
 
     int errors = 0, warnings = 0;
     for (const Finding& finding : check.findings()) {
-        const bool is_error = finding.severity == Severity::Error;
-        (is_error ? errors : warnings)++;
-        std::printf("%s: %s: %s\n", is_error ? "error" : "warning", finding.object.c_str(),
-                    finding.text.c_str());
+        (finding.severity == Severity::Error ? errors : warnings)++;
+        std::printf("%s\n", finding_line(finding).c_str());
     }
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model.get(), name);
