@@ -14,7 +14,7 @@ namespace {
 void say_not_a_network(const char* text) {
     QOV_FRAME("say_not_a_network(text)");
     char typed[96] = "No IP network or address was typed.";
-    if (text != nullptr && text[0] != '\0')
+    if (text[0] != '\0')
         std::snprintf(typed, sizeof typed, "\"%.48s\" is not an IP network or address.", text);
     ra_prompt_and_wait("Invalid IP Network",
                        {typed, "Type a network as 10.1.0.0/16 or an address as 10.1.2.3."});
@@ -43,6 +43,10 @@ XEQ_EXPORT void ra_find_display_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/,
         // are gone now.
         Xeq_Dbox_Destroy(gui->GetReportDbox());
         gui->SetReportDbox(nullptr);
+        if (text == nullptr) { // memory ran out: nothing was read to be refused
+            std::printf("Display Reachability: out of memory\n");
+            return;
+        }
         say_not_a_network(text.get());
         return;
     }
