@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,16 +163,50 @@ const char* near_miss(const AttributeGroup& group, const std::string& name) {
     return nearest;
 }
 
+// An addressed end of a link, on the link's layer-2 segment.
+struct SegmentEnd {
+    std::string link;
+    AddressAt address;
+};
+
+// What a layer-2 segment joins: the addressed ends in model order and the
+// switches and hubs between them.
+struct Segment {
+    std::vector<SegmentEnd> ends;
+    std::vector<std::string> bridges;
+};
+
 class ModelCheck {
 public:
+    explicit ModelCheck(XeqT_Model_Handle model) : model_(model), segments_(model) {}
+
     void object(const Json& object) {
         const std::string name = object["name"].get<std::string>();
         // The type by name, or by its code.
         const Json& type = object["type"];
         const bool is_node = type == "node" || type == XEQC_OBJ_NODE;
         const bool is_link = type == "link" || type == XEQC_OBJ_LINK;
-        if (is_node && object.contains("attributes")) node(name, object["attributes"]);
+        const bool has_attributes = object.contains("attributes") && object["attributes"].is_object();
+        if (is_node && has_attributes) node(name, object["attributes"]);
+        const auto has = [&](const char* attribute) {
+            return has_attributes && object["attributes"].contains(attribute);
+        };
+        if (is_node && !has("IP Routing Parameters") && !has("IP Host Parameters")) bridges_.insert(name);
         if (is_link && object.contains("ends")) link(name, object["ends"]);
+    }
+
+    // Each end of a segment outside its most common subnet, against the
+    // first end inside it: in a LAN of many routers the odd one out is
+    // named, not its neighbours.
+    void segments() {
+        for (const auto& [number, segment] : segment_list_) {
+            const SegmentEnd* reference = most_common_subnet(segment.ends);
+            for (const SegmentEnd& end : segment.ends)
+                if (end.address.subnet() != reference->address.subnet())
+                    add(Severity::Error, end.link,
+                        "\"ends\": the ends lie in different subnets: " + end_text(reference->address) +
+                            " and " + end_text(end.address) + joined_through(segment.bridges));
+        }
     }
 
     const std::vector<Finding>& findings() const { return findings_; }
@@ -313,30 +348,60 @@ private:
                 " is also held by " + first->second.object + " (" + in_quotes(first->second.attribute) + ")");
     }
 
-    // The two ends of a link lie in one subnet, or they cannot talk. An end
-    // without an address (a switch's port) is not checked.
+    // Interfaces that reach each other at layer 2 (one link, or links
+    // through switches and hubs) lie in one subnet, or they cannot talk. A
+    // switch's port has no address and is not checked.
     void link(const std::string& name, const Json& ends) {
-        if (!ends.is_array() || ends.size() != 2) return;
-        std::vector<const AddressAt*> found;
+        if (!ends.is_array()) return;
+        const int number = segments_.of(Xeq_Obj_From_Hname_Get(model_, name.c_str()));
+        if (number < 0) return;
+        Segment& segment = segment_list_[number];
         for (const Json& end : ends) {
-            if (!end.is_object() || !end.contains("node") || !end.contains("interface")) return;
-            const auto node = ports_.find(end["node"].get<std::string>());
-            if (node == ports_.end()) return;
-            const auto port = node->second.find(end["interface"].get<std::string>());
-            if (port == node->second.end()) return;
-            found.push_back(&port->second);
+            if (!end.is_object() || !end.contains("node") || !end.contains("interface")) continue;
+            const std::string node = end["node"].get<std::string>();
+            if (bridges_.count(node)) {
+                if (std::find(segment.bridges.begin(), segment.bridges.end(), node) == segment.bridges.end())
+                    segment.bridges.push_back(node);
+                continue;
+            }
+            const auto ports = ports_.find(node);
+            if (ports == ports_.end()) continue;
+            const auto port = ports->second.find(end["interface"].get<std::string>());
+            if (port != ports->second.end()) segment.ends.push_back({name, port->second});
         }
-        const AddressAt& a = *found[0];
-        const AddressAt& b = *found[1];
-        if (a.subnet() == b.subnet()) return;
-        auto end_text = [](const AddressAt& end) {
-            return end.object + " " + end.interface + " " + routesim::dotted(end.address) + "/" +
-                   std::to_string(end.length) + " (subnet " + routesim::to_string(end.subnet()) + ")";
-        };
-        add(Severity::Error, name,
-            "\"ends\": the ends lie in different subnets: " + end_text(a) + " and " + end_text(b));
     }
 
+    static const SegmentEnd* most_common_subnet(const std::vector<SegmentEnd>& ends) {
+        const SegmentEnd* best = nullptr;
+        long best_count = 0;
+        for (const SegmentEnd& end : ends) {
+            const long count = std::count_if(ends.begin(), ends.end(), [&](const SegmentEnd& other) {
+                return other.address.subnet() == end.address.subnet();
+            });
+            if (count > best_count) {
+                best = &end;
+                best_count = count;
+            }
+        }
+        return best;
+    }
+
+    static std::string end_text(const AddressAt& end) {
+        return end.object + " " + end.interface + " " + routesim::dotted(end.address) + "/" +
+               std::to_string(end.length) + " (subnet " + routesim::to_string(end.subnet()) + ")";
+    }
+
+    static std::string joined_through(const std::vector<std::string>& bridges) {
+        std::string text;
+        for (const std::string& bridge : bridges)
+            text += (text.empty() ? ", joined through " : ", ") + bridge;
+        return text;
+    }
+
+    XeqT_Model_Handle model_;
+    routesim::Segments segments_;
+    std::set<std::string> bridges_; // nodes neither router nor host
+    std::map<int, Segment> segment_list_;
     std::vector<Finding> findings_;
     std::map<Address, AddressAt> holders_;
     // The addressed physical interfaces of each node by name: what a link's
@@ -361,9 +426,10 @@ int run_check(const Args& args) {
     const std::unique_ptr<XeqS_Model, ModelCloser> model(
         Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
     if (!model) throw HostError(error);
-    ModelCheck check;
+    ModelCheck check(model.get());
     const Json text = Json::parse(Xeq_Host_Model_Text_Get(model.get()));
     for (const Json& object : text["objects"]) check.object(object);
+    check.segments();
     const routesim::Result run = routesim::simulate(model.get());
     for (const routesim::Warning& warning : run.warnings)
         if (!about_addresses(warning)) check.add(Severity::Warning, warning.object, warning.text);
