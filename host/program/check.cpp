@@ -17,6 +17,8 @@
 #include "check.hpp"
 #include "commands.hpp"
 #include "plugin_loader.hpp"
+#include "plugin_paths.hpp"
+#include "plugin_set.hpp"
 #include "routesim.hpp"
 #include "xeq_host.h"
 
@@ -121,10 +123,42 @@ const AttributeGroup kAttributeGroups[] = {
     {"BGP Parameters.Redistribution.Routing Protocols.Directly Connected", {"Redistribution"}},
 };
 
-const AttributeGroup* group_at(const std::string& path) {
-    for (const AttributeGroup& group : kAttributeGroups)
-        if (path == group.path) return &group;
-    return nullptr;
+// The names known in a group: the host's, and those the plug-ins declare
+// they read on nodes of that model.
+class AttributeCatalogue {
+public:
+    explicit AttributeCatalogue(std::vector<ReadAttributes> plugins) : plugins_(std::move(plugins)) {}
+
+    // Empty for a group no one reads as a whole.
+    std::vector<std::string> names(const std::string& path, const std::string& object_model) const {
+        std::vector<std::string> known;
+        for (const AttributeGroup& group : kAttributeGroups)
+            if (path == group.path) known.assign(group.names.begin(), group.names.end());
+        for (const ReadAttributes& read : plugins_)
+            if (read.group == path && (read.object_model == "*" || read.object_model == object_model))
+                known.insert(known.end(), read.names.begin(), read.names.end());
+        return known;
+    }
+
+private:
+    std::vector<ReadAttributes> plugins_;
+};
+
+// What the plug-ins declare they read: those given with --plugin, else
+// those a user gets without naming any.
+std::vector<ReadAttributes> plugin_reads(const Args& args) {
+    const auto named = args.all.find("plugin");
+    std::vector<std::string> plugins;
+    if (named == args.all.end())
+        plugins = default_plugins();
+    else
+        for (const std::string& plugin : named->second) plugins.push_back(plugin_path(plugin));
+    std::vector<ReadAttributes> reads;
+    for (const std::string& plugin : plugins) {
+        const PluginDefinition definition = read_plugin_definition(plugin);
+        reads.insert(reads.end(), definition.reads.begin(), definition.reads.end());
+    }
+    return reads;
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -150,16 +184,15 @@ size_t distance(const std::string& a, const std::string& b) {
 
 // The known name a slip away from name (one edit in a short name, two in a
 // longer one), or null when name is known or near none.
-const char* near_miss(const AttributeGroup& group, const std::string& name) {
-    const char* nearest = nullptr;
+const std::string* near_miss(const std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) return nullptr;
+    const std::string* nearest = nullptr;
     size_t best = name.size() < 8 ? 2 : 3;
-    for (const char* known : group.names) {
-        if (name == known) return nullptr;
+    for (const std::string& known : names)
         if (const size_t d = distance(name, known); d < best) {
             best = d;
-            nearest = known;
+            nearest = &known;
         }
-    }
     return nearest;
 }
 
@@ -178,7 +211,8 @@ struct Segment {
 
 class ModelCheck {
 public:
-    explicit ModelCheck(XeqT_Model_Handle model) : model_(model), segments_(model) {}
+    ModelCheck(XeqT_Model_Handle model, const AttributeCatalogue& catalogue)
+        : model_(model), catalogue_(catalogue), segments_(model) {}
 
     void object(const Json& object) {
         const std::string name = object["name"].get<std::string>();
@@ -216,7 +250,7 @@ public:
 
 private:
     void node(const std::string& name, const Json& attributes) {
-        spelling(name, attributes, "", "");
+        spelling(name, text_of(attributes, "model").value_or(""), attributes, "", "");
         std::vector<AddressAt> addresses;
         if (const Json* ip = rows_of(attributes, "IP Routing Parameters"); ip && !ip->empty()) {
             const std::string group = row_path("IP Routing Parameters", 0);
@@ -232,22 +266,22 @@ private:
 
     // Names of a known group a slip away from a known one, with the rows
     // of its known compounds, at any depth.
-    void spelling(const std::string& name, const Json& attributes, const std::string& group_path,
-                  const std::string& written) {
-        const AttributeGroup* group = group_at(group_path);
-        if (!group || !attributes.is_object()) return;
+    void spelling(const std::string& name, const std::string& object_model, const Json& attributes,
+                  const std::string& group_path, const std::string& written) {
+        const std::vector<std::string> known = catalogue_.names(group_path, object_model);
+        if (known.empty() || !attributes.is_object()) return;
         for (const auto& [attribute, value] : attributes.items()) {
             const std::string path = written.empty() ? attribute : written + "." + attribute;
-            if (const char* known = near_miss(*group, attribute)) {
+            if (const std::string* meant = near_miss(known, attribute)) {
                 add(Severity::Error, name,
-                    in_quotes(path) + " is not an attribute the host reads; did you mean " +
-                        in_quotes(known) + "?");
+                    in_quotes(path) + " is not an attribute the host or its plug-ins read; did you mean " +
+                        in_quotes(*meant) + "?");
                 continue;
             }
             const Json* rows = rows_of(attributes, attribute);
             for (size_t r = 0; rows && r < rows->size(); ++r)
-                spelling(name, (*rows)[r], group_path.empty() ? attribute : group_path + "." + attribute,
-                         row_path(path, r));
+                spelling(name, object_model, (*rows)[r],
+                         group_path.empty() ? attribute : group_path + "." + attribute, row_path(path, r));
         }
     }
 
@@ -399,6 +433,7 @@ private:
     }
 
     XeqT_Model_Handle model_;
+    const AttributeCatalogue& catalogue_;
     routesim::Segments segments_;
     std::set<std::string> bridges_; // nodes neither router nor host
     std::map<int, Segment> segment_list_;
@@ -421,12 +456,14 @@ bool about_addresses(const routesim::Warning& warning) {
 int run_check(const Args& args) {
     if (args.words.size() != 1) throw HostError("check takes one model file");
     for (const auto& [option, unused] : args.options)
-        if (option != "routes") throw HostError("check has no option --" + option + " (it takes --routes)");
+        if (option != "routes" && option != "plugin")
+            throw HostError("check has no option --" + option + " (it takes --routes, --plugin)");
+    const AttributeCatalogue catalogue(plugin_reads(args));
     char error[1024] = "";
     const std::unique_ptr<XeqS_Model, ModelCloser> model(
         Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
     if (!model) throw HostError(error);
-    ModelCheck check(model.get());
+    ModelCheck check(model.get(), catalogue);
     const Json text = Json::parse(Xeq_Host_Model_Text_Get(model.get()));
     for (const Json& object : text["objects"]) check.object(object);
     check.segments();
