@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include <editline/readline.h>
@@ -165,6 +168,136 @@ void print_window(const xeq::ui::DialogView& v, std::ostream& out) {
     }
 }
 
+// What a user sees of the session that an act can change: the windows
+// shown, the objects an analysis marked, the selection, the zoom and the
+// drawn paths. Objects in model order, the selection in its own.
+struct Screen {
+    struct Window {
+        XeqT_Dbox handle;
+        std::string name, title;
+        bool visible;
+    };
+    std::vector<Window> windows;                            // dialogs; prompts and choosers are events
+    std::vector<std::pair<std::string, std::string>> marks; // object, overlay icon
+    std::vector<std::string> selected;
+    std::string zoom; // empty: the whole model
+    std::vector<std::string> paths;
+};
+
+std::vector<std::string> selected_objects(XeqT_Model_Handle m) {
+    std::vector<std::string> names;
+    XeqT_Obj_List selected = Xeq_Obj_List_Create();
+    Xeq_Model_Selected_List_Get(m, selected);
+    for (int i = 0; i < Xeq_Obj_List_Size(selected); ++i)
+        names.emplace_back(Xeq_Obj_Hname_Get(Xeq_Obj_List_Object_Get(selected, i), 0));
+    Xeq_Obj_List_Destroy(selected);
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> marked_objects(XeqT_Model_Handle m) {
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (int i = 0; i < Xeq_Host_Model_Object_Count(m); ++i) {
+        const XeqT_Obj_Handle obj = Xeq_Host_Model_Object_Get(m, i);
+        char icon[XEQC_SYMBOL_SIZE] = "";
+        if (Xeq_Nt_Object_Overlay_Icon_Name_Get(obj, icon, sizeof icon) && *icon)
+            marks.emplace_back(Xeq_Obj_Hname_Get(obj, 0), icon);
+    }
+    return marks;
+}
+
+std::string zoom_target(XeqT_Model_Handle m) {
+    const XeqT_Obj_Handle zoom = Xeq_Model_Zoom_Target_Get(m);
+    return zoom ? Xeq_Obj_Hname_Get(zoom, 0) : "";
+}
+
+Screen screen_of(XeqT_Model_Handle m) {
+    Screen screen;
+    for (XeqT_Dbox d : xeq::ui::dialogs())
+        if (const auto v = xeq::ui::view(d); v && v->kind == DialogKind::Dialog)
+            screen.windows.push_back({d, v->name, v->title, v->visible});
+    screen.marks = marked_objects(m);
+    screen.selected = selected_objects(m);
+    screen.zoom = zoom_target(m);
+    for (int i = 0; i < Xeq_Topo_Object_Count_Get(m, XEQC_OBJ_PATH); ++i)
+        screen.paths.emplace_back(Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(m, XEQC_OBJ_PATH, i), 0));
+    return screen;
+}
+
+// A list of names for the account: a large model may mark thousands of
+// routers at once, so a few are named and the rest counted.
+std::string named(const std::vector<std::string>& names) {
+    constexpr size_t kNamed = 5;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kNamed; ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+    return text;
+}
+
+template <typename T, typename Key>
+std::vector<T> missing_from(const std::vector<T>& items, const std::vector<T>& others, Key key) {
+    std::set<decltype(key(items[0]))> present;
+    for (const T& other : others) present.insert(key(other));
+    std::vector<T> missing;
+    for (const T& item : items)
+        if (!present.count(key(item))) missing.push_back(item);
+    return missing;
+}
+
+std::string plural(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// What changed from before to after, in a line of clauses; empty when
+// nothing did.
+std::string account(const Screen& before, const Screen& after) {
+    std::vector<std::string> clauses;
+    auto add = [&](const std::string& verb, const std::vector<std::string>& names) {
+        if (!names.empty()) clauses.push_back(verb + " " + named(names));
+    };
+    const auto shown = [](const std::vector<Screen::Window>& windows) {
+        std::vector<Screen::Window> visible;
+        std::copy_if(windows.begin(), windows.end(), std::back_inserter(visible),
+                     [](const Screen::Window& w) { return w.visible; });
+        return visible;
+    };
+    const auto handle = [](const Screen::Window& w) { return w.handle; };
+    std::vector<std::string> opened, closed, hidden;
+    for (const Screen::Window& w : missing_from(shown(after.windows), shown(before.windows), handle))
+        opened.push_back(w.name + " \"" + w.title + "\"");
+    const auto gone = missing_from(before.windows, after.windows, handle);
+    for (const Screen::Window& w : missing_from(shown(before.windows), shown(after.windows), handle))
+        (std::any_of(gone.begin(), gone.end(), [&](const Screen::Window& g) { return g.handle == w.handle; })
+             ? closed
+             : hidden)
+            .push_back(w.name);
+    add("opened", opened);
+    add("closed", closed);
+    add("hid", hidden);
+
+    using Mark = std::pair<std::string, std::string>;
+    std::vector<std::string> marked, unmarked;
+    for (const Mark& m : missing_from(after.marks, before.marks, [](const Mark& m) { return m; }))
+        marked.push_back(m.first + " [" + m.second + "]");
+    for (const Mark& m : missing_from(before.marks, after.marks, [](const Mark& m) { return m.first; }))
+        unmarked.push_back(m.first);
+    add("marked", marked);
+    add("unmarked", unmarked);
+
+    const auto same = [](const std::string& name) { return name; };
+    add("selected", missing_from(after.selected, before.selected, same));
+    add("deselected", missing_from(before.selected, after.selected, same));
+    if (after.zoom != before.zoom)
+        clauses.push_back("zoomed to " + (after.zoom.empty() ? "the whole model" : after.zoom));
+    if (const auto drawn = missing_from(after.paths, before.paths, same); !drawn.empty())
+        clauses.push_back("drew " + plural(drawn.size(), "path"));
+    if (const auto removed = missing_from(before.paths, after.paths, same); !removed.empty())
+        clauses.push_back("removed " + plural(removed.size(), "path"));
+
+    std::string text;
+    for (const std::string& clause : clauses) text += (text.empty() ? "" : "; ") + clause;
+    return text;
+}
+
 } // namespace
 
 // The command loop. It is reentrant: a handler that blocks on a prompt runs
@@ -175,6 +308,7 @@ public:
         : session_(session), in_(in), out_(out), interactive_(interactive) {}
 
     int run() {
+        screen_ = screen_of(session_.model());
         xeq::ui::set_event_loop([this] { return next_act(); });
         if (interactive_) out_ << "xeqhost ui: type help for the commands, quit to leave\n";
         while (!quit_ && next_act()) {}
@@ -192,6 +326,7 @@ public:
         if (quit_ || !read_line(line)) return false;
         execute(line);
         print_events();
+        print_account();
         out_.flush();
         return true;
     }
@@ -254,6 +389,16 @@ private:
             const std::string event = Xeq_Host_Event_Get(printed_events_);
             if (event.rfind("progress advance: ", 0) != 0) out_ << event << "\n";
         }
+    }
+
+    // After each act, what it changed on the screen, so that a press that
+    // marks routers or opens a report says so without a show. An act that
+    // blocks on a prompt has reported the acts inside it already.
+    void print_account() {
+        Screen now = screen_of(session_.model());
+        if (const std::string changes = account(screen_, now); !changes.empty())
+            out_ << "changed: " << changes << "\n";
+        screen_ = std::move(now);
     }
 
     std::string waiting_prompt() const {
@@ -332,21 +477,14 @@ private:
 
     std::string model(const Words&) {
         const XeqT_Model_Handle m = session_.model();
-        XeqT_Obj_List selected = Xeq_Obj_List_Create();
-        Xeq_Model_Selected_List_Get(m, selected);
+        const std::vector<std::string> selected = selected_objects(m);
         out_ << "selected:";
-        for (int i = 0; i < Xeq_Obj_List_Size(selected); ++i)
-            out_ << " " << Xeq_Obj_Hname_Get(Xeq_Obj_List_Object_Get(selected, i), 0);
-        if (Xeq_Obj_List_Size(selected) == 0) out_ << " nothing";
-        Xeq_Obj_List_Destroy(selected);
-        const XeqT_Obj_Handle zoom = Xeq_Model_Zoom_Target_Get(m);
-        out_ << "\nzoomed to: " << (zoom ? Xeq_Obj_Hname_Get(zoom, 0) : "the whole model") << "\n";
-        for (int i = 0; i < Xeq_Host_Model_Object_Count(m); ++i) {
-            const XeqT_Obj_Handle obj = Xeq_Host_Model_Object_Get(m, i);
-            char icon[XEQC_SYMBOL_SIZE] = "";
-            if (Xeq_Nt_Object_Overlay_Icon_Name_Get(obj, icon, sizeof icon) && *icon)
-                out_ << "marked: " << Xeq_Obj_Hname_Get(obj, 0) << " [" << icon << "]\n";
-        }
+        for (const std::string& name : selected) out_ << " " << name;
+        if (selected.empty()) out_ << " nothing";
+        const std::string zoom = zoom_target(m);
+        out_ << "\nzoomed to: " << (zoom.empty() ? "the whole model" : zoom) << "\n";
+        for (const auto& [object, icon] : marked_objects(m))
+            out_ << "marked: " << object << " [" << icon << "]\n";
         for (int i = 0; i < Xeq_Topo_Object_Count_Get(m, XEQC_OBJ_PATH); ++i) {
             const XeqT_Obj_Handle path = Xeq_Topo_Object_Get(m, XEQC_OBJ_PATH, i);
             char kind[XEQC_ATTR_TEXT_SIZE] = "";
@@ -485,6 +623,7 @@ private:
     bool failed_ = false;
     bool quit_ = false;
     int printed_events_ = Xeq_Host_Event_Count();
+    Screen screen_; // as the last account left it
 };
 
 const std::vector<Session::Loop::Command>& Session::Loop::commands() {
