@@ -229,6 +229,27 @@ TEST(HostUi, SelectionAndAttributesOfTheModel) {
     EXPECT_EQ(status, 1);
 }
 
+// After each act the session says what it changed on the screen, so that a
+// user need not ask with show; acts that change nothing add no line.
+TEST(HostUi, EachActSaysWhatItChanged) {
+    const std::string out = run("menu Probe\n"
+                                "show\n"
+                                "select top.campus top.campus.r1\n"
+                                "deselect top.campus\n"
+                                "click top.campus.r1 left\n"
+                                "move probe/main 5 5\n"
+                                "close probe/main\n");
+    expect_in_order(out, {"> menu Probe\ninfo: probe: default handler message 0\n"
+                          "changed: opened probe/main \"Probe\"\n> show\n",
+                          "> select top.campus top.campus.r1\nchanged: selected top.campus, top.campus.r1\n"
+                          "> deselect top.campus\nchanged: deselected top.campus\n"
+                          "> click top.campus.r1 left\ninfo: probe: clicked top.campus.r1, type 0\n"
+                          "> move probe/main 5 5\n"
+                          "> close probe/main\ninfo: probe: default handler message 1\n"
+                          "changed: closed probe/main\n"});
+    EXPECT_EQ(out.find("changed: ", out.find("> show")), out.find("changed: selected"));
+}
+
 // The part of the picture that draws the named path.
 std::string path_drawing(const std::string& svg, const std::string& name) {
     const size_t at = svg.find("<g class=\"path\" data-object=\"" + name + "\"");

@@ -257,6 +257,39 @@ TEST(RaDisplay, TheReportFollowsEveryDisplayAndGoesWithClearAndWithTheWindow) {
     EXPECT_EQ(t.at(kAfterDisplay + 11), "> show all\nno window is open\n");
 }
 
+// A display says what it marked, drew and opened without a show, and Clear
+// what it took away.
+TEST(RaDisplay, DisplayAndClearSayWhatTheyChanged) {
+    Lab lab;
+    const Transcript t = lab.run(display("10.50.0.0/16", true) + "press ra/find_network btn_clear\n");
+    EXPECT_EQ(
+        lines_starting(t.raw(kAfterDisplay - 1), "changed: "),
+        std::vector<std::string>{"changed: opened ra/reach_report \"10.50.0.0/16\"; marked top.lab.r1 [O], "
+                                 "top.lab.r2 [selection], top.lab.r3 [S]; drew 3 paths"});
+    EXPECT_EQ(lines_starting(t.raw(kAfterDisplay), "changed: "),
+              std::vector<std::string>{"changed: closed ra/reach_report; unmarked top.lab.r1, top.lab.r2, "
+                                       "top.lab.r3; removed 3 paths"});
+}
+
+// Thousands of routers may be marked at once: a few are named, the rest
+// counted.
+TEST(RaDisplay, ALargeMarkingIsCountedNotListed) {
+    LabModel model("many");
+    RoutingFile routes;
+    for (int r = 1; r <= 7; ++r) {
+        const std::string name = "r" + std::to_string(r);
+        model.router(name, {{name + "-ge0", "10.0." + std::to_string(r) + ".1", "255.255.255.0"}});
+        routes.router("top.many." + name).route("0.0.0.0/0", "static", 0, {});
+    }
+    const ModelDir dir("many", model.json(), routes.xml());
+    const Transcript t = dir.run(display("10.50.0.0/16", true, false));
+    EXPECT_EQ(
+        lines_starting(t.raw(kAfterDisplay - 1), "changed: "),
+        std::vector<std::string>{"changed: opened ra/reach_report \"10.50.0.0/16\"; marked top.many.r1 [S], "
+                                 "top.many.r2 [S], top.many.r3 [S], top.many.r4 [S], top.many.r5 [S] and 2 "
+                                 "more"});
+}
+
 TEST(RaDisplay, WithNodesSelectedOnlySelectedRoutersAreMarked) {
     struct Case {
         const char* selection;
