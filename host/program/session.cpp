@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iomanip>
@@ -298,6 +299,147 @@ std::string account(const Screen& before, const Screen& after) {
     return text;
 }
 
+// Where the last word of a command line typed so far starts: after the
+// last blank outside quotes, as split_words splits.
+size_t last_word_start(const std::string& line) {
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (quoted && line[i] == '\\')
+            ++i;
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && (line[i] == ' ' || line[i] == '\t'))
+            start = i + 1;
+    }
+    return start;
+}
+
+// A word being typed as the command will read it: quotes and escapes
+// taken away, an unclosed quote allowed.
+std::string unquoted(const std::string& partial) {
+    std::string word;
+    bool quoted = false;
+    for (size_t i = 0; i < partial.size(); ++i) {
+        if (quoted && partial[i] == '\\' && i + 1 < partial.size())
+            word += partial[++i];
+        else if (partial[i] == '"')
+            quoted = !quoted;
+        else
+            word += partial[i];
+    }
+    return word;
+}
+
+// A word as it must be typed to be read back as it is.
+std::string typed_form(const std::string& word, bool quote) {
+    if (!quote && !word.empty() && word.find_first_of(" \t\"\\") == std::string::npos) return word;
+    std::string text = "\"";
+    for (char c : word) text += (c == '"' || c == '\\' ? "\\" : "") + std::string(1, c);
+    return text + "\"";
+}
+
+// The words of a command's usage after its name, as kinds of word:
+// "[OBJECT...]" is OBJECT, repeated when it is the last.
+std::vector<std::string> usage_words(const char* usage) {
+    std::vector<std::string> words = *split_words(usage);
+    words.erase(words.begin());
+    for (std::string& word : words)
+        word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
+                   word.end());
+    return words;
+}
+
+std::vector<std::string> alternatives(const std::string& kind) {
+    std::vector<std::string> choices;
+    std::istringstream in(kind.substr(0, kind.find("...")));
+    for (std::string choice; std::getline(in, choice, '|');) choices.push_back(choice);
+    return choices;
+}
+
+std::vector<std::string> shown_dialogs() {
+    std::vector<std::string> names;
+    for (XeqT_Dbox d : xeq::ui::dialogs())
+        if (const auto v = xeq::ui::view(d); v && v->kind == DialogKind::Dialog && v->visible)
+            names.push_back(v->name);
+    return names;
+}
+
+std::vector<xeq::ui::ControlView> controls_of(const std::string& dialog) {
+    const XeqT_Dbox d = xeq::ui::find_dialog(dialog);
+    const auto v = d ? xeq::ui::view(d) : std::nullopt;
+    return v ? v->controls : std::vector<xeq::ui::ControlView>{};
+}
+
+std::vector<std::string> object_names(XeqT_Model_Handle m) {
+    std::vector<std::string> names;
+    for (int i = 0; i < Xeq_Host_Model_Object_Count(m); ++i)
+        names.emplace_back(Xeq_Obj_Hname_Get(Xeq_Host_Model_Object_Get(m, i), 0));
+    return names;
+}
+
+// readline calls its completion function with no context of its own, so
+// the session that answers is kept here while its terminal loop runs.
+const Session* completing_session = nullptr;
+
+// Readline's matches: the common part first, then every candidate, in
+// memory readline frees.
+char** readline_matches(const std::vector<std::string>& words) {
+    auto** matches = static_cast<char**>(std::calloc(words.size() + 2, sizeof(char*)));
+    if (!matches) return nullptr;
+    std::string common = words[0];
+    for (const std::string& word : words)
+        common.resize(std::mismatch(common.begin(), common.end(), word.begin(), word.end()).first -
+                      common.begin());
+    matches[0] = strdup(words.size() == 1 ? words[0].c_str() : common.c_str());
+    for (size_t i = 0; words.size() > 1 && i < words.size(); ++i) matches[i + 1] = strdup(words[i].c_str());
+    return matches;
+}
+
+// Readline breaks words at blanks only; the session's word may start
+// earlier, at a quote before blanks, so each candidate gives the part from
+// readline's word on.
+char** complete_for_terminal(const char* /*text*/, int start, int /*end*/) {
+    const Session::Completion completion =
+        completing_session->complete(std::string(rl_line_buffer, static_cast<size_t>(rl_point)));
+    rl_attempted_completion_over = completion.files ? 0 : 1;
+    const size_t from = static_cast<size_t>(start);
+    std::vector<std::string> tails;
+    for (const std::string& word : completion.words)
+        if (from >= completion.word_start && word.size() >= from - completion.word_start)
+            tails.push_back(word.substr(from - completion.word_start));
+    return tails.empty() ? nullptr : readline_matches(tails);
+}
+
+// Tab completion at the terminal for the time a session's loop reads it.
+class TerminalCompletion {
+public:
+    explicit TerminalCompletion(const Session& session)
+        : previous_(completing_session), function_(rl_attempted_completion_function),
+          breaks_(rl_basic_word_break_characters), completer_breaks_(rl_completer_word_break_characters) {
+        completing_session = &session;
+        rl_attempted_completion_function = complete_for_terminal;
+        rl_basic_word_break_characters = kBlanks;
+        rl_completer_word_break_characters = blanks_;
+    }
+    ~TerminalCompletion() {
+        completing_session = previous_;
+        rl_attempted_completion_function = function_;
+        rl_basic_word_break_characters = breaks_;
+        rl_completer_word_break_characters = completer_breaks_;
+    }
+    TerminalCompletion(const TerminalCompletion&) = delete;
+    TerminalCompletion& operator=(const TerminalCompletion&) = delete;
+
+private:
+    static constexpr const char* kBlanks = " \t";
+    char blanks_[3] = {' ', '\t', '\0'};
+    const Session* previous_;
+    rl_completion_func_t* function_;
+    const char* breaks_;
+    char* completer_breaks_;
+};
+
 } // namespace
 
 // The command loop. It is reentrant: a handler that blocks on a prompt runs
@@ -308,9 +450,12 @@ public:
         : session_(session), in_(in), out_(out), interactive_(interactive) {}
 
     int run() {
+        std::optional<TerminalCompletion> completion;
+        if (interactive_) completion.emplace(session_);
         screen_ = screen_of(session_.model());
         xeq::ui::set_event_loop([this] { return next_act(); });
-        if (interactive_) out_ << "xeqhost ui: type help for the commands, quit to leave\n";
+        if (interactive_)
+            out_ << "xeqhost ui: type help for the commands (Tab completes them), quit to leave\n";
         while (!quit_ && next_act()) {}
         xeq::ui::set_event_loop(nullptr);
         report_waiting_windows();
@@ -338,8 +483,77 @@ private:
         const char* help;
         std::function<std::string(Loop&, const Words&)> run;
         size_t min_words; // arguments, the command's own name not counted
+        // The kind of control its CONTROL names; none: any.
+        std::optional<ControlKind> controls = std::nullopt;
     };
     static const std::vector<Command>& commands();
+
+public:
+    static Completion complete(const Session& session, const std::string& line) {
+        Completion completion;
+        completion.word_start = last_word_start(line);
+        const Words before = *split_words(line.substr(0, completion.word_start));
+        const std::string partial = line.substr(completion.word_start);
+        const std::string typed = unquoted(partial);
+        std::vector<std::string> candidates;
+        if (before.empty())
+            for (const Command& c : commands()) candidates.emplace_back(c.name);
+        const auto command = before.empty()
+                                 ? commands().end()
+                                 : std::find_if(commands().begin(), commands().end(),
+                                                [&](const Command& c) { return before[0] == c.name; });
+        if (command != commands().end()) {
+            const std::vector<std::string> kinds = usage_words(command->usage);
+            const size_t index = before.size() - 1;
+            const bool repeats = !kinds.empty() && kinds.back().find("...") != std::string::npos;
+            if (index < kinds.size() || repeats)
+                for (const std::string& kind : alternatives(kinds[std::min(index, kinds.size() - 1)]))
+                    add_candidates(session, *command, kind, kinds, before, candidates, completion.files);
+        }
+        const bool quote = !partial.empty() && partial[0] == '"';
+        for (const std::string& candidate : candidates) {
+            const std::string word = typed_form(candidate, quote);
+            if (candidate.rfind(typed, 0) == 0 &&
+                std::find(completion.words.begin(), completion.words.end(), word) == completion.words.end())
+                completion.words.push_back(word);
+        }
+        return completion;
+    }
+
+private:
+    // What a word of kind may be, given the words before it.
+    static void add_candidates(const Session& session, const Command& command, const std::string& kind,
+                               const std::vector<std::string>& kinds, const Words& before,
+                               std::vector<std::string>& out, bool& files) {
+        const auto append = [&](const std::vector<std::string>& words) {
+            out.insert(out.end(), words.begin(), words.end());
+        };
+        const bool after_dialog = !kinds.empty() && kinds[0] == "DIALOG" && before.size() >= 2;
+        if (kind == "DIALOG") {
+            append(shown_dialogs());
+        } else if (kind == "CONTROL" || (kind == "BUTTON" && after_dialog)) {
+            const std::optional<ControlKind> wanted =
+                kind == "BUTTON" ? ControlKind::Button : command.controls;
+            for (const auto& c : controls_of(before[1]))
+                if (!wanted || c.kind == *wanted) out.push_back(c.name);
+        } else if (kind == "BUTTON") {
+            const XeqT_Dbox prompt = xeq::ui::find_dialog("prompt");
+            if (const auto v = prompt ? xeq::ui::view(prompt) : std::nullopt) append(v->buttons);
+        } else if (kind == "ENTRY" && after_dialog && before.size() >= 3) {
+            for (const auto& c : controls_of(before[1]))
+                if (c.name == before[2]) append(c.entries);
+        } else if (kind == "ENTRY") {
+            if (const auto items = xeq::ui::popup_menu()) append(*items);
+        } else if (kind == "ITEM") {
+            for (const auto& item : xeq::ui::menu()) out.push_back(item.text);
+        } else if (kind == "OBJECT") {
+            append(object_names(session.model()));
+        } else if (kind == "PATH" || kind == "FILE.svg") {
+            files = true;
+        } else if (std::none_of(kind.begin(), kind.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            out.push_back(kind); // a word of its own: on, off, all, left, none
+        }
+    }
 
     bool read_line(std::string& line) {
         if (interactive_) {
@@ -637,18 +851,18 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::type_text(d, w[2], joined(w, 3)); });
          },
-         2},
+         2, ControlKind::Edit},
         {"toggle", "toggle DIALOG CONTROL on|off", "set a toggle",
          [](L&, const Words& w) {
              if (w[3] != "on" && w[3] != "off") return std::string("a toggle is set on or off");
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::set_toggle(d, w[2], w[3] == "on"); });
          },
-         3},
+         3, ControlKind::Toggle},
         {"pick", "pick DIALOG CONTROL ENTRY", "pick an entry of a popup",
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::pick_entry(d, w[2], joined(w, 3)); });
          },
-         3},
+         3, ControlKind::Popup},
         {"press", "press DIALOG BUTTON", "press a button",
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::press(d, w[2]); });
@@ -683,7 +897,7 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
         {"deselect", "deselect [OBJECT...]", "deselect objects (all without names)", &L::deselect, 0},
         {"model", "model", "the model's selection, zoom target, marked objects and drawn paths", &L::model,
          0},
-        {"attr", "attr OBJECT PATH", "print an attribute of an object", &L::attr, 2},
+        {"attr", "attr OBJECT ATTRIBUTE", "print an attribute of an object", &L::attr, 2},
         {"save", "save [PATH]", "save the model (to where it came from)", &L::save, 0},
         {"draw", "draw FILE.svg", "write a picture of the model as it is shown now", &L::draw, 1},
         {"echo", "echo TEXT", "print a line", &L::echo, 0},
@@ -693,9 +907,10 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
              return std::string();
          },
          0},
-        {"choices", "choices OBJECT PATH", "the choices a plug-in gives for an attribute", &L::choices, 2},
-        {"edit", "edit OBJECT PATH VALUE", "edit an attribute in place (quote a PATH with blanks)", &L::edit,
+        {"choices", "choices OBJECT ATTRIBUTE", "the choices a plug-in gives for an attribute", &L::choices,
          2},
+        {"edit", "edit OBJECT ATTRIBUTE VALUE", "edit an attribute in place (quote an ATTRIBUTE with blanks)",
+         &L::edit, 2},
     };
     return table;
 }
@@ -755,6 +970,8 @@ std::string Session::act(const std::vector<std::string>& words) {
     } dismissing;
     return loop.perform(words);
 }
+
+Session::Completion Session::complete(const std::string& line) const { return Loop::complete(*this, line); }
 
 std::string Session::picture() const {
     return model_picture_svg(model_, [this](const std::string& object_model) -> const PathStyle& {
