@@ -342,8 +342,8 @@ std::string typed_form(const std::string& word, bool quote) {
 // The words of a command's usage after its name, as kinds of word:
 // "[OBJECT...]" is OBJECT, repeated when it is the last.
 std::vector<std::string> usage_words(const char* usage) {
-    std::vector<std::string> words = *split_words(usage);
-    words.erase(words.begin());
+    std::vector<std::string> words = split_words(usage).value_or(Words{});
+    if (!words.empty()) words.erase(words.begin());
     for (std::string& word : words)
         word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
                    word.end());
@@ -492,7 +492,7 @@ public:
     static Completion complete(const Session& session, const std::string& line) {
         Completion completion;
         completion.word_start = last_word_start(line);
-        const Words before = *split_words(line.substr(0, completion.word_start));
+        const Words before = split_words(line.substr(0, completion.word_start)).value_or(Words{});
         const std::string partial = line.substr(completion.word_start);
         const std::string typed = unquoted(partial);
         std::vector<std::string> candidates;
