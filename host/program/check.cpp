@@ -196,10 +196,20 @@ const std::string* near_miss(const std::vector<std::string>& names, const std::s
     return nearest;
 }
 
-// An addressed end of a link, on the link's layer-2 segment.
+// An addressed end of a link, on the link's layer-2 segment: its
+// interface's primary address, then its secondaries.
 struct SegmentEnd {
     std::string link;
-    AddressAt address;
+    std::vector<AddressAt> addresses;
+    const AddressAt& primary() const { return addresses.front(); }
+    // A secondary address in a neighbour's subnet is how a router is
+    // moved from one subnet to another: it still talks there.
+    bool shares_subnet(const SegmentEnd& other) const {
+        return std::any_of(addresses.begin(), addresses.end(), [&](const AddressAt& mine) {
+            return std::any_of(other.addresses.begin(), other.addresses.end(),
+                               [&](const AddressAt& theirs) { return mine.subnet() == theirs.subnet(); });
+        });
+    }
 };
 
 // What a layer-2 segment joins: the addressed ends in model order and the
@@ -236,10 +246,10 @@ public:
         for (const auto& [number, segment] : segment_list_) {
             const SegmentEnd* reference = most_common_subnet(segment.ends);
             for (const SegmentEnd& end : segment.ends)
-                if (end.address.subnet() != reference->address.subnet())
+                if (!end.shares_subnet(*reference))
                     add(Severity::Error, end.link,
-                        "\"ends\": the ends lie in different subnets: " + end_text(reference->address) +
-                            " and " + end_text(end.address) + joined_through(segment.bridges));
+                        "\"ends\": the ends lie in different subnets: " + end_text(reference->primary()) +
+                            " and " + end_text(end.primary()) + joined_through(segment.bridges));
         }
     }
 
@@ -298,15 +308,19 @@ private:
             const std::string path = row_path(table_path, r);
             if (auto address = read_address(name, row, path, interface)) {
                 addresses.push_back(*address);
-                if (table == "Interface Information") ports_[name][interface] = *address;
+                if (table == "Interface Information") ports_[name][interface] = {*address};
             }
             const Json* secondaries = rows_of(row, "Secondary Address Information");
             for (size_t s = 0; secondaries && s < secondaries->size(); ++s)
                 if ((*secondaries)[s].is_object())
                     if (auto address =
                             read_address(name, (*secondaries)[s],
-                                         row_path(path + ".Secondary Address Information", s), interface))
+                                         row_path(path + ".Secondary Address Information", s), interface)) {
                         addresses.push_back(*address);
+                        if (auto port = ports_[name].find(interface);
+                            table == "Interface Information" && port != ports_[name].end())
+                            port->second.push_back(*address);
+                    }
         }
     }
 
@@ -410,7 +424,7 @@ private:
         long best_count = 0;
         for (const SegmentEnd& end : ends) {
             const long count = std::count_if(ends.begin(), ends.end(), [&](const SegmentEnd& other) {
-                return other.address.subnet() == end.address.subnet();
+                return other.primary().subnet() == end.primary().subnet();
             });
             if (count > best_count) {
                 best = &end;
@@ -439,9 +453,9 @@ private:
     std::map<int, Segment> segment_list_;
     std::vector<Finding> findings_;
     std::map<Address, AddressAt> holders_;
-    // The addressed physical interfaces of each node by name: what a link's
-    // end names.
-    std::map<std::string, std::map<std::string, AddressAt>> ports_;
+    // The addressed physical interfaces of each node by name, what a link's
+    // end names: the primary address, then the secondaries.
+    std::map<std::string, std::map<std::string, std::vector<AddressAt>>> ports_;
 };
 
 // The simulation's warnings, but for those about interface addresses,
