@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "commands.hpp"
 #include "edit_distance.hpp"
 #include "plugin_loader.hpp"
+#include "plugin_paths.hpp"
+#include "plugin_set.hpp"
 #include "routesim.hpp"
 #include "xeq_host.h"
 
@@ -121,37 +124,113 @@ const AttributeGroup kAttributeGroups[] = {
     {"BGP Parameters.Redistribution.Routing Protocols.Directly Connected", {"Redistribution"}},
 };
 
-const AttributeGroup* group_at(const std::string& path) {
-    for (const AttributeGroup& group : kAttributeGroups)
-        if (path == group.path) return &group;
-    return nullptr;
+// The names known in a group: the host's, and those the plug-ins declare
+// they read on nodes of that model.
+class AttributeCatalogue {
+public:
+    explicit AttributeCatalogue(std::vector<ReadAttributes> plugins) : plugins_(std::move(plugins)) {}
+
+    // Empty for a group no one reads as a whole.
+    std::vector<std::string> names(const std::string& path, const std::string& object_model) const {
+        std::vector<std::string> known;
+        for (const AttributeGroup& group : kAttributeGroups)
+            if (path == group.path) known.assign(group.names.begin(), group.names.end());
+        for (const ReadAttributes& read : plugins_)
+            if (read.group == path && (read.object_model == "*" || read.object_model == object_model))
+                known.insert(known.end(), read.names.begin(), read.names.end());
+        return known;
+    }
+
+private:
+    std::vector<ReadAttributes> plugins_;
+};
+
+// What the plug-ins declare they read: those given with --plugin, else
+// those a user gets without naming any.
+std::vector<ReadAttributes> plugin_reads(const Args& args) {
+    const auto named = args.all.find("plugin");
+    std::vector<std::string> plugins;
+    if (named == args.all.end())
+        plugins = default_plugins();
+    else
+        for (const std::string& plugin : named->second) plugins.push_back(plugin_path(plugin));
+    std::vector<ReadAttributes> reads;
+    for (const std::string& plugin : plugins) {
+        const PluginDefinition definition = read_plugin_definition(plugin);
+        reads.insert(reads.end(), definition.reads.begin(), definition.reads.end());
+    }
+    return reads;
 }
 
 // The known name a slip away from name (one edit in a short name, two in a
 // longer one), or null when name is known or near none.
-const char* near_miss(const AttributeGroup& group, const std::string& name) {
-    const char* nearest = nullptr;
+const std::string* near_miss(const std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) return nullptr;
+    const std::string* nearest = nullptr;
     size_t best = name.size() < 8 ? 2 : 3;
-    for (const char* known : group.names) {
-        if (name == known) return nullptr;
+    for (const std::string& known : names)
         if (const size_t d = edit_distance(name, known); d < best) {
             best = d;
-            nearest = known;
+            nearest = &known;
         }
-    }
     return nearest;
 }
 
+// An addressed end of a link, on the link's layer-2 segment: its
+// interface's primary address, then its secondaries.
+struct SegmentEnd {
+    std::string link;
+    std::vector<AddressAt> addresses;
+    const AddressAt& primary() const { return addresses.front(); }
+    // A secondary address in a neighbour's subnet is how a router is
+    // moved from one subnet to another: it still talks there.
+    bool shares_subnet(const SegmentEnd& other) const {
+        return std::any_of(addresses.begin(), addresses.end(), [&](const AddressAt& mine) {
+            return std::any_of(other.addresses.begin(), other.addresses.end(),
+                               [&](const AddressAt& theirs) { return mine.subnet() == theirs.subnet(); });
+        });
+    }
+};
+
+// What a layer-2 segment joins: the addressed ends in model order and the
+// switches and hubs between them.
+struct Segment {
+    std::vector<SegmentEnd> ends;
+    std::vector<std::string> bridges;
+};
+
 class ModelCheck {
 public:
+    ModelCheck(XeqT_Model_Handle model, const AttributeCatalogue& catalogue)
+        : model_(model), catalogue_(catalogue), segments_(model) {}
+
     void object(const Json& object) {
         const std::string name = object["name"].get<std::string>();
         // The type by name, or by its code.
         const Json& type = object["type"];
         const bool is_node = type == "node" || type == XEQC_OBJ_NODE;
         const bool is_link = type == "link" || type == XEQC_OBJ_LINK;
-        if (is_node && object.contains("attributes")) node(name, object["attributes"]);
+        const bool has_attributes = object.contains("attributes") && object["attributes"].is_object();
+        if (is_node && has_attributes) node(name, object["attributes"]);
+        const auto has = [&](const char* attribute) {
+            return has_attributes && object["attributes"].contains(attribute);
+        };
+        if (is_node && !has("IP Routing Parameters") && !has("IP Host Parameters")) bridges_.insert(name);
         if (is_link && object.contains("ends")) link(name, object["ends"]);
+    }
+
+    // Each end of a segment outside its most common subnet, against the
+    // first end inside it: in a LAN of many routers the odd one out is
+    // named, not its neighbours.
+    void segments() {
+        for (const auto& [number, segment] : segment_list_) {
+            const SegmentEnd* reference = most_common_subnet(segment.ends);
+            for (const SegmentEnd& end : segment.ends)
+                if (!end.shares_subnet(*reference))
+                    add(Severity::Error, end.link,
+                        "\"ends\": the ends lie in different subnets: " + end_text(reference->primary()) +
+                            " and " + end_text(end.primary()) + joined_through(segment.bridges));
+        }
     }
 
     const std::vector<Finding>& findings() const { return findings_; }
@@ -161,7 +240,7 @@ public:
 
 private:
     void node(const std::string& name, const Json& attributes) {
-        spelling(name, attributes, "", "");
+        spelling(name, text_of(attributes, "model").value_or(""), attributes, "", "");
         std::vector<AddressAt> addresses;
         if (const Json* ip = rows_of(attributes, "IP Routing Parameters"); ip && !ip->empty()) {
             const std::string group = row_path("IP Routing Parameters", 0);
@@ -177,22 +256,22 @@ private:
 
     // Names of a known group a slip away from a known one, with the rows
     // of its known compounds, at any depth.
-    void spelling(const std::string& name, const Json& attributes, const std::string& group_path,
-                  const std::string& written) {
-        const AttributeGroup* group = group_at(group_path);
-        if (!group || !attributes.is_object()) return;
+    void spelling(const std::string& name, const std::string& object_model, const Json& attributes,
+                  const std::string& group_path, const std::string& written) {
+        const std::vector<std::string> known = catalogue_.names(group_path, object_model);
+        if (known.empty() || !attributes.is_object()) return;
         for (const auto& [attribute, value] : attributes.items()) {
             const std::string path = written.empty() ? attribute : written + "." + attribute;
-            if (const char* known = near_miss(*group, attribute)) {
+            if (const std::string* meant = near_miss(known, attribute)) {
                 add(Severity::Error, name,
-                    in_quotes(path) + " is not an attribute the host reads; did you mean " +
-                        in_quotes(known) + "?");
+                    in_quotes(path) + " is not an attribute the host or its plug-ins read; did you mean " +
+                        in_quotes(*meant) + "?");
                 continue;
             }
             const Json* rows = rows_of(attributes, attribute);
             for (size_t r = 0; rows && r < rows->size(); ++r)
-                spelling(name, (*rows)[r], group_path.empty() ? attribute : group_path + "." + attribute,
-                         row_path(path, r));
+                spelling(name, object_model, (*rows)[r],
+                         group_path.empty() ? attribute : group_path + "." + attribute, row_path(path, r));
         }
     }
 
@@ -209,15 +288,19 @@ private:
             const std::string path = row_path(table_path, r);
             if (auto address = read_address(name, row, path, interface)) {
                 addresses.push_back(*address);
-                if (table == "Interface Information") ports_[name][interface] = *address;
+                if (table == "Interface Information") ports_[name][interface] = {*address};
             }
             const Json* secondaries = rows_of(row, "Secondary Address Information");
             for (size_t s = 0; secondaries && s < secondaries->size(); ++s)
                 if ((*secondaries)[s].is_object())
                     if (auto address =
                             read_address(name, (*secondaries)[s],
-                                         row_path(path + ".Secondary Address Information", s), interface))
+                                         row_path(path + ".Secondary Address Information", s), interface)) {
                         addresses.push_back(*address);
+                        if (auto port = ports_[name].find(interface);
+                            table == "Interface Information" && port != ports_[name].end())
+                            port->second.push_back(*address);
+                    }
         }
     }
 
@@ -293,35 +376,66 @@ private:
                 " is also held by " + first->second.object + " (" + in_quotes(first->second.attribute) + ")");
     }
 
-    // The two ends of a link lie in one subnet, or they cannot talk. An end
-    // without an address (a switch's port) is not checked.
+    // Interfaces that reach each other at layer 2 (one link, or links
+    // through switches and hubs) lie in one subnet, or they cannot talk. A
+    // switch's port has no address and is not checked.
     void link(const std::string& name, const Json& ends) {
-        if (!ends.is_array() || ends.size() != 2) return;
-        std::vector<const AddressAt*> found;
+        if (!ends.is_array()) return;
+        const int number = segments_.of(Xeq_Obj_From_Hname_Get(model_, name.c_str()));
+        if (number < 0) return;
+        Segment& segment = segment_list_[number];
         for (const Json& end : ends) {
-            if (!end.is_object() || !end.contains("node") || !end.contains("interface")) return;
-            const auto node = ports_.find(end["node"].get<std::string>());
-            if (node == ports_.end()) return;
-            const auto port = node->second.find(end["interface"].get<std::string>());
-            if (port == node->second.end()) return;
-            found.push_back(&port->second);
+            if (!end.is_object() || !end.contains("node") || !end.contains("interface")) continue;
+            const std::string node = end["node"].get<std::string>();
+            if (bridges_.count(node)) {
+                if (std::find(segment.bridges.begin(), segment.bridges.end(), node) == segment.bridges.end())
+                    segment.bridges.push_back(node);
+                continue;
+            }
+            const auto ports = ports_.find(node);
+            if (ports == ports_.end()) continue;
+            const auto port = ports->second.find(end["interface"].get<std::string>());
+            if (port != ports->second.end()) segment.ends.push_back({name, port->second});
         }
-        const AddressAt& a = *found[0];
-        const AddressAt& b = *found[1];
-        if (a.subnet() == b.subnet()) return;
-        auto end_text = [](const AddressAt& end) {
-            return end.object + " " + end.interface + " " + routesim::dotted(end.address) + "/" +
-                   std::to_string(end.length) + " (subnet " + routesim::to_string(end.subnet()) + ")";
-        };
-        add(Severity::Error, name,
-            "\"ends\": the ends lie in different subnets: " + end_text(a) + " and " + end_text(b));
     }
 
+    static const SegmentEnd* most_common_subnet(const std::vector<SegmentEnd>& ends) {
+        const SegmentEnd* best = nullptr;
+        long best_count = 0;
+        for (const SegmentEnd& end : ends) {
+            const long count = std::count_if(ends.begin(), ends.end(), [&](const SegmentEnd& other) {
+                return other.primary().subnet() == end.primary().subnet();
+            });
+            if (count > best_count) {
+                best = &end;
+                best_count = count;
+            }
+        }
+        return best;
+    }
+
+    static std::string end_text(const AddressAt& end) {
+        return end.object + " " + end.interface + " " + routesim::dotted(end.address) + "/" +
+               std::to_string(end.length) + " (subnet " + routesim::to_string(end.subnet()) + ")";
+    }
+
+    static std::string joined_through(const std::vector<std::string>& bridges) {
+        std::string text;
+        for (const std::string& bridge : bridges)
+            text += (text.empty() ? ", joined through " : ", ") + bridge;
+        return text;
+    }
+
+    XeqT_Model_Handle model_;
+    const AttributeCatalogue& catalogue_;
+    routesim::Segments segments_;
+    std::set<std::string> bridges_; // nodes neither router nor host
+    std::map<int, Segment> segment_list_;
     std::vector<Finding> findings_;
     std::map<Address, AddressAt> holders_;
-    // The addressed physical interfaces of each node by name: what a link's
-    // end names.
-    std::map<std::string, std::map<std::string, AddressAt>> ports_;
+    // The addressed physical interfaces of each node by name, what a link's
+    // end names: the primary address, then the secondaries.
+    std::map<std::string, std::map<std::string, std::vector<AddressAt>>> ports_;
 };
 
 // The simulation's warnings, but for those about interface addresses,
@@ -336,23 +450,23 @@ bool about_addresses(const routesim::Warning& warning) {
 int run_check(const Args& args) {
     if (args.words.size() != 1) throw HostError("check takes one model file");
     for (const auto& [option, unused] : args.options)
-        if (option != "routes") throw HostError("check has no option --" + option + " (it takes --routes)");
+        if (option != "routes" && option != "plugin")
+            throw HostError("check has no option --" + option + " (it takes --routes, --plugin)");
+    const AttributeCatalogue catalogue(plugin_reads(args));
     char error[1024] = "";
     const std::unique_ptr<XeqS_Model, ModelCloser> model(
         Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
     if (!model) throw HostError(error);
-    ModelCheck check;
+    ModelCheck check(model.get(), catalogue);
     const Json text = Json::parse(Xeq_Host_Model_Text_Get(model.get()));
     for (const Json& object : text["objects"]) check.object(object);
+    check.segments();
     const routesim::Result run = routesim::simulate(model.get());
     for (const routesim::Warning& warning : run.warnings)
         if (!about_addresses(warning)) check.add(Severity::Warning, warning.object, warning.text);
-    if (const std::string routes = args.optional("routes"); !routes.empty()) {
-        std::vector<std::string> routers;
-        for (const routesim::RouterResult& router : run.routers) routers.push_back(router.name);
-        for (const Finding& finding : check_routes_file(routes, routers))
+    if (const std::string routes = args.optional("routes"); !routes.empty())
+        for (const Finding& finding : check_routes_file(routes, model_routers(model.get())))
             check.add(finding.severity, finding.object, finding.text);
-    }
     if (!run.settled)
         check.add(Severity::Warning, "(model)",
                   "the routing did not settle after " + std::to_string(run.rounds) +
@@ -360,10 +474,8 @@ int run_check(const Args& args) {
 
     int errors = 0, warnings = 0;
     for (const Finding& finding : check.findings()) {
-        const bool is_error = finding.severity == Severity::Error;
-        (is_error ? errors : warnings)++;
-        std::printf("%s: %s: %s\n", is_error ? "error" : "warning", finding.object.c_str(),
-                    finding.text.c_str());
+        (finding.severity == Severity::Error ? errors : warnings)++;
+        std::printf("%s\n", finding_line(finding).c_str());
     }
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model.get(), name);

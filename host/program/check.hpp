@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "xeqed.h"
+
 namespace xeqhost {
 
 enum class Severity { Error, Warning };
@@ -22,5 +24,12 @@ struct Finding {
 // masks; warnings for routers the model lacks and for the model's routers
 // (routers, in model order) the file has no table for.
 std::vector<Finding> check_routes_file(const std::string& path, const std::vector<std::string>& routers);
+
+// The routers of a model, in model order: the nodes that get a table in a
+// routing export file (host/MODEL_FORMAT.md, "Which nodes are routers").
+std::vector<std::string> model_routers(XeqT_Model_Handle model);
+
+// A finding as check prints it: "error: OBJECT: TEXT".
+std::string finding_line(const Finding& finding);
 
 } // namespace xeqhost

@@ -130,6 +130,21 @@ private:
 
 } // namespace
 
+std::vector<std::string> model_routers(XeqT_Model_Handle model) {
+    std::vector<std::string> routers;
+    for (int i = 0, n = Xeq_Topo_Object_Count_Get(model, XEQC_OBJC_NODES); i < n; ++i) {
+        const XeqT_Obj_Handle node = Xeq_Topo_Object_Get(model, XEQC_OBJC_NODES, i);
+        if (Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1)
+            routers.emplace_back(Xeq_Obj_Hname_Get(node, 0));
+    }
+    return routers;
+}
+
+std::string finding_line(const Finding& finding) {
+    return std::string(finding.severity == Severity::Error ? "error" : "warning") + ": " + finding.object +
+           ": " + finding.text;
+}
+
 std::vector<Finding> check_routes_file(const std::string& path, const std::vector<std::string>& routers) {
     const std::unique_ptr<xmlTextReader, ReaderCloser> reader(
         xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET));

@@ -94,16 +94,19 @@ const HostCommand kHostCommands[] = {
      "    show what changed between two models: + added, ~ changed, - removed\n",
      "xeqhost diff old.json new.json"},
     {"check", xeqhost::run_check,
-     "check MODEL.json [--routes FILE]\n"
+     "check MODEL.json [--routes FILE] [--plugin SO...]\n"
      "    load a model and report its mistakes, each with the object and attribute:\n"
-     "    malformed addresses and masks, an address held twice, link ends in different\n"
-     "    subnets, interfaces of one router in overlapping subnets, attribute names a\n"
-     "    slip away from those the host reads (with the name meant), and the routing\n"
+     "    malformed addresses and masks, an address held twice, interfaces joined by a\n"
+     "    link or through switches and hubs in different subnets, interfaces of one\n"
+     "    router in overlapping subnets, attribute names a slip away from those the\n"
+     "    host and the plug-ins read (with the name meant), and the routing\n"
      "    simulation's warnings (exit status 1 when there are errors, 0 with warnings\n"
      "    alone)\n"
      "  --routes FILE   also read a routing export file against the model: not\n"
      "                  well-formed or cut short (with the line), unknown elements\n"
-     "                  and protocols, bad addresses, routers model and file disagree on\n",
+     "                  and protocols, bad addresses, routers model and file disagree on\n"
+     "  --plugin SO     the plug-ins whose attributes are known (default: those on\n"
+     "                  the plug-in path)\n",
      "xeqhost check examples/campus/campus.json --routes examples/campus/campus.atv.xml"},
     {"probes", run_probes,
      "probes PROBE_MODEL.prb\n"

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "check.hpp"
+#include "kpllib.h"
 #include "model_directories.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
@@ -208,6 +210,27 @@ std::string offered_commands(const PluginSet& plugins) {
     return "the loaded plug-ins offer " + list;
 }
 
+// What the script read from the host's own kind of files that may have
+// been damaged since they were written: a routing export file the command
+// declares, found where the plug-ins find it (the model directories).
+// A plug-in keeps what it read before a fault, so its table alone would
+// not show that it is short.
+bool reads_routing_export(const CommandDefinition& command) {
+    const std::string routes_suffix = kpl_tfile_suffix(KPLC_TFILE_ROUTING_EXPORT);
+    return std::any_of(command.parameters.begin(), command.parameters.end(), [&](const CommandParameter& p) {
+        return p.form == Form::ModelFile && p.suffix == routes_suffix;
+    });
+}
+
+std::vector<Finding> model_file_findings(const CommandDefinition& command, XeqT_Model_Handle model,
+                                         const std::string& name) {
+    char path[1024];
+    if (!reads_routing_export(command) ||
+        !kpl_tfile_path_get(name.c_str(), KPLC_TFILE_ROUTING_EXPORT, path, sizeof path))
+        return {};
+    return check_routes_file(path, model_routers(model));
+}
+
 } // namespace
 
 namespace {
@@ -249,9 +272,15 @@ std::string plugin_command_usage(const CommandDefinition& command) {
     }
     std::string group;
     for (const std::string& name : command.one_of) group += (group.empty() ? "--" : " or --") + name;
+    const std::string statuses =
+        reads_routing_export(command)
+            ? "exit status: 0 with rows, 1 without, 2 for a usage error, 3 when the routing\n"
+              "  export file it read is damaged or does not match the model (each fault is\n"
+              "  named on standard error, as check --routes names it)\n"
+            : "exit status: 0 with rows, 1 without, 2 for a usage error\n";
     return usage + "\n    " + command.about + "\n" +
-           (group.empty() ? "" : "  exactly one of " + group + "\n") + options + "example:\n  " + example +
-           "\n";
+           (group.empty() ? "" : "  exactly one of " + group + "\n") + options + statuses + "example:\n  " +
+           example + "\n";
 }
 
 int run_plugin_command(const std::string& name, const Args& args) {
@@ -286,6 +315,15 @@ int run_plugin_command(const std::string& name, const Args& args) {
     values["count"] = std::to_string(table.rows.size());
     const std::string summary = table.rows.size() == 1 ? command.summary_one : command.summary_other;
     std::printf("%s\n", substituted(summary, values, command.name).c_str());
+    const std::vector<Finding> findings = model_file_findings(command, session.model(), model);
+    for (const Finding& finding : findings) std::fprintf(stderr, "%s\n", finding_line(finding).c_str());
+    if (!findings.empty()) {
+        std::fprintf(stderr,
+                     "xeqhost: %s read a routing export file that is damaged or does not match the model: "
+                     "the table shows only what could be read from it\n",
+                     command.name.c_str());
+        return kDamagedInput;
+    }
     return table.rows.empty() ? 1 : 0;
 }
 

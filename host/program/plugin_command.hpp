@@ -14,8 +14,11 @@ namespace xeqhost {
 // default_plugins(). Throws HostError when none of them offers it (naming
 // the commands they do offer), for an option it does not take or a value
 // its parameter refuses, and when an act of its script cannot be done.
-// Exit status 0 when the table has rows, 1 when it has none.
+// Exit status 0 when the table has rows, 1 when it has none, and
+// kDamagedInput when a routing export file it read is damaged or does not
+// match the model (what is wrong is said on standard error).
 int run_plugin_command(const std::string& name, const Args& args);
+constexpr int kDamagedInput = 3;
 
 // The usage of such a command: its options with the forms of their values,
 // what it does, and an example.

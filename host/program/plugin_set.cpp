@@ -200,6 +200,20 @@ PathStyle read_path_style(const Json& item, const std::string& file) {
     return style;
 }
 
+ReadAttributes read_reads(const Json& item, const std::string& file) {
+    if (!item.is_object()) throw HostError(file + ": a group of attributes read is an object");
+    refuse_unknown_keys(item, {"object_model", "group", "names"}, "a group of attributes read", file);
+    if (!item.contains("group") || !item["group"].is_string())
+        throw HostError(file + ": \"group\" must be a text (\"\" for an object's own attributes)");
+    ReadAttributes read{text_of(item, "object_model", file), item["group"].get<std::string>(), {}};
+    for (const Json& name : list_of(item, "names", file)) {
+        if (!name.is_string() || name.get<std::string>().empty())
+            throw HostError(file + ": the \"names\" of group \"" + read.group + "\" must be non-empty texts");
+        read.names.push_back(name.get<std::string>());
+    }
+    return read;
+}
+
 } // namespace
 
 PluginDefinition read_plugin_definition(const std::string& plugin_path) {
@@ -233,6 +247,8 @@ PluginDefinition read_plugin_definition(const std::string& plugin_path) {
             }
         } else if (key == "attributes") {
             d.attributes = read_attributes(value, file);
+        } else if (key == "reads") {
+            for (const Json& item : list_of(j, "reads", file)) d.reads.push_back(read_reads(item, file));
         } else if (key == "commands") {
             for (const Json& c : list_of(j, "commands", file)) d.commands.push_back(read_command(c, file));
         } else if (key == "path_styles") {

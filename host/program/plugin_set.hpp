@@ -27,6 +27,16 @@ struct AttributeDefinition {
     std::string click;
 };
 
+// Attribute names a plug-in reads in one group: on objects whose "model"
+// attribute is object_model ("*": any), the names at the group's path,
+// written with the row numbers left out ("" for the object's own). xeqhost
+// check takes a name a slip away from a known one for a misspelling.
+struct ReadAttributes {
+    std::string object_model;
+    std::string group;
+    std::vector<std::string> names;
+};
+
 // A command of the xeqhost command line that a plug-in offers: its
 // parameters are --options, its script is acts of a user in a session
 // (xeqhost ui) with ${...} replaced, and what it prints is a table the
@@ -75,6 +85,7 @@ struct PluginDefinition {
     std::vector<xeq::ui::MenuItem> menu;
     std::vector<xeq::ui::ClickHandler> click_handlers;
     std::vector<AttributeDefinition> attributes;
+    std::vector<ReadAttributes> reads;
     std::vector<CommandDefinition> commands;
     PictureStyles picture;
 };

@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include <editline/readline.h>
@@ -165,6 +169,277 @@ void print_window(const xeq::ui::DialogView& v, std::ostream& out) {
     }
 }
 
+// What a user sees of the session that an act can change: the windows
+// shown, the objects an analysis marked, the selection, the zoom and the
+// drawn paths. Objects in model order, the selection in its own.
+struct Screen {
+    struct Window {
+        XeqT_Dbox handle;
+        std::string name, title;
+        bool visible;
+    };
+    std::vector<Window> windows;                            // dialogs; prompts and choosers are events
+    std::vector<std::pair<std::string, std::string>> marks; // object, overlay icon
+    std::vector<std::string> selected;
+    std::string zoom; // empty: the whole model
+    std::vector<std::string> paths;
+};
+
+std::vector<std::string> selected_objects(XeqT_Model_Handle m) {
+    std::vector<std::string> names;
+    XeqT_Obj_List selected = Xeq_Obj_List_Create();
+    Xeq_Model_Selected_List_Get(m, selected);
+    for (int i = 0; i < Xeq_Obj_List_Size(selected); ++i)
+        names.emplace_back(Xeq_Obj_Hname_Get(Xeq_Obj_List_Object_Get(selected, i), 0));
+    Xeq_Obj_List_Destroy(selected);
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> marked_objects(XeqT_Model_Handle m) {
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (int i = 0; i < Xeq_Host_Model_Object_Count(m); ++i) {
+        const XeqT_Obj_Handle obj = Xeq_Host_Model_Object_Get(m, i);
+        char icon[XEQC_SYMBOL_SIZE] = "";
+        if (Xeq_Nt_Object_Overlay_Icon_Name_Get(obj, icon, sizeof icon) && *icon)
+            marks.emplace_back(Xeq_Obj_Hname_Get(obj, 0), icon);
+    }
+    return marks;
+}
+
+std::string zoom_target(XeqT_Model_Handle m) {
+    const XeqT_Obj_Handle zoom = Xeq_Model_Zoom_Target_Get(m);
+    return zoom ? Xeq_Obj_Hname_Get(zoom, 0) : "";
+}
+
+Screen screen_of(XeqT_Model_Handle m) {
+    Screen screen;
+    for (XeqT_Dbox d : xeq::ui::dialogs())
+        if (const auto v = xeq::ui::view(d); v && v->kind == DialogKind::Dialog)
+            screen.windows.push_back({d, v->name, v->title, v->visible});
+    screen.marks = marked_objects(m);
+    screen.selected = selected_objects(m);
+    screen.zoom = zoom_target(m);
+    for (int i = 0; i < Xeq_Topo_Object_Count_Get(m, XEQC_OBJ_PATH); ++i)
+        screen.paths.emplace_back(Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(m, XEQC_OBJ_PATH, i), 0));
+    return screen;
+}
+
+// A list of names for the account: a large model may mark thousands of
+// routers at once, so a few are named and the rest counted.
+std::string named(const std::vector<std::string>& names) {
+    constexpr size_t kNamed = 5;
+    std::string text;
+    for (size_t i = 0; i < names.size() && i < kNamed; ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+    return text;
+}
+
+template <typename T, typename Key>
+std::vector<T> missing_from(const std::vector<T>& items, const std::vector<T>& others, Key key) {
+    std::set<decltype(key(items[0]))> present;
+    for (const T& other : others) present.insert(key(other));
+    std::vector<T> missing;
+    for (const T& item : items)
+        if (!present.count(key(item))) missing.push_back(item);
+    return missing;
+}
+
+std::string plural(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// What changed from before to after, in a line of clauses; empty when
+// nothing did.
+std::string account(const Screen& before, const Screen& after) {
+    std::vector<std::string> clauses;
+    auto add = [&](const std::string& verb, const std::vector<std::string>& names) {
+        if (!names.empty()) clauses.push_back(verb + " " + named(names));
+    };
+    const auto shown = [](const std::vector<Screen::Window>& windows) {
+        std::vector<Screen::Window> visible;
+        std::copy_if(windows.begin(), windows.end(), std::back_inserter(visible),
+                     [](const Screen::Window& w) { return w.visible; });
+        return visible;
+    };
+    const auto handle = [](const Screen::Window& w) { return w.handle; };
+    std::vector<std::string> opened, closed, hidden;
+    for (const Screen::Window& w : missing_from(shown(after.windows), shown(before.windows), handle))
+        opened.push_back(w.name + " \"" + w.title + "\"");
+    const auto gone = missing_from(before.windows, after.windows, handle);
+    for (const Screen::Window& w : missing_from(shown(before.windows), shown(after.windows), handle))
+        (std::any_of(gone.begin(), gone.end(), [&](const Screen::Window& g) { return g.handle == w.handle; })
+             ? closed
+             : hidden)
+            .push_back(w.name);
+    add("opened", opened);
+    add("closed", closed);
+    add("hid", hidden);
+
+    using Mark = std::pair<std::string, std::string>;
+    std::vector<std::string> marked, unmarked;
+    for (const Mark& m : missing_from(after.marks, before.marks, [](const Mark& m) { return m; }))
+        marked.push_back(m.first + " [" + m.second + "]");
+    for (const Mark& m : missing_from(before.marks, after.marks, [](const Mark& m) { return m.first; }))
+        unmarked.push_back(m.first);
+    add("marked", marked);
+    add("unmarked", unmarked);
+
+    const auto same = [](const std::string& name) { return name; };
+    add("selected", missing_from(after.selected, before.selected, same));
+    add("deselected", missing_from(before.selected, after.selected, same));
+    if (after.zoom != before.zoom)
+        clauses.push_back("zoomed to " + (after.zoom.empty() ? "the whole model" : after.zoom));
+    if (const auto drawn = missing_from(after.paths, before.paths, same); !drawn.empty())
+        clauses.push_back("drew " + plural(drawn.size(), "path"));
+    if (const auto removed = missing_from(before.paths, after.paths, same); !removed.empty())
+        clauses.push_back("removed " + plural(removed.size(), "path"));
+
+    std::string text;
+    for (const std::string& clause : clauses) text += (text.empty() ? "" : "; ") + clause;
+    return text;
+}
+
+// Where the last word of a command line typed so far starts: after the
+// last blank outside quotes, as split_words splits.
+size_t last_word_start(const std::string& line) {
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (quoted && line[i] == '\\')
+            ++i;
+        else if (line[i] == '"')
+            quoted = !quoted;
+        else if (!quoted && (line[i] == ' ' || line[i] == '\t'))
+            start = i + 1;
+    }
+    return start;
+}
+
+// A word being typed as the command will read it: quotes and escapes
+// taken away, an unclosed quote allowed.
+std::string unquoted(const std::string& partial) {
+    std::string word;
+    bool quoted = false;
+    for (size_t i = 0; i < partial.size(); ++i) {
+        if (quoted && partial[i] == '\\' && i + 1 < partial.size())
+            word += partial[++i];
+        else if (partial[i] == '"')
+            quoted = !quoted;
+        else
+            word += partial[i];
+    }
+    return word;
+}
+
+// A word as it must be typed to be read back as it is.
+std::string typed_form(const std::string& word, bool quote) {
+    if (!quote && !word.empty() && word.find_first_of(" \t\"\\") == std::string::npos) return word;
+    std::string text = "\"";
+    for (char c : word) text += (c == '"' || c == '\\' ? "\\" : "") + std::string(1, c);
+    return text + "\"";
+}
+
+// The words of a command's usage after its name, as kinds of word:
+// "[OBJECT...]" is OBJECT, repeated when it is the last.
+std::vector<std::string> usage_words(const char* usage) {
+    std::vector<std::string> words = split_words(usage).value_or(Words{});
+    if (!words.empty()) words.erase(words.begin());
+    for (std::string& word : words)
+        word.erase(std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
+                   word.end());
+    return words;
+}
+
+std::vector<std::string> alternatives(const std::string& kind) {
+    std::vector<std::string> choices;
+    std::istringstream in(kind.substr(0, kind.find("...")));
+    for (std::string choice; std::getline(in, choice, '|');) choices.push_back(choice);
+    return choices;
+}
+
+std::vector<std::string> shown_dialogs() {
+    std::vector<std::string> names;
+    for (XeqT_Dbox d : xeq::ui::dialogs())
+        if (const auto v = xeq::ui::view(d); v && v->kind == DialogKind::Dialog && v->visible)
+            names.push_back(v->name);
+    return names;
+}
+
+std::vector<xeq::ui::ControlView> controls_of(const std::string& dialog) {
+    const XeqT_Dbox d = xeq::ui::find_dialog(dialog);
+    const auto v = d ? xeq::ui::view(d) : std::nullopt;
+    return v ? v->controls : std::vector<xeq::ui::ControlView>{};
+}
+
+std::vector<std::string> object_names(XeqT_Model_Handle m) {
+    std::vector<std::string> names;
+    for (int i = 0; i < Xeq_Host_Model_Object_Count(m); ++i)
+        names.emplace_back(Xeq_Obj_Hname_Get(Xeq_Host_Model_Object_Get(m, i), 0));
+    return names;
+}
+
+// readline calls its completion function with no context of its own, so
+// the session that answers is kept here while its terminal loop runs.
+const Session* completing_session = nullptr;
+
+// Readline's matches: the common part first, then every candidate, in
+// memory readline frees.
+char** readline_matches(const std::vector<std::string>& words) {
+    auto** matches = static_cast<char**>(std::calloc(words.size() + 2, sizeof(char*)));
+    if (!matches) return nullptr;
+    std::string common = words[0];
+    for (const std::string& word : words)
+        common.resize(std::mismatch(common.begin(), common.end(), word.begin(), word.end()).first -
+                      common.begin());
+    matches[0] = strdup(words.size() == 1 ? words[0].c_str() : common.c_str());
+    for (size_t i = 0; words.size() > 1 && i < words.size(); ++i) matches[i + 1] = strdup(words[i].c_str());
+    return matches;
+}
+
+// Readline breaks words at blanks only; the session's word may start
+// earlier, at a quote before blanks, so each candidate gives the part from
+// readline's word on.
+char** complete_for_terminal(const char* /*text*/, int start, int /*end*/) {
+    const Session::Completion completion =
+        completing_session->complete(std::string(rl_line_buffer, static_cast<size_t>(rl_point)));
+    rl_attempted_completion_over = completion.files ? 0 : 1;
+    const size_t from = static_cast<size_t>(start);
+    std::vector<std::string> tails;
+    for (const std::string& word : completion.words)
+        if (from >= completion.word_start && word.size() >= from - completion.word_start)
+            tails.push_back(word.substr(from - completion.word_start));
+    return tails.empty() ? nullptr : readline_matches(tails);
+}
+
+// Tab completion at the terminal for the time a session's loop reads it.
+class TerminalCompletion {
+public:
+    explicit TerminalCompletion(const Session& session)
+        : previous_(completing_session), function_(rl_attempted_completion_function),
+          breaks_(rl_basic_word_break_characters), completer_breaks_(rl_completer_word_break_characters) {
+        completing_session = &session;
+        rl_attempted_completion_function = complete_for_terminal;
+        rl_basic_word_break_characters = kBlanks;
+        rl_completer_word_break_characters = blanks_;
+    }
+    ~TerminalCompletion() {
+        completing_session = previous_;
+        rl_attempted_completion_function = function_;
+        rl_basic_word_break_characters = breaks_;
+        rl_completer_word_break_characters = completer_breaks_;
+    }
+    TerminalCompletion(const TerminalCompletion&) = delete;
+    TerminalCompletion& operator=(const TerminalCompletion&) = delete;
+
+private:
+    static constexpr const char* kBlanks = " \t";
+    char blanks_[3] = {' ', '\t', '\0'};
+    const Session* previous_;
+    rl_completion_func_t* function_;
+    const char* breaks_;
+    char* completer_breaks_;
+};
+
 } // namespace
 
 // The command loop. It is reentrant: a handler that blocks on a prompt runs
@@ -175,8 +450,12 @@ public:
         : session_(session), in_(in), out_(out), interactive_(interactive) {}
 
     int run() {
+        std::optional<TerminalCompletion> completion;
+        if (interactive_) completion.emplace(session_);
+        screen_ = screen_of(session_.model());
         xeq::ui::set_event_loop([this] { return next_act(); });
-        if (interactive_) out_ << "xeqhost ui: type help for the commands, quit to leave\n";
+        if (interactive_)
+            out_ << "xeqhost ui: type help for the commands (Tab completes them), quit to leave\n";
         while (!quit_ && next_act()) {}
         xeq::ui::set_event_loop(nullptr);
         report_waiting_windows();
@@ -192,6 +471,7 @@ public:
         if (quit_ || !read_line(line)) return false;
         execute(line);
         print_events();
+        print_account();
         out_.flush();
         return true;
     }
@@ -203,8 +483,77 @@ private:
         const char* help;
         std::function<std::string(Loop&, const Words&)> run;
         size_t min_words; // arguments, the command's own name not counted
+        // The kind of control its CONTROL names; none: any.
+        std::optional<ControlKind> controls = std::nullopt;
     };
     static const std::vector<Command>& commands();
+
+public:
+    static Completion complete(const Session& session, const std::string& line) {
+        Completion completion;
+        completion.word_start = last_word_start(line);
+        const Words before = split_words(line.substr(0, completion.word_start)).value_or(Words{});
+        const std::string partial = line.substr(completion.word_start);
+        const std::string typed = unquoted(partial);
+        std::vector<std::string> candidates;
+        if (before.empty())
+            for (const Command& c : commands()) candidates.emplace_back(c.name);
+        const auto command = before.empty()
+                                 ? commands().end()
+                                 : std::find_if(commands().begin(), commands().end(),
+                                                [&](const Command& c) { return before[0] == c.name; });
+        if (command != commands().end()) {
+            const std::vector<std::string> kinds = usage_words(command->usage);
+            const size_t index = before.size() - 1;
+            const bool repeats = !kinds.empty() && kinds.back().find("...") != std::string::npos;
+            if (index < kinds.size() || repeats)
+                for (const std::string& kind : alternatives(kinds[std::min(index, kinds.size() - 1)]))
+                    add_candidates(session, *command, kind, kinds, before, candidates, completion.files);
+        }
+        const bool quote = !partial.empty() && partial[0] == '"';
+        for (const std::string& candidate : candidates) {
+            const std::string word = typed_form(candidate, quote);
+            if (candidate.rfind(typed, 0) == 0 &&
+                std::find(completion.words.begin(), completion.words.end(), word) == completion.words.end())
+                completion.words.push_back(word);
+        }
+        return completion;
+    }
+
+private:
+    // What a word of kind may be, given the words before it.
+    static void add_candidates(const Session& session, const Command& command, const std::string& kind,
+                               const std::vector<std::string>& kinds, const Words& before,
+                               std::vector<std::string>& out, bool& files) {
+        const auto append = [&](const std::vector<std::string>& words) {
+            out.insert(out.end(), words.begin(), words.end());
+        };
+        const bool after_dialog = !kinds.empty() && kinds[0] == "DIALOG" && before.size() >= 2;
+        if (kind == "DIALOG") {
+            append(shown_dialogs());
+        } else if (kind == "CONTROL" || (kind == "BUTTON" && after_dialog)) {
+            const std::optional<ControlKind> wanted =
+                kind == "BUTTON" ? ControlKind::Button : command.controls;
+            for (const auto& c : controls_of(before[1]))
+                if (!wanted || c.kind == *wanted) out.push_back(c.name);
+        } else if (kind == "BUTTON") {
+            const XeqT_Dbox prompt = xeq::ui::find_dialog("prompt");
+            if (const auto v = prompt ? xeq::ui::view(prompt) : std::nullopt) append(v->buttons);
+        } else if (kind == "ENTRY" && after_dialog && before.size() >= 3) {
+            for (const auto& c : controls_of(before[1]))
+                if (c.name == before[2]) append(c.entries);
+        } else if (kind == "ENTRY") {
+            if (const auto items = xeq::ui::popup_menu()) append(*items);
+        } else if (kind == "ITEM") {
+            for (const auto& item : xeq::ui::menu()) out.push_back(item.text);
+        } else if (kind == "OBJECT") {
+            append(object_names(session.model()));
+        } else if (kind == "PATH" || kind == "FILE.svg") {
+            files = true;
+        } else if (std::none_of(kind.begin(), kind.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            out.push_back(kind); // a word of its own: on, off, all, left, none
+        }
+    }
 
     bool read_line(std::string& line) {
         if (interactive_) {
@@ -254,6 +603,16 @@ private:
             const std::string event = Xeq_Host_Event_Get(printed_events_);
             if (event.rfind("progress advance: ", 0) != 0) out_ << event << "\n";
         }
+    }
+
+    // After each act, what it changed on the screen, so that a press that
+    // marks routers or opens a report says so without a show. An act that
+    // blocks on a prompt has reported the acts inside it already.
+    void print_account() {
+        Screen now = screen_of(session_.model());
+        if (const std::string changes = account(screen_, now); !changes.empty())
+            out_ << "changed: " << changes << "\n";
+        screen_ = std::move(now);
     }
 
     std::string waiting_prompt() const {
@@ -332,21 +691,14 @@ private:
 
     std::string model(const Words&) {
         const XeqT_Model_Handle m = session_.model();
-        XeqT_Obj_List selected = Xeq_Obj_List_Create();
-        Xeq_Model_Selected_List_Get(m, selected);
+        const std::vector<std::string> selected = selected_objects(m);
         out_ << "selected:";
-        for (int i = 0; i < Xeq_Obj_List_Size(selected); ++i)
-            out_ << " " << Xeq_Obj_Hname_Get(Xeq_Obj_List_Object_Get(selected, i), 0);
-        if (Xeq_Obj_List_Size(selected) == 0) out_ << " nothing";
-        Xeq_Obj_List_Destroy(selected);
-        const XeqT_Obj_Handle zoom = Xeq_Model_Zoom_Target_Get(m);
-        out_ << "\nzoomed to: " << (zoom ? Xeq_Obj_Hname_Get(zoom, 0) : "the whole model") << "\n";
-        for (int i = 0; i < Xeq_Host_Model_Object_Count(m); ++i) {
-            const XeqT_Obj_Handle obj = Xeq_Host_Model_Object_Get(m, i);
-            char icon[XEQC_SYMBOL_SIZE] = "";
-            if (Xeq_Nt_Object_Overlay_Icon_Name_Get(obj, icon, sizeof icon) && *icon)
-                out_ << "marked: " << Xeq_Obj_Hname_Get(obj, 0) << " [" << icon << "]\n";
-        }
+        for (const std::string& name : selected) out_ << " " << name;
+        if (selected.empty()) out_ << " nothing";
+        const std::string zoom = zoom_target(m);
+        out_ << "\nzoomed to: " << (zoom.empty() ? "the whole model" : zoom) << "\n";
+        for (const auto& [object, icon] : marked_objects(m))
+            out_ << "marked: " << object << " [" << icon << "]\n";
         for (int i = 0; i < Xeq_Topo_Object_Count_Get(m, XEQC_OBJ_PATH); ++i) {
             const XeqT_Obj_Handle path = Xeq_Topo_Object_Get(m, XEQC_OBJ_PATH, i);
             char kind[XEQC_ATTR_TEXT_SIZE] = "";
@@ -488,6 +840,7 @@ private:
     bool failed_ = false;
     bool quit_ = false;
     int printed_events_ = Xeq_Host_Event_Count();
+    Screen screen_; // as the last account left it
 };
 
 const std::vector<Session::Loop::Command>& Session::Loop::commands() {
@@ -501,18 +854,18 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::type_text(d, w[2], joined(w, 3)); });
          },
-         2},
+         2, ControlKind::Edit},
         {"toggle", "toggle DIALOG CONTROL on|off", "set a toggle",
          [](L&, const Words& w) {
              if (w[3] != "on" && w[3] != "off") return std::string("a toggle is set on or off");
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::set_toggle(d, w[2], w[3] == "on"); });
          },
-         3},
+         3, ControlKind::Toggle},
         {"pick", "pick DIALOG CONTROL ENTRY", "pick an entry of a popup",
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::pick_entry(d, w[2], joined(w, 3)); });
          },
-         3},
+         3, ControlKind::Popup},
         {"press", "press DIALOG BUTTON", "press a button",
          [](L&, const Words& w) {
              return on_dialog(w[1], [&](XeqT_Dbox d) { return xeq::ui::press(d, w[2]); });
@@ -547,7 +900,7 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
         {"deselect", "deselect [OBJECT...]", "deselect objects (all without names)", &L::deselect, 0},
         {"model", "model", "the model's selection, zoom target, marked objects and drawn paths", &L::model,
          0},
-        {"attr", "attr OBJECT PATH", "print an attribute of an object", &L::attr, 2},
+        {"attr", "attr OBJECT ATTRIBUTE", "print an attribute of an object", &L::attr, 2},
         {"save", "save [PATH]", "save the model (to where it came from)", &L::save, 0},
         {"draw", "draw FILE.svg [--labels all]",
          "write a picture of the model as it is shown now (with every path's label)", &L::draw, 1},
@@ -558,9 +911,10 @@ const std::vector<Session::Loop::Command>& Session::Loop::commands() {
              return std::string();
          },
          0},
-        {"choices", "choices OBJECT PATH", "the choices a plug-in gives for an attribute", &L::choices, 2},
-        {"edit", "edit OBJECT PATH VALUE", "edit an attribute in place (quote a PATH with blanks)", &L::edit,
+        {"choices", "choices OBJECT ATTRIBUTE", "the choices a plug-in gives for an attribute", &L::choices,
          2},
+        {"edit", "edit OBJECT ATTRIBUTE VALUE", "edit an attribute in place (quote an ATTRIBUTE with blanks)",
+         &L::edit, 2},
     };
     return table;
 }
@@ -620,6 +974,8 @@ std::string Session::act(const std::vector<std::string>& words) {
     } dismissing;
     return loop.perform(words);
 }
+
+Session::Completion Session::complete(const std::string& line) const { return Loop::complete(*this, line); }
 
 std::string Session::picture(PathLabels labels) const {
     return model_picture_svg(model_, plugins_->picture_styles(), labels);

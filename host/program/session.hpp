@@ -47,6 +47,20 @@ public:
     // why it could not be done, or an empty text; what it shows is dropped.
     std::string act(const std::vector<std::string>& words);
 
+    // What may complete the last word of line, a command line typed so
+    // far, as Tab at the terminal offers it: the commands, then what each
+    // word of the command takes (its usage names it): dialog, control and
+    // button names, popup entries, menu items, object names, a prompt's
+    // answers, on and off. Words are whole and quoted when they hold a
+    // blank; word_start is where the word being completed starts in line;
+    // files is set when the word is a file's path.
+    struct Completion {
+        size_t word_start = 0;
+        std::vector<std::string> words;
+        bool files = false;
+    };
+    Completion complete(const std::string& line) const;
+
     XeqT_Model_Handle model() const { return model_; }
     const PluginSet& plugins() const { return *plugins_; }
     // The picture of the model as it is shown now, paths in the plug-ins'

@@ -230,6 +230,72 @@ TEST(HostUi, SelectionAndAttributesOfTheModel) {
     EXPECT_EQ(status, 1);
 }
 
+// After each act the session says what it changed on the screen, so that a
+// user need not ask with show; acts that change nothing add no line.
+TEST(HostUi, EachActSaysWhatItChanged) {
+    const std::string out = run("menu Probe\n"
+                                "show\n"
+                                "select top.campus top.campus.r1\n"
+                                "deselect top.campus\n"
+                                "click top.campus.r1 left\n"
+                                "move probe/main 5 5\n"
+                                "close probe/main\n");
+    expect_in_order(out, {"> menu Probe\ninfo: probe: default handler message 0\n"
+                          "changed: opened probe/main \"Probe\"\n> show\n",
+                          "> select top.campus top.campus.r1\nchanged: selected top.campus, top.campus.r1\n"
+                          "> deselect top.campus\nchanged: deselected top.campus\n"
+                          "> click top.campus.r1 left\ninfo: probe: clicked top.campus.r1, type 0\n"
+                          "> move probe/main 5 5\n"
+                          "> close probe/main\ninfo: probe: default handler message 1\n"
+                          "changed: closed probe/main\n"});
+    EXPECT_EQ(out.find("changed: ", out.find("> show")), out.find("changed: selected"));
+}
+
+// Tab at the terminal completes each word from what the command takes
+// there, with the probe's window open.
+TEST(HostUi, CompletionOffersWhatEachWordOfACommandTakes) {
+    xeqhost::Session session({FIXTURE_DIR "/every_kind.json", {PROBE_PLUGIN}});
+    ASSERT_EQ(session.act({"menu", "Probe"}), "");
+    struct Case {
+        const char* line;
+        std::vector<std::string> words;
+        size_t word_start;
+        bool files = false;
+    };
+    const Case cases[] = {
+        {"t", {"type", "toggle"}, 0},
+        {"menu ",
+         {"Probe", "\"Broken Probe\"", "\"Failing Probe\"", "\"Widening Probe\"", "\"Run Simulation\""},
+         5},
+        {"menu \"Fa", {"\"Failing Probe\""}, 5},
+        {"menu  Wi", {"\"Widening Probe\""}, 6},
+        {"type ", {"probe/main"}, 5},
+        {"type probe/main ", {"edt_text"}, 16},   // edits only
+        {"toggle probe/main ", {"chk_flag"}, 18}, // toggles only
+        {"toggle probe/main chk_flag ", {"on", "off"}, 27},
+        {"pick probe/main pop_choice s", {"second"}, 27},
+        {"press probe/main btn_re", {"btn_read"}, 17},
+        {"show ", {"probe/main", "all"}, 5},
+        {"select top.campus.r", {"top.campus.r1"}, 7},
+        {"select top.campus.r1 top.campus.d", {"top.campus.d1"}, 21}, // a word that repeats
+        {"click top.campus.r1 ", {"left", "right"}, 20},
+        {"popup ", {"none"}, 6},          // no popup menu is open
+        {"answer ", {}, 7},               // no prompt waits
+        {"choose ", {}, 7, true},         // a file's path
+        {"attr top.campus.r1 ", {}, 19},  // an attribute: typed
+        {"move probe/main 1 2 ", {}, 20}, // past the last word
+        {"frobnicate ", {}, 11},
+        {"type \"probe/main\" edt_text \"a b", {}, 27},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const xeqhost::Session::Completion got = session.complete(c.line);
+        EXPECT_EQ(got.words, c.words);
+        EXPECT_EQ(got.word_start, c.word_start);
+        EXPECT_EQ(got.files, c.files);
+    }
+}
+
 // The part of the picture that draws the named path.
 std::string path_drawing(const std::string& svg, const std::string& name) {
     const size_t at = svg.find("<g class=\"path\" data-object=\"" + name + "\"");

@@ -1,9 +1,26 @@
 #include "reach/ra_display.hpp"
 
+#include <cstdio>
+
 #include "reach/ra_gui.hpp"
 #include "reach/ra_reach.hpp"
 #include "reach/ra_reach_report.hpp"
 #include "xeq_owners.hpp"
+
+namespace {
+
+// The text is cut to what a prompt line shows; a fixed line keeps this path
+// free of allocations that could fail.
+void say_not_a_network(const char* text) {
+    QOV_FRAME("say_not_a_network(text)");
+    char typed[96] = "No IP network or address was typed.";
+    if (text[0] != '\0')
+        std::snprintf(typed, sizeof typed, "\"%.48s\" is not an IP network or address.", text);
+    ra_prompt_and_wait("Invalid IP Network",
+                       {typed, "Type a network as 10.1.0.0/16 or an address as 10.1.2.3."});
+}
+
+} // namespace
 
 XEQ_EXPORT void ra_find_display_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/, int /*submessage*/,
                                             const char* /*control*/, void* /*data*/) {
@@ -20,7 +37,20 @@ XEQ_EXPORT void ra_find_display_btn_handler(XeqT_Dbox dbox_ptr, int /*message*/,
     gui->UpdateTree();
     RaBtTree* tree = gui->GetTree();
     KplT_IP_Address network;
-    if (tree == nullptr || !ra_network_parse(text.get(), &network)) {
+    if (!ra_network_parse(text.get(), &network)) {
+        // An empty report titled with the text would read as "no router
+        // reaches it"; the report of an earlier display describes marks that
+        // are gone now.
+        Xeq_Dbox_Destroy(gui->GetReportDbox());
+        gui->SetReportDbox(nullptr);
+        if (text == nullptr) { // memory ran out: nothing was read to be refused
+            std::printf("Display Reachability: out of memory\n");
+            return;
+        }
+        say_not_a_network(text.get());
+        return;
+    }
+    if (tree == nullptr) {
         gui->SetReportDbox(ra_reach_report_show(gui->GetReportDbox(), text.get(), nullptr));
         return;
     }

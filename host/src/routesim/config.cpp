@@ -160,54 +160,6 @@ bool shut(const NodeReader& reader, const std::string& row) {
     return true;
 }
 
-// The layer-2 segments: links joined through nodes that are neither
-// routers nor hosts (switches, hubs) form one segment.
-class Segments {
-public:
-    explicit Segments(XeqT_Model_Handle model) {
-        const int links = Xeq_Topo_Object_Count_Get(model, XEQC_OBJ_LINK);
-        parent_.resize(static_cast<size_t>(std::max(links, 0)));
-        std::iota(parent_.begin(), parent_.end(), 0);
-        std::unordered_map<XeqT_Obj_Handle, int> first_link_of_bridge;
-        for (int i = 0; i < links; ++i) {
-            const XeqT_Obj_Handle link = Xeq_Topo_Object_Get(model, XEQC_OBJ_LINK, i);
-            index_[link] = i;
-            for (int end = 0; end < 2; ++end) {
-                const XeqT_Obj_Handle node = Xeq_Host_Link_End_Get(link, end);
-                if (node == 0 || Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1 ||
-                    Xeq_Obj_Attr_Exists(node, "IP Host Parameters") == 1)
-                    continue;
-                auto [at, first] = first_link_of_bridge.try_emplace(node, i);
-                if (!first) unite(at->second, i);
-            }
-        }
-        for (int i = 0; i < links; ++i) {
-            const int root = find(i);
-            if (!number_.contains(root)) number_[root] = static_cast<int>(number_.size());
-        }
-    }
-
-    // The segment of the link, or -1 for none.
-    int of(XeqT_Obj_Handle link) {
-        auto at = index_.find(link);
-        return at == index_.end() ? -1 : number_[find(at->second)];
-    }
-    int count() const { return static_cast<int>(number_.size()); }
-
-private:
-    int find(int i) {
-        while (parent_[static_cast<size_t>(i)] != i)
-            i = parent_[static_cast<size_t>(i)] =
-                parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
-        return i;
-    }
-    void unite(int a, int b) { parent_[static_cast<size_t>(find(a))] = find(b); }
-
-    std::vector<int> parent_;
-    std::unordered_map<XeqT_Obj_Handle, int> index_;
-    std::unordered_map<int, int> number_;
-};
-
 struct ListDeleter {
     void operator()(QovT_Ll_Desc* list) const { kpl_list_destroy(list, 1); }
 };
@@ -463,6 +415,42 @@ RouteFileSearch default_route_file_search(XeqT_Model_Handle model) {
     }
     return search;
 }
+
+Segments::Segments(XeqT_Model_Handle model) {
+    const int links = Xeq_Topo_Object_Count_Get(model, XEQC_OBJ_LINK);
+    parent_.resize(static_cast<size_t>(std::max(links, 0)));
+    std::iota(parent_.begin(), parent_.end(), 0);
+    std::unordered_map<XeqT_Obj_Handle, int> first_link_of_bridge;
+    for (int i = 0; i < links; ++i) {
+        const XeqT_Obj_Handle link = Xeq_Topo_Object_Get(model, XEQC_OBJ_LINK, i);
+        index_[link] = i;
+        for (int end = 0; end < 2; ++end) {
+            const XeqT_Obj_Handle node = Xeq_Host_Link_End_Get(link, end);
+            if (node == 0 || Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1 ||
+                Xeq_Obj_Attr_Exists(node, "IP Host Parameters") == 1)
+                continue;
+            auto [at, first] = first_link_of_bridge.try_emplace(node, i);
+            if (!first) unite(at->second, i);
+        }
+    }
+    for (int i = 0; i < links; ++i) {
+        const int root = find(i);
+        if (!number_.contains(root)) number_[root] = static_cast<int>(number_.size());
+    }
+}
+
+int Segments::of(XeqT_Obj_Handle link) {
+    auto at = index_.find(link);
+    return at == index_.end() ? -1 : number_[find(at->second)];
+}
+
+int Segments::find(int i) {
+    while (parent_[static_cast<size_t>(i)] != i)
+        i = parent_[static_cast<size_t>(i)] = parent_[static_cast<size_t>(parent_[static_cast<size_t>(i)])];
+    return i;
+}
+
+void Segments::unite(int a, int b) { parent_[static_cast<size_t>(find(a))] = find(b); }
 
 Network read_network(XeqT_Model_Handle model, const RouteFileSearch& search, Warnings& warnings) {
     Network network;

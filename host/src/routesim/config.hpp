@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "prefix.hpp"
@@ -121,6 +122,24 @@ struct Router {
     int interface_index(const std::string& name) const;
     // True when address is one of the router's own active addresses.
     bool owns(Address address) const;
+};
+
+// The layer-2 segments of a model: links joined through nodes that are
+// neither routers nor hosts (switches, hubs) form one segment.
+class Segments {
+public:
+    explicit Segments(XeqT_Model_Handle model);
+    // The segment of the link, or -1 for none.
+    int of(XeqT_Obj_Handle link);
+    int count() const { return static_cast<int>(number_.size()); }
+
+private:
+    int find(int i);
+    void unite(int a, int b);
+
+    std::vector<int> parent_;
+    std::unordered_map<XeqT_Obj_Handle, int> index_;
+    std::unordered_map<int, int> number_;
 };
 
 // Where route files are looked for, in order.

@@ -235,6 +235,7 @@ TEST(RaDisplay, TheReportFollowsEveryDisplayAndGoesWithClearAndWithTheWindow) {
     const Transcript t =
         lab.run(display("10.50.0.0/16", false) + "type ra/find_network edt_ip_network 10.50/16\n"
                                                  "press ra/find_network btk_display\n"
+                                                 "answer OK\n"
                                                  "show all\n"
                                                  "type ra/find_network edt_ip_network 10.99.0.0/16\n"
                                                  "press ra/find_network btk_display\n"
@@ -244,17 +245,49 @@ TEST(RaDisplay, TheReportFollowsEveryDisplayAndGoesWithClearAndWithTheWindow) {
                                                  "press ra/find_network btk_display\n"
                                                  "close ra/find_network\n"
                                                  "show all\n");
-    // A text that does not parse: one report, refreshed, with no rows.
-    const std::string& unparsed = t.at(kAfterDisplay + 2);
-    EXPECT_HAS(unparsed, "dialog ra/reach_report \"10.50/16\"");
-    EXPECT_HAS(unparsed, "tbl_reach_report table Routers that reach the network: 0 row(s)\n");
-    EXPECT_EQ(unparsed.find("dialog ra/reach_report"), unparsed.rfind("dialog ra/reach_report"));
-    // A network no router has a route to: the report shows it too.
-    EXPECT_HAS(t.at(kAfterDisplay + 5), "dialog ra/reach_report \"10.99.0.0/16\"");
-    EXPECT_HAS(t.at(kAfterDisplay + 5), "0 row(s)\n");
-    EXPECT_LACKS(t.at(kAfterDisplay + 7), "ra/reach_report");
-    EXPECT_HAS(t.at(kAfterDisplay + 7), "dialog ra/find_network");
-    EXPECT_EQ(t.at(kAfterDisplay + 10), "> show all\nno window is open\n");
+    // A text that does not parse is said, and the report of the marks it
+    // cleared goes.
+    EXPECT_HAS(t.at(kAfterDisplay + 1), "prompt: Invalid IP Network");
+    EXPECT_LACKS(t.at(kAfterDisplay + 3), "ra/reach_report");
+    // A network no router has a route to: the report shows it.
+    EXPECT_HAS(t.at(kAfterDisplay + 6), "dialog ra/reach_report \"10.99.0.0/16\"");
+    EXPECT_HAS(t.at(kAfterDisplay + 6), "0 row(s)\n");
+    EXPECT_LACKS(t.at(kAfterDisplay + 8), "ra/reach_report");
+    EXPECT_HAS(t.at(kAfterDisplay + 8), "dialog ra/find_network");
+    EXPECT_EQ(t.at(kAfterDisplay + 11), "> show all\nno window is open\n");
+}
+
+// A display says what it marked, drew and opened without a show, and Clear
+// what it took away.
+TEST(RaDisplay, DisplayAndClearSayWhatTheyChanged) {
+    Lab lab;
+    const Transcript t = lab.run(display("10.50.0.0/16", true) + "press ra/find_network btn_clear\n");
+    EXPECT_EQ(
+        lines_starting(t.raw(kAfterDisplay - 1), "changed: "),
+        std::vector<std::string>{"changed: opened ra/reach_report \"10.50.0.0/16\"; marked top.lab.r1 [O], "
+                                 "top.lab.r2 [selection], top.lab.r3 [S]; drew 3 paths"});
+    EXPECT_EQ(lines_starting(t.raw(kAfterDisplay), "changed: "),
+              std::vector<std::string>{"changed: closed ra/reach_report; unmarked top.lab.r1, top.lab.r2, "
+                                       "top.lab.r3; removed 3 paths"});
+}
+
+// Thousands of routers may be marked at once: a few are named, the rest
+// counted.
+TEST(RaDisplay, ALargeMarkingIsCountedNotListed) {
+    LabModel model("many");
+    RoutingFile routes;
+    for (int r = 1; r <= 7; ++r) {
+        const std::string name = "r" + std::to_string(r);
+        model.router(name, {{name + "-ge0", "10.0." + std::to_string(r) + ".1", "255.255.255.0"}});
+        routes.router("top.many." + name).route("0.0.0.0/0", "static", 0, {});
+    }
+    const ModelDir dir("many", model.json(), routes.xml());
+    const Transcript t = dir.run(display("10.50.0.0/16", true, false));
+    EXPECT_EQ(
+        lines_starting(t.raw(kAfterDisplay - 1), "changed: "),
+        std::vector<std::string>{"changed: opened ra/reach_report \"10.50.0.0/16\"; marked top.many.r1 [S], "
+                                 "top.many.r2 [S], top.many.r3 [S], top.many.r4 [S], top.many.r5 [S] and 2 "
+                                 "more"});
 }
 
 TEST(RaDisplay, WithNodesSelectedOnlySelectedRoutersAreMarked) {
@@ -287,24 +320,57 @@ TEST(RaDisplay, NextHopsAreDrawnOnlyWithShowNextHops) {
     EXPECT_TRUE(paths(t.raw(kAfterDisplay)).empty());
 }
 
-TEST(RaDisplay, DisplayClearsFirstAlsoWhenTheTextDoesNotParse) {
-    for (const char* text : {"10.50.0/16", "10.50.0.0/33", "", "10.70.0.0/16"}) {
-        SCOPED_TRACE(text);
+// A text that does not parse clears the earlier marks and paths as any
+// display does, and says why nothing is marked instead of showing an empty
+// report, which would read as "no router reaches it".
+TEST(RaDisplay, DisplayClearsFirstAndSaysWhenTheTextDoesNotParse) {
+    const std::string long_text(60, '9');
+    struct Case {
+        std::string text;
+        std::string said; // the prompt's first line; empty: the text parses
+    };
+    const Case cases[] = {
+        {"10.50.0/16", "\"10.50.0/16\" is not an IP network or address."},
+        {"10.50.0.0/33", "\"10.50.0.0/33\" is not an IP network or address."},
+        {"10.0.13.300", "\"10.0.13.300\" is not an IP network or address."},
+        {"", "No IP network or address was typed."},
+        {long_text, "\"" + long_text.substr(0, 48) + "\" is not an IP network or address."},
+        {"10.70.0.0/16", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Lab lab;
         const Transcript t =
-            lab.run(display("10.50.0.0/16", false) + "type ra/find_network edt_ip_network \"" + text +
+            lab.run(display("10.50.0.0/16", false) + "type ra/find_network edt_ip_network \"" + c.text +
                     "\"\n"
                     "toggle ra/find_network chk_next_hop off\n"
-                    "press ra/find_network btk_display\n"
-                    "model\n");
-        const std::string& model = t.raw(kAfterDisplay + 3);
+                    "press ra/find_network btk_display\n" +
+                    (c.said.empty() ? "" : "answer OK\n") + "model\nshow\n");
+        const size_t model_at = kAfterDisplay + (c.said.empty() ? 3 : 4);
+        const std::string& model = t.raw(model_at);
         EXPECT_TRUE(paths(model).empty());
         const std::vector<std::string> marked = marks(model);
-        if (std::string(text) == "10.70.0.0/16")
+        if (c.said.empty()) {
             EXPECT_EQ(marked, std::vector<std::string>{"marked: top.lab.r1 [B]"});
-        else
+            EXPECT_HAS(t.raw(model_at + 1), "dialog ra/reach_report \"10.70.0.0/16\"");
+        } else {
             EXPECT_TRUE(marked.empty());
+            EXPECT_EQ(t.raw(kAfterDisplay + 2),
+                      "> press ra/find_network btk_display\nprompt: Invalid IP Network: " + c.said +
+                          " / Type a network as 10.1.0.0/16 or an address as "
+                          "10.1.2.3. [OK]\n");
+            EXPECT_LACKS(t.raw(model_at + 1), "ra/reach_report");
+        }
     }
+}
+
+// Without aggregate routes an address finds only routes to that one
+// address: the page's help says so, as users expect otherwise.
+TEST(RaDisplay, TheHelpSaysAnAddressNeedsAggregateRoutes) {
+    Lab lab;
+    const Transcript t = lab.run(std::string(kOpenAnalysis) + "press ra/find_network btn_ntwk_help\n");
+    EXPECT_HAS(t.at(1), "An address is looked up as its own /32 network: without Include aggregate routes it "
+                        "finds only routers with a route to that one address");
 }
 
 TEST(RaDisplay, ARewrittenExportFileIsReadForTheNextDisplay) {
