@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis_data.hpp"
 #include "routesim.hpp"
-#include "routing/ra_net_data.hpp"
 #include "xeq_host.h"
 
 namespace {
@@ -194,41 +194,6 @@ private:
     int segments_ = 0;
 };
 
-int protocol_code(routesim::Protocol protocol) {
-    switch (protocol) {
-    case routesim::Protocol::Direct:
-        return RAC_PROTOCOL_DIRECT;
-    case routesim::Protocol::Static:
-        return RAC_PROTOCOL_STATIC;
-    case routesim::Protocol::Ospf:
-        return RAC_PROTOCOL_OSPF;
-    case routesim::Protocol::Bgp:
-        return RAC_PROTOCOL_BGP;
-    }
-    return RAC_PROTOCOL_NONE;
-}
-
-// The simulated tables in nbx's data model, for its writer.
-void fill(const routesim::Result& result, RaNetData& data) {
-    RaIpNetwork* network = data.add_ip_network();
-    for (const routesim::RouterResult& router : result.routers) {
-        RaIpNode* node = network->add_ip_node();
-        node->set_name(router.name.c_str());
-        for (const auto& [prefix, route] : router.table.routes()) {
-            RaIpRouteEntry* entry = node->add_ip_route();
-            entry->set_destination(prefix.address, prefix.mask());
-            entry->set_protocol(protocol_code(route.protocol));
-            entry->set_process(route.process);
-            for (const routesim::NextHop& hop : route.next_hops) {
-                RaIpRouteNextHop* next = entry->add_next_hop();
-                next->set_next_hop_addr(KplT_IP_Address{hop.address, 0xFFFFFFFFu});
-                next->set_metric(route.metric);
-                next->set_insert_time(hop.time);
-            }
-        }
-    }
-}
-
 size_t route_entries(const routesim::Result& result) {
     size_t n = 0;
     for (const routesim::RouterResult& router : result.routers) n += router.table.routes().size();
@@ -282,7 +247,7 @@ void BM_SimulateAndWriteAgainstWriter(benchmark::State& state) {
             work.push_back(simulate_and_write(loaded.model, ours, result));
             entries = route_entries(result);
             RaNetData data;
-            fill(result, data);
+            routesim::test::fill_analysis_data(result, data);
             result = {};
             const auto start = std::chrono::steady_clock::now();
             data.export_network_data(theirs);

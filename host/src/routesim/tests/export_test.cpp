@@ -7,56 +7,16 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "routing/ra_net_data.hpp"
+#include "analysis_data.hpp"
 #include "sim_fixture.hpp"
 
 namespace routesim::test {
 namespace {
 
-int protocol_code(Protocol protocol) {
-    switch (protocol) {
-    case Protocol::Direct:
-        return RAC_PROTOCOL_DIRECT;
-    case Protocol::Static:
-        return RAC_PROTOCOL_STATIC;
-    case Protocol::Ospf:
-        return RAC_PROTOCOL_OSPF;
-    case Protocol::Bgp:
-        return RAC_PROTOCOL_BGP;
-    case Protocol::Isis:
-        return RAC_PROTOCOL_ISIS;
-    case Protocol::Rip:
-        return RAC_PROTOCOL_RIP;
-    case Protocol::Igrp:
-        return RAC_PROTOCOL_IGRP;
-    case Protocol::Eigrp:
-        return RAC_PROTOCOL_EIGRP;
-    case Protocol::None:
-        break;
-    }
-    return RAC_PROTOCOL_NONE;
-}
-
 // The same tables through the analysis side's data model and writer.
 void write_with_analysis_writer(const Result& result, const std::string& path) {
     RaNetData data;
-    RaIpNetwork* network = data.add_ip_network();
-    for (const RouterResult& router : result.routers) {
-        RaIpNode* node = network->add_ip_node();
-        node->set_name(router.name.c_str());
-        for (const auto& [prefix, route] : router.table.routes()) {
-            RaIpRouteEntry* entry = node->add_ip_route();
-            entry->set_destination(prefix.address, prefix.mask());
-            entry->set_protocol(protocol_code(route.protocol));
-            entry->set_process(route.process);
-            for (const NextHop& hop : route.next_hops) {
-                RaIpRouteNextHop* next = entry->add_next_hop();
-                next->set_next_hop_addr(KplT_IP_Address{hop.address, 0xFFFFFFFFu});
-                next->set_metric(route.metric);
-                next->set_insert_time(hop.time);
-            }
-        }
-    }
+    fill_analysis_data(result, data);
     ASSERT_EQ(data.export_network_data(path), RAC_EXPORT_DONE);
 }
 
