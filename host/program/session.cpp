@@ -72,7 +72,10 @@ bool whole_number(const std::string& text, int* out) {
 
 std::string joined(const Words& words, size_t from) {
     std::string text;
-    for (size_t i = from; i < words.size(); ++i) text += (i > from ? " " : "") + words[i];
+    for (size_t i = from; i < words.size(); ++i) {
+        if (i > from) text += ' ';
+        text += words[i];
+    }
     return text;
 }
 
