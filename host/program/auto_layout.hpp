@@ -1,0 +1,49 @@
+// Where a model's objects are drawn. Nodes keep the position the model
+// gives them; the others are laid out by Graphviz's dot below them, each
+// subnet a cluster (nested subnets nested) and each link an edge, so that
+// neither nodes nor subnet frames overlap and links bend around the nodes
+// they would cross. Graphviz keeps global state: call this from one
+// thread only (the host's user-interface thread draws every picture).
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "xeqed.h"
+
+namespace xeqhost {
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+// Picture coordinates: x to the right, y downwards.
+struct Box {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct ModelLayout {
+    std::map<XeqT_Obj_Handle, Point> nodes; // the centre of each node's symbol
+    // The corners of a link drawn bent, in order from its end 0 to its end
+    // 1; a link without an entry is drawn straight.
+    std::map<XeqT_Obj_Handle, std::vector<Point>> bends;
+    // Each subnet's frames, every frame before the frames it holds. A
+    // subnet whose nodes are partly placed by the model and partly laid
+    // out gets one frame for each part.
+    std::vector<std::pair<XeqT_Obj_Handle, Box>> frames;
+};
+
+// Beyond this many nodes without a position, dot would keep the picture
+// waiting for seconds: they are packed in rows, subnet by subnet, and links
+// may then cross nodes.
+constexpr size_t kMostNodesForGraphviz = 1000;
+
+// The room a node's drawing takes: its symbol, its badge and its name
+// (the last level of its hierarchical name) below it.
+Box node_box(Point at, const std::string& label);
+
+ModelLayout model_layout(XeqT_Model_Handle model);
+
+} // namespace xeqhost
