@@ -113,21 +113,16 @@ class Picture {
 public:
     Picture(XeqT_Model_Handle model, const PathStyles& styles)
         : model_(model), styles_(styles), layout_(model_layout(model)), at_(layout_.nodes) {
-        double x1 = 0, y1 = 0;
-        for (const auto& [node, p] : at_) {
-            left_ = std::min(left_, p.x - kMargin);
-            top_ = std::min(top_, p.y - kMargin);
-            x1 = std::max(x1, p.x + kMargin * 2);
-            y1 = std::max(y1, p.y + kMargin * 1.5);
-        }
-        for (const auto& [subnet, frame] : layout_.frames) {
-            left_ = std::min(left_, frame.left - kMargin);
-            top_ = std::min(top_, frame.top - kMargin);
-            x1 = std::max(x1, frame.right + kMargin);
-            y1 = std::max(y1, frame.bottom + kMargin);
-        }
-        width_ = std::max(width_, x1 - left_);
-        height_ = std::max(height_, y1 - top_);
+        for (const auto& [node, p] : at_)
+            take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin * 2, p.y + kMargin * 1.5});
+        for (const auto& [link, corners] : layout_.bends)
+            for (const Point& p : corners)
+                take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin, p.y + kMargin});
+        for (const auto& [subnet, frame] : layout_.frames)
+            take_in(
+                {frame.left - kMargin, frame.top - kMargin, frame.right + kMargin, frame.bottom + kMargin});
+        width_ = std::max(width_, right_ - left_);
+        height_ = std::max(height_, bottom_ - top_);
     }
 
     std::string svg() {
@@ -149,6 +144,11 @@ public:
     }
 
 private:
+    void take_in(const Box& box) {
+        left_ = std::min(left_, box.left), top_ = std::min(top_, box.top);
+        right_ = std::max(right_, box.right), bottom_ = std::max(bottom_, box.bottom);
+    }
+
     void subnets(std::ostream& out) const {
         for (const auto& [subnet, frame] : layout_.frames)
             out << "<g class=\"subnet\"><rect x=\"" << number(frame.left) << "\" y=\"" << number(frame.top)
@@ -311,6 +311,7 @@ private:
     const ModelLayout layout_;
     const std::map<XeqT_Obj_Handle, Point>& at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
+    double right_ = 0, bottom_ = 0;
     double width_ = 400, height_ = 300;
     std::ostringstream markers_;
     std::map<std::string, std::string> marker_ids_;
