@@ -163,13 +163,16 @@ struct ContextFree {
 // Object ids in the order the objects are made. cgraph's own ids for named
 // objects are the addresses of their names, and dot visits subgraphs in id
 // order: the same model came out differently with what else the process
-// had allocated.
+// had allocated. Names stay in the graph's own strings, which cgraph tells
+// apart from others by a header before them.
 class OrderedIds {
 public:
     static Agiddisc_t discipline() { return {open, map, alloc, free, print, close, idregister}; }
 
 private:
-    static void* open(Agraph_t*, Agdisc_t*) { return new OrderedIds; }
+    explicit OrderedIds(Agraph_t* graph) : graph_(graph) {}
+
+    static void* open(Agraph_t* graph, Agdisc_t*) { return new OrderedIds(graph); }
     static long map(void* state, int, char* name, IDTYPE* id, int create) {
         auto& self = *static_cast<OrderedIds*>(state);
         if (!name) {
@@ -184,7 +187,7 @@ private:
         if (!create) return 0;
         *id = self.next_named_, self.next_named_ += 2;
         self.by_name_.emplace(name, *id);
-        self.names_.emplace(*id, name);
+        self.names_.emplace(*id, agstrdup(self.graph_, name));
         return 1;
     }
     static long alloc(void*, int, IDTYPE) { return 0; }
@@ -192,13 +195,14 @@ private:
     static char* print(void* state, int, IDTYPE id) {
         auto& self = *static_cast<OrderedIds*>(state);
         const auto named = self.names_.find(id);
-        return named == self.names_.end() ? nullptr : named->second.data();
+        return named == self.names_.end() ? nullptr : named->second;
     }
     static void close(void* state) { delete static_cast<OrderedIds*>(state); }
     static void idregister(void*, int, void*) {}
 
+    Agraph_t* graph_;
     std::map<std::string, IDTYPE, std::less<>> by_name_;
-    std::map<IDTYPE, std::string> names_; // named ids even, anonymous odd, as cgraph tells them apart
+    std::map<IDTYPE, char*> names_; // named ids even, anonymous odd, as cgraph tells them apart
     IDTYPE next_named_ = 2, next_anonymous_ = 1;
 };
 
@@ -288,7 +292,8 @@ std::vector<size_t> blocks_of(const Scene& scene) {
 
 class DotLayout {
 public:
-    DotLayout(const Scene& scene, GVC_t* gvc) : scene_(scene), graph_(gvc) {}
+    DotLayout(const Scene& scene, GVC_t* gvc)
+        : scene_(scene), graph_(gvc), leads_on_(scene.nodes.size()), led_to_(scene.nodes.size()) {}
 
     // rows: for each scene node, the row of top-level subnets it is in.
     std::optional<Placement> run(const std::vector<int>& rows) {
@@ -361,13 +366,19 @@ private:
             const bool forward = order[link.a] < order[link.b];
             Agedge_t* edge = agedge(graph_.root(), dot_nodes_.at(forward ? link.a : link.b),
                                     dot_nodes_.at(forward ? link.b : link.a), nullptr, 1);
-            if (rows[link.a] != rows[link.b]) set(edge, weight_, "0");
+            if (rows[link.a] != rows[link.b])
+                set(edge, weight_, "0");
+            else
+                leads_on_[forward ? link.a : link.b] = true, led_to_[forward ? link.b : link.a] = true;
             dot_edges_.emplace_back(k, edge, forward);
         }
     }
 
     // Every node of a row ranks above a node of its own between that row
-    // and the next, and that one above every node of the next row.
+    // and the next, and that one above every node of the next row: through
+    // the nodes that lead on to no other of their row and those no other
+    // leads to, as every node of a row is ranked between two such. Edges from
+    // every node would each cross the row, and dot took ten times as long.
     void separate_rows(const std::vector<int>& rows) {
         std::map<int, Agnode_t*> separators;
         for (size_t i : scene_.free)
@@ -380,9 +391,11 @@ private:
                 separators[rows[i]] = separator;
             }
         for (size_t i : scene_.free) {
-            if (const auto below = separators.find(rows[i] + 1); below != separators.end())
+            const auto below = separators.find(rows[i] + 1);
+            if (below != separators.end() && !leads_on_[i])
                 set(agedge(graph_.root(), dot_nodes_.at(i), below->second, nullptr, 1), weight_, "0");
-            if (const auto above = separators.find(rows[i]); above != separators.end())
+            const auto above = separators.find(rows[i]);
+            if (above != separators.end() && !led_to_[i])
                 set(agedge(graph_.root(), above->second, dot_nodes_.at(i), nullptr, 1), weight_, "0");
         }
     }
@@ -431,6 +444,7 @@ private:
     std::vector<std::pair<int, Agraph_t*>> cluster_order_; // parents first
     std::map<size_t, Agnode_t*> dot_nodes_;
     std::vector<std::tuple<size_t, Agedge_t*, bool>> dot_edges_;
+    std::vector<bool> leads_on_, led_to_; // by scene node: a link within its row from it, to it
 };
 
 // Rows of blocks, in model order, about kAspect times as wide as they are
