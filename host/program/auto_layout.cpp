@@ -68,17 +68,20 @@ struct SceneNode {
     std::string label;
     int subnet; // the innermost subnet holding it, -1 for none
     std::optional<Point> placed;
+    bool operator==(const SceneNode&) const = default;
 };
 
 struct SceneSubnet {
     XeqT_Obj_Handle handle;
     int parent;
     int depth;
+    bool operator==(const SceneSubnet&) const = default;
 };
 
 struct SceneLink {
     XeqT_Obj_Handle handle;
     size_t a, b; // scene node indexes of its ends 0 and 1
+    bool operator==(const SceneLink&) const = default;
 };
 
 struct Scene {
@@ -86,6 +89,7 @@ struct Scene {
     std::vector<SceneSubnet> subnets;
     std::vector<SceneLink> links;
     std::vector<size_t> free; // the nodes without a position, in model order
+    bool operator==(const Scene&) const = default;
 };
 
 using SubnetNames = std::map<std::string, int, std::less<>>;
@@ -769,15 +773,7 @@ size_t links_between_free(const Scene& scene) {
         }));
 }
 
-} // namespace
-
-Box node_box(Point at, const std::string& label) {
-    const double half = node_width(label) / 2;
-    return {at.x - half, at.y - kSymbolReach, at.x + half, at.y + kNameFoot};
-}
-
-ModelLayout model_layout(XeqT_Model_Handle model) {
-    const Scene scene = read_scene(model);
+ModelLayout layout_of(const Scene& scene) {
     const std::map<int, Box> placed = placed_frames(scene);
     std::optional<Placement> laid;
     if (!scene.free.empty() && scene.free.size() <= kMostNodesForGraphviz &&
@@ -809,6 +805,32 @@ ModelLayout model_layout(XeqT_Model_Handle model) {
     for (const auto& [depth, subnet, frame] : frames)
         out.frames.emplace_back(scene.subnets[subnet].handle, frame);
     return out;
+}
+
+} // namespace
+
+struct ModelLayouts::Last {
+    Scene scene;
+    ModelLayout layout;
+};
+
+ModelLayouts::ModelLayouts() = default;
+ModelLayouts::~ModelLayouts() = default;
+
+const ModelLayout& ModelLayouts::of(XeqT_Model_Handle model) {
+    Scene scene = read_scene(model);
+    if (!last_ || !(last_->scene == scene)) {
+        ModelLayout layout = layout_of(scene);
+        last_ = std::make_unique<Last>(Last{std::move(scene), std::move(layout)});
+    }
+    return last_->layout;
+}
+
+ModelLayout model_layout(XeqT_Model_Handle model) { return layout_of(read_scene(model)); }
+
+Box node_box(Point at, const std::string& label) {
+    const double half = node_width(label) / 2;
+    return {at.x - half, at.y - kSymbolReach, at.x + half, at.y + kNameFoot};
 }
 
 } // namespace xeqhost

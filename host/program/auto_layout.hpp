@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ namespace xeqhost {
 
 struct Point {
     double x = 0, y = 0;
+    bool operator==(const Point&) const = default;
 };
 
 // Picture coordinates: x to the right, y downwards.
@@ -45,5 +47,22 @@ constexpr size_t kMostNodesForGraphviz = 1000;
 Box node_box(Point at, const std::string& label);
 
 ModelLayout model_layout(XeqT_Model_Handle model);
+
+// The layout of a model, laid out again only when what it depends on
+// changed (nodes, their names and positions, subnets, links): a picture is
+// drawn again after every act, and most acts change none of these.
+class ModelLayouts {
+public:
+    ModelLayouts();
+    ~ModelLayouts();
+    ModelLayouts(const ModelLayouts&) = delete;
+    ModelLayouts& operator=(const ModelLayouts&) = delete;
+
+    const ModelLayout& of(XeqT_Model_Handle model);
+
+private:
+    struct Last;
+    std::unique_ptr<Last> last_;
+};
 
 } // namespace xeqhost

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "auto_layout.hpp"
 #include "utf8.hpp"
 #include "xeq_host.h"
 #include "xeqed.h"
@@ -111,8 +110,8 @@ std::vector<XeqT_Obj_Handle> path_nodes(XeqT_Obj_Handle path) {
 
 class Picture {
 public:
-    Picture(XeqT_Model_Handle model, const PathStyles& styles)
-        : model_(model), styles_(styles), layout_(model_layout(model)), at_(layout_.nodes) {
+    Picture(XeqT_Model_Handle model, const ModelLayout& layout, const PathStyles& styles)
+        : model_(model), styles_(styles), layout_(layout), at_(layout_.nodes) {
         for (const auto& [node, p] : at_)
             take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin * 2, p.y + kMargin * 1.5});
         for (const auto& [link, corners] : layout_.bends)
@@ -308,7 +307,7 @@ private:
 
     XeqT_Model_Handle model_;
     const PathStyles& styles_;
-    const ModelLayout layout_;
+    const ModelLayout& layout_;
     const std::map<XeqT_Obj_Handle, Point>& at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
     double right_ = 0, bottom_ = 0;
@@ -320,8 +319,8 @@ private:
 
 } // namespace
 
-std::string model_picture_svg(XeqT_Model_Handle model, const PathStyles& styles) {
-    return Picture(model, styles).svg();
+std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PathStyles& styles) {
+    return Picture(model, layout, styles).svg();
 }
 
 } // namespace xeqhost

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "auto_layout.hpp"
 #include "xeqed.h"
 
 namespace xeqhost {
@@ -26,6 +27,8 @@ struct PathStyle {
 // The style of the paths of an object model.
 using PathStyles = std::function<const PathStyle&(const std::string& object_model)>;
 
-std::string model_picture_svg(XeqT_Model_Handle model, const PathStyles& styles);
+// The picture of the model with its objects where layout puts them
+// (auto_layout.hpp).
+std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PathStyles& styles);
 
 } // namespace xeqhost

@@ -574,7 +574,7 @@ std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins)
 Session::Session(const Options& options) : Session(load_plugins(options.plugins), options.model) {}
 
 Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model)
-    : plugins_(std::move(plugins)) {
+    : plugins_(std::move(plugins)), layouts_(std::make_unique<ModelLayouts>()) {
     char error[1024] = "";
     model_ = Xeq_Host_Model_Load(model.c_str(), error, sizeof error);
     if (!model_) throw HostError(error);
@@ -618,9 +618,10 @@ std::string Session::act(const std::vector<std::string>& words) {
 }
 
 std::string Session::picture() const {
-    return model_picture_svg(model_, [this](const std::string& object_model) -> const PathStyle& {
-        return plugins_->path_style(object_model);
-    });
+    return model_picture_svg(model_, layouts_->of(model_),
+                             [this](const std::string& object_model) -> const PathStyle& {
+                                 return plugins_->path_style(object_model);
+                             });
 }
 
 std::string Session::draw(const std::string& path) const {

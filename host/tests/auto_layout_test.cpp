@@ -249,6 +249,30 @@ TEST(AutoLayout, TheSameModelGetsTheSameLayout) {
     EXPECT_EQ(text(first), text(second));
 }
 
+// A kept layout serves while nothing it depends on changed, and is laid
+// out again when a node comes or goes (its links with it).
+TEST(AutoLayout, KeptLayoutsFollowTheModel) {
+    ModelFixture m(generated_network(1));
+    xeqhost::ModelLayouts layouts;
+    const ModelLayout first = layouts.of(m.model());
+    ASSERT_EQ(first.nodes.size(), 40u);
+    Xeq_Obj_Attr_Set(m.obj("top.region0.core0"), "model", "core_router");
+    EXPECT_EQ(layouts.of(m.model()).nodes, first.nodes);
+
+    const XeqT_Obj_Handle added = Xeq_Obj_Create(XEQC_OBJ_NODE);
+    ASSERT_FALSE(Xeq_Obj_Invalid(added));
+    EXPECT_TRUE(layouts.of(m.model()).nodes.contains(added));
+
+    const XeqT_Obj_Handle gone = m.obj("top.region0.site0.gw");
+    ASSERT_TRUE(Xeq_Obj_Destroy(gone));
+    const ModelLayout& last = layouts.of(m.model());
+    EXPECT_FALSE(last.nodes.contains(gone));
+    EXPECT_EQ(last.nodes.size(), 40u);
+    Figures figures;
+    count_overlaps(m.model(), last, figures);
+    EXPECT_EQ(figures.node_overlaps, 0);
+}
+
 // Odd models still get a layout: a link to a placed node, subnets without
 // nodes or with only nested ones, a node in no subnet, two links between
 // one pair of nodes.

@@ -15,7 +15,8 @@ namespace {
 std::string picture_of(XeqT_Model_Handle model) {
     static const xeqhost::PathStyle kDefault;
     return xeqhost::model_picture_svg(
-        model, [](const std::string&) -> const xeqhost::PathStyle& { return kDefault; });
+        model, xeqhost::model_layout(model),
+        [](const std::string&) -> const xeqhost::PathStyle& { return kDefault; });
 }
 
 TEST(ModelPicture, IsWellFormedXmlWhateverTheModelsTextsHold) {
