@@ -1,7 +1,6 @@
 #include "auto_layout.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -11,14 +10,9 @@
 #include <string_view>
 #include <tuple>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gvc.h>
 
+#include "in_child.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
@@ -103,8 +97,6 @@ int enclosing_subnet(const SubnetNames& subnets, std::string_view name) {
     }
     return -1;
 }
-
-std::string last_level(const std::string& hname) { return hname.substr(hname.rfind('.') + 1); }
 
 void read_subnets(XeqT_Model_Handle model, Scene& scene, SubnetNames& names) {
     for (int i = 0; i < Xeq_Topo_Object_Count_Get(model, XEQC_OBJ_SUBNET); ++i) {
@@ -559,90 +551,20 @@ private:
     bool ok_ = true;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-bool write_all(int fd, const std::vector<double>& numbers) {
-    const char* data = reinterpret_cast<const char*>(numbers.data());
-    size_t left = numbers.size() * sizeof(double);
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written, left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Everything the child writes until it closes its end, or nothing when the
-// time runs out first.
-std::optional<std::string> read_all(int fd, std::chrono::steady_clock::time_point deadline) {
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
-        pollfd ready{fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) return std::nullopt;
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return bytes;
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
-}
-
-bool exited_well(pid_t child) {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-[[noreturn]] void lay_out_in_child(const Scene& scene, int fd) {
-    bool written = false;
-    try {
-        if (const std::optional<Placement> placement = dot_placement_here(scene))
-            written = write_all(fd, flattened(*placement));
-    } catch (...) {}
-    ::_exit(written ? 0 : 1);
-}
-
-// dot keeps state from one layout to the next (the same graph comes out
-// differently after others were laid out) and may take long: each layout
-// runs in a child process, which starts from the state of a process that
-// never ran dot, and is given up after kMostDotTime.
+// dot keeps state from one layout to the next (its results drifted with
+// what was laid out before), may take long, and ends its process on some
+// failures: each layout runs in a child process, which starts from the state
+// of a process that never ran dot, and is given up after kMostDotTime.
 std::optional<Placement> dot_placement(const Scene& scene) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-    Descriptor from_child(ends[0]), to_parent(ends[1]);
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) lay_out_in_child(scene, to_parent.get());
-    to_parent.reset();
-    const std::optional<std::string> bytes =
-        read_all(from_child.get(), std::chrono::steady_clock::now() + kMostDotTime);
-    if (!bytes) ::kill(child, SIGKILL);
-    if (!exited_well(child) || !bytes || bytes->size() % sizeof(double) != 0) return std::nullopt;
-    std::vector<double> numbers(bytes->size() / sizeof(double));
-    std::copy(bytes->begin(), bytes->end(), reinterpret_cast<char*>(numbers.data()));
-    return Unflattener(numbers, scene).placement();
+    const auto numbers = numbers_from_child(
+        [&]() -> std::optional<std::vector<double>> {
+            const std::optional<Placement> placement = dot_placement_here(scene);
+            if (!placement) return std::nullopt;
+            return flattened(*placement);
+        },
+        kMostDotTime);
+    if (!numbers) return std::nullopt;
+    return Unflattener(*numbers, scene).placement();
 }
 
 // ---- rows, for models too large for dot --------------------------------------
@@ -808,6 +730,8 @@ ModelLayout layout_of(const Scene& scene) {
 }
 
 } // namespace
+
+std::string last_level(const std::string& hname) { return hname.substr(hname.rfind('.') + 1); }
 
 struct ModelLayouts::Last {
     Scene scene;

@@ -42,6 +42,10 @@ struct ModelLayout {
 // may then cross nodes.
 constexpr size_t kMostNodesForGraphviz = 1000;
 
+// The last level of a hierarchical name, which the picture labels an object
+// with.
+std::string last_level(const std::string& hname);
+
 // The room a node's drawing takes: its symbol, its badge and its name
 // (the last level of its hierarchical name) below it.
 Box node_box(Point at, const std::string& label);

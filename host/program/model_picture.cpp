@@ -75,8 +75,6 @@ std::string object_attr(XeqT_Obj_Handle obj) {
     return " data-object=\"" + escaped(Xeq_Obj_Hname_Get(obj, 0)) + "\"";
 }
 
-std::string last_level(const std::string& hname) { return hname.substr(hname.rfind('.') + 1); }
-
 std::string hex(XeqT_Color color) {
     char text[8];
     std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(color & 0xFFFFFF));

@@ -64,8 +64,7 @@ std::vector<XeqT_Obj_Handle> objects_of(XeqT_Model_Handle model, XeqT_Obj_Type t
 std::string hname(XeqT_Obj_Handle obj) { return Xeq_Obj_Hname_Get(obj, 0); }
 
 Box box_of(const ModelLayout& layout, XeqT_Obj_Handle node) {
-    const std::string name = hname(node);
-    return xeqhost::node_box(layout.nodes.at(node), name.substr(name.rfind('.') + 1));
+    return xeqhost::node_box(layout.nodes.at(node), xeqhost::last_level(hname(node)));
 }
 
 struct Figures {
