@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "in_child.hpp"
 
@@ -31,7 +32,7 @@ TEST(InChild, AChildThatFailsGivesNothing) {
         {"returns nothing", [] { return std::nullopt; }},
         {"throws", []() -> std::optional<std::vector<double>> { throw std::runtime_error("no"); }},
         {"aborts", []() -> std::optional<std::vector<double>> { std::abort(); }},
-        {"exits well before answering", []() -> std::optional<std::vector<double>> { std::exit(0); }},
+        {"exits well before answering", []() -> std::optional<std::vector<double>> { ::_exit(0); }},
     };
     for (const auto& c : cases) EXPECT_EQ(xeqhost::numbers_from_child(c.job, 10s), std::nullopt) << c.what;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child left behind";
