@@ -2,8 +2,10 @@
 // gives them; the others are laid out by Graphviz's dot below them, each
 // subnet a cluster (nested subnets nested) and each link an edge, so that
 // neither nodes nor subnet frames overlap and links bend around the nodes
-// they would cross. Graphviz keeps global state: call this from one
-// thread only (the host's user-interface thread draws every picture).
+// they would cross. dot runs in a child process (in_child.hpp), as it
+// keeps global state and may end its process: call this from one thread
+// while no other loads libraries (the host's user-interface thread draws
+// every picture and loads every plug-in).
 #pragma once
 
 #include <map>
