@@ -237,6 +237,13 @@ Agsym_t* declare(Agraph_t* graph, int kind, std::string name, std::string value)
     return agattr(graph, kind, name.data(), value.data());
 }
 
+// A graph object's name: the prefix and a number. (GCC 12 warns wrongly
+// of overlapping copies in "prefix" + std::to_string(n) at -O3.)
+std::string numbered(std::string prefix, size_t number) {
+    prefix += std::to_string(number);
+    return prefix;
+}
+
 std::string inches(double points) { return std::to_string(points / kPointsPerInch); }
 
 // The order dot ranks the nodes in: a link runs from the node earlier in it
@@ -337,7 +344,7 @@ private:
         if (subnet < 0) return graph_.root();
         if (const auto it = clusters_.find(subnet); it != clusters_.end()) return it->second;
         Agraph_t* parent = cluster(scene_.subnets[subnet].parent);
-        Agraph_t* made = agsubg(parent, DotGraph::writable("cluster" + std::to_string(subnet)).data(), 1);
+        Agraph_t* made = agsubg(parent, numbered("cluster", static_cast<size_t>(subnet)).data(), 1);
         set(made, margin_, std::to_string(kFrameTitle));
         clusters_.emplace(subnet, made);
         cluster_order_.emplace_back(subnet, made);
@@ -346,8 +353,8 @@ private:
 
     void nodes() {
         for (size_t i : scene_.free) {
-            Agnode_t* node = agnode(cluster(scene_.nodes[i].subnet),
-                                    DotGraph::writable("n" + std::to_string(i)).data(), 1);
+            Agnode_t* node =
+                agnode(cluster(scene_.nodes[i].subnet), numbered("n", static_cast<size_t>(i)).data(), 1);
             set(node, width_, inches(node_width(scene_.nodes[i].label)));
             dot_nodes_[i] = node;
         }
@@ -380,7 +387,7 @@ private:
         for (size_t i : scene_.free)
             if (rows[i] > 0 && !separators.contains(rows[i])) {
                 Agnode_t* separator =
-                    agnode(graph_.root(), DotGraph::writable("row" + std::to_string(rows[i])).data(), 1);
+                    agnode(graph_.root(), numbered("row", static_cast<size_t>(rows[i])).data(), 1);
                 set(separator, shape_, "point");
                 set(separator, width_, "0.01");
                 set(separator, height_, "0.01");

@@ -13,7 +13,10 @@
 inline std::string generated_network(int regions) {
     std::vector<std::string> subnets, routers;
     std::vector<std::pair<std::string, std::string>> links;
-    const auto region_name = [](int r) { return "top.region" + std::to_string(r); };
+    // Not "text" + std::to_string(n): GCC 12 warns wrongly of overlapping
+    // copies in it at -O3.
+    const auto numbered = [](std::string prefix, int n) { return prefix.append(std::to_string(n)); };
+    const auto region_name = [&](int r) { return numbered("top.region", r); };
     for (int r = 0; r < regions; ++r) {
         const std::string region = region_name(r);
         subnets.push_back(region);
@@ -44,7 +47,7 @@ inline std::string generated_network(int regions) {
     std::map<std::string, int> interfaces;
     std::vector<std::pair<std::string, std::string>> ends;
     for (const auto& [a, b] : links)
-        ends.emplace_back("e" + std::to_string(interfaces[a]++), "e" + std::to_string(interfaces[b]++));
+        ends.emplace_back(numbered("e", interfaces[a]++), numbered("e", interfaces[b]++));
 
     std::string text = R"({"format": "xeq-model", "version": 1, "name": "generated", "objects": [)";
     for (const std::string& subnet : subnets) text += R"({"name": ")" + subnet + R"(", "type": "subnet"},)";
