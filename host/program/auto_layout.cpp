@@ -30,9 +30,10 @@ constexpr double kPointsPerInch = 72;
 // Screens are wider than tall: top-level subnets go in rows about this
 // much wider than the rows are tall together.
 constexpr double kAspect = 1.6;
-// dot lays out a thousand nodes in about a second; one that takes this long
-// is given up for rows.
-constexpr std::chrono::seconds kMostDotTime{10};
+// dot lays out a thousand nodes of a network in under a second, but a
+// random mesh of a few hundred in several: one that takes this long is
+// given up for rows.
+constexpr std::chrono::seconds kMostDotTime{5};
 // A network is drawn with a few links a node; a model far denser than that
 // would keep dot busy until kMostDotTime on every picture.
 constexpr size_t kMostLinksForGraphviz = 4 * kMostNodesForGraphviz;
@@ -338,6 +339,7 @@ private:
         width_ = declare(g, AGNODE, "width", "0.75");
         height_ = declare(g, AGNODE, "height", inches(kNodeHeight));
         weight_ = declare(g, AGEDGE, "weight", "1");
+        constraint_ = declare(g, AGEDGE, "constraint", "true");
     }
 
     Agraph_t* cluster(int subnet) {
@@ -361,7 +363,11 @@ private:
     }
 
     // A link between two rows pulls neither row sideways: rows stay packed
-    // to the left rather than following their links.
+    // to the left rather than following their links. A link between two
+    // nodes equally far from their row's core leaves their ranks alone (dot
+    // draws it along the rank): every other link then joins neighbouring
+    // ranks and crosses none, where chains of such links had made ranks by
+    // the dozen and dot slow.
     void links(const std::vector<std::tuple<int, int, size_t>>& order, const std::vector<int>& rows) {
         for (size_t k = 0; k < scene_.links.size(); ++k) {
             const SceneLink& link = scene_.links[k];
@@ -371,6 +377,8 @@ private:
                                     dot_nodes_.at(forward ? link.b : link.a), nullptr, 1);
             if (rows[link.a] != rows[link.b])
                 set(edge, weight_, "0");
+            else if (std::get<1>(order[link.a]) == std::get<1>(order[link.b]))
+                set(edge, constraint_, "false");
             else
                 leads_on_[forward ? link.a : link.b] = true, led_to_[forward ? link.b : link.a] = true;
             dot_edges_.emplace_back(k, edge, forward);
@@ -442,7 +450,8 @@ private:
 
     const Scene& scene_;
     DotGraph graph_;
-    Agsym_t *margin_ = nullptr, *shape_ = nullptr, *width_ = nullptr, *height_ = nullptr, *weight_ = nullptr;
+    Agsym_t *margin_ = nullptr, *shape_ = nullptr, *width_ = nullptr, *height_ = nullptr, *weight_ = nullptr,
+            *constraint_ = nullptr;
     std::map<int, Agraph_t*> clusters_;
     std::vector<std::pair<int, Agraph_t*>> cluster_order_; // parents first
     std::map<size_t, Agnode_t*> dot_nodes_;
