@@ -21,14 +21,8 @@
 namespace xeqhost {
 namespace {
 
-struct Point {
-    double x = 0, y = 0;
-};
-
 constexpr double kNodeRadius = 16;
 constexpr double kMargin = 60;
-constexpr int kAutoColumns = 8;
-constexpr double kAutoSpacing = 110;
 
 // The editor's overlay icons, drawn as a lettered badge on the object and
 // in the legend: the one place their colours come from.
@@ -90,8 +84,6 @@ std::string object_attr(XeqT_Obj_Handle obj) {
     return " data-object=\"" + escaped(Xeq_Obj_Hname_Get(obj, 0)) + "\"";
 }
 
-std::string last_level(const std::string& hname) { return hname.substr(hname.rfind('.') + 1); }
-
 std::string hex(XeqT_Color color) {
     char text[8];
     std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(color & 0xFFFFFF));
@@ -109,28 +101,6 @@ std::vector<XeqT_Obj_Handle> objects_of(XeqT_Model_Handle model, XeqT_Obj_Type t
     for (int i = 0; i < Xeq_Topo_Object_Count_Get(model, type); ++i)
         objects.push_back(Xeq_Topo_Object_Get(model, type, i));
     return objects;
-}
-
-// Where each node is drawn: its position, or a place in rows below the
-// placed nodes, in model order.
-std::map<XeqT_Obj_Handle, Point> layout(XeqT_Model_Handle model) {
-    std::map<XeqT_Obj_Handle, Point> at;
-    std::vector<XeqT_Obj_Handle> unplaced;
-    double bottom = 0;
-    for (XeqT_Obj_Handle node : objects_of(model, XEQC_OBJ_NODE)) {
-        int x = 0, y = 0;
-        if (Xeq_Host_Obj_Position_Get(node, &x, &y)) {
-            at[node] = {static_cast<double>(x), static_cast<double>(y)};
-            bottom = std::max(bottom, static_cast<double>(y));
-        } else {
-            unplaced.push_back(node);
-        }
-    }
-    const double top = at.empty() ? kMargin : bottom + kAutoSpacing;
-    for (size_t i = 0; i < unplaced.size(); ++i)
-        at[unplaced[i]] = {2 * kMargin + static_cast<double>(i % kAutoColumns) * kAutoSpacing,
-                           top + static_cast<double>(i / kAutoColumns) * kAutoSpacing};
-    return at;
 }
 
 // The nodes a path runs through, in order (its links lie between them).
@@ -152,11 +122,6 @@ double text_width(const std::string& text, double font_size) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
     return static_cast<double>(code_points) * font_size * 0.6;
 }
-
-// Picture coordinates: x to the right, y downwards.
-struct Box {
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
 
 Box box_around(Point centre, double width, double height) {
     return {centre.x - width / 2, centre.y - height / 2, centre.x + width / 2, centre.y + height / 2};
@@ -282,17 +247,20 @@ const Badge* badge_of(const std::string& icon) {
 
 class Picture {
 public:
-    Picture(XeqT_Model_Handle model, const PictureStyles& styles, PathLabels labels)
-        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), at_(layout(model)) {
-        double x1 = 0, y1 = 0;
-        for (const auto& [node, p] : at_) {
-            left_ = std::min(left_, p.x - kMargin);
-            top_ = std::min(top_, p.y - kMargin);
-            x1 = std::max(x1, p.x + kMargin * 2);
-            y1 = std::max(y1, p.y + kMargin * 1.5);
-        }
-        width_ = std::max(width_, x1 - left_);
-        height_ = std::max(height_, y1 - top_);
+    Picture(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
+            PathLabels labels)
+        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), layout_(layout),
+          at_(layout_.nodes) {
+        for (const auto& [node, p] : at_)
+            take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin * 2, p.y + kMargin * 1.5});
+        for (const auto& [link, corners] : layout_.bends)
+            for (const Point& p : corners)
+                take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin, p.y + kMargin});
+        for (const auto& [subnet, frame] : layout_.frames)
+            take_in(
+                {frame.left - kMargin, frame.top - kMargin, frame.right + kMargin, frame.bottom + kMargin});
+        width_ = std::max(width_, right_ - left_);
+        height_ = std::max(height_, bottom_ - top_);
     }
 
     std::string svg() {
@@ -318,34 +286,20 @@ public:
     }
 
 private:
-    // A subnet's nodes are those whose names start with its name and a dot:
-    // a run of the nodes sorted by name, found by a binary search, so that
-    // drawing grows as n log n rather than subnets times nodes.
+    void take_in(const Box& box) {
+        left_ = std::min(left_, box.left), top_ = std::min(top_, box.top);
+        right_ = std::max(right_, box.right), bottom_ = std::max(bottom_, box.bottom);
+    }
+
     void subnets(std::ostream& out) const {
-        std::vector<std::pair<std::string, Point>> by_name;
-        for (const auto& [node, p] : at_) by_name.emplace_back(Xeq_Obj_Hname_Get(node, 0), p);
-        std::sort(by_name.begin(), by_name.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (XeqT_Obj_Handle subnet : objects_of(model_, XEQC_OBJ_SUBNET)) {
-            const std::string prefix = std::string(Xeq_Obj_Hname_Get(subnet, 0)) + ".";
-            double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-            auto it =
-                std::lower_bound(by_name.begin(), by_name.end(), prefix,
-                                 [](const auto& entry, const std::string& key) { return entry.first < key; });
-            for (; it != by_name.end() && it->first.starts_with(prefix); ++it) {
-                const Point& p = it->second;
-                x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x),
-                y1 = std::max(y1, p.y);
-            }
-            if (x0 > x1) continue;
-            const double pad = 42;
-            out << "<g class=\"subnet\"><rect x=\"" << number(x0 - pad) << "\" y=\"" << number(y0 - pad)
-                << "\" width=\"" << number(x1 - x0 + 2 * pad) << "\" height=\"" << number(y1 - y0 + 2 * pad)
+        for (const auto& [subnet, frame] : layout_.frames)
+            out << "<g class=\"subnet\"><rect x=\"" << number(frame.left) << "\" y=\"" << number(frame.top)
+                << "\" width=\"" << number(frame.right - frame.left) << "\" height=\""
+                << number(frame.bottom - frame.top)
                 << "\" rx=\"10\" fill=\"#F8F9FA\" stroke=\"#ADB5BD\" stroke-dasharray=\"6 4\"/>"
-                << "<text x=\"" << number(x0 - pad + 8) << "\" y=\"" << number(y0 - pad + 15)
+                << "<text x=\"" << number(frame.left + 8) << "\" y=\"" << number(frame.top + 15)
                 << "\" fill=\"#868E96\" font-weight=\"bold\">"
                 << escaped(last_level(Xeq_Obj_Hname_Get(subnet, 0))) << "</text></g>\n";
-        }
     }
 
     void links(std::ostream& out) const {
@@ -353,11 +307,14 @@ private:
             const auto a_at = at_.find(Xeq_Host_Link_End_Get(link, 0));
             const auto b_at = at_.find(Xeq_Host_Link_End_Get(link, 1));
             if (a_at == at_.end() || b_at == at_.end()) continue;
-            const Point a = a_at->second, b = b_at->second;
-            out << "<line class=\"link\"" << object_attr(link) << " x1=\"" << number(a.x) << "\" y1=\""
-                << number(a.y) << "\" x2=\"" << number(b.x) << "\" y2=\"" << number(b.y)
-                << "\" stroke=\"#868E96\" stroke-width=\"2\"><title>" << escaped(Xeq_Obj_Hname_Get(link, 0))
-                << "</title></line>\n";
+            std::ostringstream points;
+            points << number(a_at->second.x) << "," << number(a_at->second.y);
+            if (const auto bends = layout_.bends.find(link); bends != layout_.bends.end())
+                for (const Point& p : bends->second) points << " " << number(p.x) << "," << number(p.y);
+            points << " " << number(b_at->second.x) << "," << number(b_at->second.y);
+            out << "<polyline class=\"link\"" << object_attr(link) << " points=\"" << points.str()
+                << "\" fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\"><title>"
+                << escaped(Xeq_Obj_Hname_Get(link, 0)) << "</title></polyline>\n";
         }
     }
 
@@ -649,8 +606,10 @@ private:
     XeqT_Model_Handle model_;
     const PictureStyles& styles_;
     bool all_labels_;
-    std::map<XeqT_Obj_Handle, Point> at_;
+    const ModelLayout& layout_;
+    const std::map<XeqT_Obj_Handle, Point>& at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
+    double right_ = 0, bottom_ = 0;
     double width_ = 400, height_ = 300;
     std::ostringstream markers_;
     std::map<std::string, std::string> marker_ids_;
@@ -669,8 +628,9 @@ std::optional<PathLabels> path_labels_named(const std::string& text) {
     return std::nullopt;
 }
 
-std::string model_picture_svg(XeqT_Model_Handle model, const PictureStyles& styles, PathLabels labels) {
-    return Picture(model, styles, labels).svg();
+std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
+                              PathLabels labels) {
+    return Picture(model, layout, styles, labels).svg();
 }
 
 } // namespace xeqhost

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "auto_layout.hpp"
 #include "xeqed.h"
 
 namespace xeqhost {
@@ -42,6 +43,9 @@ enum class PathLabels { hover, all };
 // "hover" or "all"; nothing for any other text.
 std::optional<PathLabels> path_labels_named(const std::string& text);
 
-std::string model_picture_svg(XeqT_Model_Handle model, const PictureStyles& styles, PathLabels labels);
+// The picture of the model with its objects where layout puts them
+// (auto_layout.hpp).
+std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
+                              PathLabels labels);
 
 } // namespace xeqhost

@@ -935,7 +935,7 @@ std::unique_ptr<PluginSet> load_plugins(const std::vector<std::string>& plugins)
 Session::Session(const Options& options) : Session(load_plugins(options.plugins), options.model) {}
 
 Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model)
-    : plugins_(std::move(plugins)) {
+    : plugins_(std::move(plugins)), layouts_(std::make_unique<ModelLayouts>()) {
     char error[1024] = "";
     model_ = Xeq_Host_Model_Load(model.c_str(), error, sizeof error);
     if (!model_) throw HostError(error);
@@ -981,7 +981,7 @@ std::string Session::act(const std::vector<std::string>& words) {
 Session::Completion Session::complete(const std::string& line) const { return Loop::complete(*this, line); }
 
 std::string Session::picture(PathLabels labels) const {
-    return model_picture_svg(model_, plugins_->picture_styles(), labels);
+    return model_picture_svg(model_, layouts_->of(model_), plugins_->picture_styles(), labels);
 }
 
 std::string Session::draw(const std::string& path, PathLabels labels) const {

@@ -17,6 +17,7 @@ namespace xeqhost {
 
 class PluginSet;
 class ModelDirectoryInUse;
+class ModelLayouts;
 
 class Session {
 public:
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<PluginSet> plugins_;
     std::unique_ptr<ModelDirectoryInUse> model_directory_;
     XeqT_Model_Handle model_ = nullptr;
+    std::unique_ptr<ModelLayouts> layouts_; // the picture's, kept while the model's layout holds
 };
 
 // Loads plug-ins in order (a path or a bare name each), as Session does.

@@ -19,7 +19,7 @@ namespace {
 
 // No plug-in declares a style here: every path gets the host's own.
 std::string picture_of(XeqT_Model_Handle model) {
-    return xeqhost::model_picture_svg(model, {}, xeqhost::PathLabels::hover);
+    return xeqhost::model_picture_svg(model, xeqhost::model_layout(model), {}, xeqhost::PathLabels::hover);
 }
 
 std::string text_attr(XeqT_Obj_Handle obj, const char* path) {
@@ -156,7 +156,8 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
     for (const Case& c : cases) {
         ModelFixture m(kPathsModel);
         for (const std::string& name : c.selected) Xeq_Obj_Selected_Status_Set(m.obj(name.c_str()), 1);
-        const Svg svg(xeqhost::model_picture_svg(m.model(), kStyles, c.labels));
+        const Svg svg(
+            xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles, c.labels));
         EXPECT_EQ(svg.sorted("//s:g[@class='path-label']/@data-object"), named) << c.what;
         EXPECT_EQ(svg.sorted("//s:g[@class='path-label'][not(@visibility='hidden')]/@data-object"), c.shown)
             << c.what;
@@ -204,7 +205,8 @@ TEST(ModelPicture, ShownLabelsDoNotPileUp) {
         path(r, "ra_next_hop_path", "ospf " + r + " to hub via hub-ge1");
     }
     ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "star", "objects": [)" + objects + "]}");
-    const Svg svg(xeqhost::model_picture_svg(m.model(), kStyles, xeqhost::PathLabels::all));
+    const Svg svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles,
+                                             xeqhost::PathLabels::all));
     struct Box {
         double x0, y0, x1, y1;
         bool covers(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
@@ -236,7 +238,8 @@ TEST(ModelPicture, LegendAgreesWithTheDrawing) {
     Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.a"), "S");
     Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.b"), "B");
     Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.c"), "Q");
-    const Svg svg(xeqhost::model_picture_svg(m.model(), kStyles, xeqhost::PathLabels::hover));
+    const Svg svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles,
+                                             xeqhost::PathLabels::hover));
     struct Kind {
         std::string legend, color;
         bool dashed;
@@ -285,7 +288,8 @@ TEST(ModelPicture, ConfigurationNodeIsACardWhereDeclared) {
         ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "config", "objects": [
             {"name": "top.Config_Reachability_Analysis", "type": "node",
              "attributes": {"model": "Reachability_Info_Config"}}]})");
-        const Svg svg(xeqhost::model_picture_svg(m.model(), c.styles, xeqhost::PathLabels::hover));
+        const Svg svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), c.styles,
+                                                 xeqhost::PathLabels::hover));
         const std::string node = "//s:g[@data-object='top.Config_Reachability_Analysis']";
         EXPECT_EQ(svg.all(node + "/@class"), std::vector<std::string>{c.node_class}) << c.what;
         EXPECT_EQ(svg.all(node + "/s:rect[@class='card']").size(), c.cards) << c.what;
