@@ -1,5 +1,6 @@
 #include "capture.hpp"
 
+#include "json_capture.hpp"
 #include "layouts.hpp"
 
 namespace routeimport {
@@ -9,8 +10,7 @@ namespace {
 // Tried in order: the first layout that recognises a text reads it, so a
 // layout whose marks another's text may hold comes after that one.
 const Layout* const kLayouts[] = {
-    &kVrfBlocksLayout,
-    &kClassicLayout,
+    &kVrfBlocksLayout, &kClassicLayout, &kJsonPrefixEntries, &kJsonVrfRoutes, &kJsonYangRib,
 };
 
 std::string expected_layouts() {
