@@ -299,13 +299,15 @@ public:
     bool enter(const std::string& vrf, std::string_view family, size_t line) {
         const bool ipv4 = family == kIpv4;
         const std::string table = ipv4 ? vrf : vrf + " " + std::string(family);
-        if (!current_ || *current_ != table) {
-            choice_.begin(table, table == "default");
-            current_ = table;
-        }
+        if (!current_ || *current_ != table) begin(table);
         const bool reading = choice_.reading() && ipv4;
         if (!reading) skip(line, skip::kOtherTable);
         return reading;
+    }
+    // A table starts (or starts again).
+    void begin(const std::string& table) {
+        choice_.begin(table, table == "default");
+        current_ = table;
     }
     void skip(size_t line, const char* reason) { skipped_.push_back({line, reason}); }
     void add(routesim::Route route) { builder_.add(std::move(route)); }
@@ -452,6 +454,8 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
             entries.push_back({std::move(unit), line});
         });
         read_prefix_entries(key, entries, sink);
+        // An empty table prints as an empty object.
+        if (key.empty()) sink.begin("default");
         return std::move(sink).finish();
     });
 }
