@@ -15,6 +15,7 @@
 
 #include "check.hpp"
 #include "commands.hpp"
+#include "edit_distance.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
 #include "xeq_host.h"
@@ -126,27 +127,6 @@ const AttributeGroup* group_at(const std::string& path) {
     return nullptr;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Edits (insertions, deletions, substitutions, two neighbours swapped)
-// from a to b, letter case aside.
-size_t distance(const std::string& a, const std::string& b) {
-    const size_t width = b.size() + 1;
-    std::vector<size_t> d((a.size() + 1) * width);
-    for (size_t i = 0; i <= a.size(); ++i) d[i * width] = i;
-    for (size_t j = 0; j <= b.size(); ++j) d[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i)
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
-            size_t best = std::min({d[(i - 1) * width + j] + 1, d[i * width + j - 1] + 1,
-                                    d[(i - 1) * width + j - 1] + (same ? 0 : 1)});
-            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1]))
-                best = std::min(best, d[(i - 2) * width + j - 2] + 1);
-            d[i * width + j] = best;
-        }
-    return d[a.size() * width + b.size()];
-}
-
 // The known name a slip away from name (one edit in a short name, two in a
 // longer one), or null when name is known or near none.
 const char* near_miss(const AttributeGroup& group, const std::string& name) {
@@ -154,7 +134,7 @@ const char* near_miss(const AttributeGroup& group, const std::string& name) {
     size_t best = name.size() < 8 ? 2 : 3;
     for (const char* known : group.names) {
         if (name == known) return nullptr;
-        if (const size_t d = distance(name, known); d < best) {
+        if (const size_t d = edit_distance(name, known); d < best) {
             best = d;
             nearest = known;
         }

@@ -29,6 +29,9 @@ int run_draw(const Args& args);
 // The routing simulation of a model file (simulate.cpp): 0 when the export
 // file was written.
 int run_simulate(const Args& args);
+// Routing tables captured on real routers written as a model's routing
+// export file (import_routes.cpp): 0 when it was written.
+int run_import_routes(const Args& args);
 // The browser face over a model (web_server.cpp).
 int run_serve(const Args& args);
 

@@ -69,6 +69,19 @@ const HostCommand kHostCommands[] = {
      "  --out FILE   where to write the routing export file\n"
      "  --strict     exit status 1 when there are warnings\n",
      "xeqhost simulate examples/campus/campus.json --out campus.atv.xml"},
+    {"import-routes", xeqhost::run_import_routes,
+     "import-routes --model MODEL.json --out FILE.atv.xml [--vrf NAME] [--verbose] NODE=CAPTURE...\n"
+     "    write the routing tables captured on the model's routers (the text a router\n"
+     "    prints for its routing table) as the routing export file, each capture the\n"
+     "    table of router NODE (its hierarchical name); the layout is found from the\n"
+     "    text; only selected routes and their used next hops are kept, one route per\n"
+     "    prefix; prints per capture the layout, the tables found, the one read, the\n"
+     "    routes written and the lines skipped by reason; exit status 0 when the file\n"
+     "    was written, 2 when a capture, a node or the table is refused (with file and\n"
+     "    line), and then nothing is written\n"
+     "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
+     "  --verbose    list every skipped line with its number and reason\n",
+     "xeqhost import-routes --model net.json --out net.atv.xml top.net.R1=r1.txt top.net.R2=r2.txt"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n",
@@ -113,8 +126,8 @@ const char* const kUsageTail =
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
     for (int i = first; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--strict") == 0) { // the one option without a value
-            args.options["strict"] = "yes";
+        if (std::strcmp(argv[i], "--strict") == 0 || std::strcmp(argv[i], "--verbose") == 0) { // no value
+            args.options[argv[i] + 2] = "yes";
         } else if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc) throw xeqhost::HostError(std::string("option ") + argv[i] + " needs a value");
             args.options[argv[i] + 2] = argv[i + 1];

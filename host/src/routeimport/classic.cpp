@@ -21,13 +21,6 @@ constexpr std::string_view kDefaultLegend =
 constexpr size_t kMaxCodeWords = 3;
 constexpr size_t kMaxCodeWordLength = 4;
 
-CaptureError unreadable(size_t line, std::string_view what, std::string_view text) {
-    constexpr size_t kShown = 60;
-    std::string shown(text.substr(0, kShown));
-    if (text.size() > kShown) shown += "...";
-    return {line, std::string(what) + ": \"" + shown + "\""};
-}
-
 bool is_subnet_header(std::string_view rest) {
     return starts_with(rest, "is subnetted") || starts_with(rest, "is variably subnetted");
 }

@@ -109,6 +109,13 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
+CaptureError unreadable(size_t line, std::string_view what, std::string_view text) {
+    constexpr size_t kShown = 60;
+    std::string shown(text.substr(0, kShown));
+    if (text.size() > kShown) shown += "...";
+    return {line, std::string(what) + ": \"" + shown + "\""};
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     for (size_t at = 0;;) {
@@ -180,12 +187,11 @@ std::optional<Preference> parse_preference(std::string_view text) {
 
 bool is_prompt(std::string_view trimmed) {
     if (starts_with(trimmed, "show ")) return true;
-    const std::vector<std::string_view> parts = words(trimmed);
-    if (parts.empty() || parts[0].size() < 2) return false;
-    const char last = parts[0].back();
-    if (last != '#' && last != '>') return false;
+    const size_t mark = trimmed.find_first_of("#>");
+    if (mark == 0 || mark == std::string_view::npos || mark > trimmed.find_first_of(" \t")) return false;
     // "B>  10.0.0.0/8 ...": a selected route's code, not a router's name.
-    return parts.size() == 1 || (!parse_destination(parts[1]) && parts[1] != "*" && parts[1] != "via");
+    const std::string_view rest = trim(trimmed.substr(mark + 1));
+    return rest.empty() || starts_with(rest, "show ");
 }
 
 bool is_time_stamp(std::string_view trimmed) {

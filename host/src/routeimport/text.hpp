@@ -31,6 +31,8 @@ inline constexpr const char* kNoEntry = "prefix without an entry";
 } // namespace skip
 
 std::string_view trim(std::string_view text);
+// A refusal of line: what it is not, and its text (cut when long).
+CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
 // Splits at every separator, each piece trimmed.
 std::vector<std::string_view> split(std::string_view text, char separator);
 // Splits at runs of blanks.
