@@ -82,6 +82,18 @@ const HostCommand kHostCommands[] = {
      "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
      "  --verbose    list every skipped line with its number and reason\n",
      "xeqhost import-routes --model net.json --out net.atv.xml top.net.R1=r1.txt top.net.R2=r2.txt"},
+    {"diff-routes", xeqhost::run_diff_routes,
+     "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
+     "    compare two routing export files router by router and prefix by prefix:\n"
+     "    + a route gained, - lost, ~ changed (protocol, metric, next hops); insert\n"
+     "    times are ignored and the order of routers and routes does not matter;\n"
+     "    exit status 0 when the routes agree, 1 when they differ, 2 when a file\n"
+     "    cannot be read or is damaged (with the line)\n"
+     "  --network A.B.C.D/N  also how each router reaches that network in each file\n"
+     "                       (the longest route holding all of it, as the analysis\n"
+     "                       looks it up) and which routers gained or lost it\n"
+     "  --model MODEL.json   also name the model's routers that a file lacks\n",
+     "xeqhost diff-routes simulated.atv.xml captured.atv.xml --network 10.1.0.0/24"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n",

@@ -85,7 +85,8 @@ private:
         if (route_) throw Damage{line(), "a route inside a route"};
         const std::optional<routesim::Address> address = address_attribute("addr");
         const std::optional<int> length = routesim::parse_mask(attribute("mask").value_or(""));
-        if (!length) throw Damage{line(), "mask \"" + attribute("mask").value_or("") + "\" is not a subnet mask"};
+        if (!length)
+            throw Damage{line(), "mask \"" + attribute("mask").value_or("") + "\" is not a subnet mask"};
         const std::string protocol = attribute("prot").value_or("");
         route_ = Route{};
         route_->prefix = routesim::Prefix::of(*address, *length);
@@ -115,9 +116,9 @@ private:
         if (!added && same_kind(at->second, *route_)) {
             for (const routesim::NextHop& hop : route_->next_hops) routesim::add_next_hop(at->second, hop);
         } else if (!added) {
-            tables_.notes.push_back({route_line_, "a second route for " + routesim::to_string(route_->prefix) +
-                                                      " in router \"" + tables_.routers[*router_].name +
-                                                      "\"; the first is compared"});
+            tables_.notes.push_back(
+                {route_line_, "a second route for " + routesim::to_string(route_->prefix) + " in router \"" +
+                                  tables_.routers[*router_].name + "\"; the first is compared"});
         }
         route_.reset();
     }
@@ -150,7 +151,8 @@ private:
         if (reader->error_ || !error || error->level < XML_ERR_ERROR) return;
         std::string message = error->message ? error->message : "damaged";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        reader->error_ = Damage{error->line > 0 ? static_cast<size_t>(error->line) : 0, "damaged: " + message};
+        reader->error_ = Damage{error->line > 0 ? static_cast<size_t>(error->line) : 0,
+                                "damaged or cut short: " + message};
     }
 
     xmlTextReader* reader_;
