@@ -81,7 +81,8 @@ const HostCommand kHostCommands[] = {
      "    line), and then nothing is written\n"
      "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
      "  --verbose    list every skipped line with its number and reason\n",
-     "xeqhost import-routes --model net.json --out net.atv.xml top.net.R1=r1.txt top.net.R2=r2.txt"},
+     "xeqhost import-routes --model host/src/routeimport/tests/captures/lab.json --out lab.atv.xml "
+     "top.lab.edge=host/src/routeimport/tests/captures/edge.txt"},
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"

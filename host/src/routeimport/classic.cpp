@@ -168,8 +168,9 @@ private:
 };
 
 bool recognises_classic(std::string_view text) {
-    for (std::string_view mark : {"Gateway of last resort", "is subnetted", "is variably subnetted",
-                                  "is directly connected", "Routing Table: ", "% No matching routes found"})
+    for (std::string_view mark :
+         {"Gateway of last resort", "is subnetted", "is variably subnetted", "is directly connected",
+          "Routing Table: ", "% No matching routes found", "] via "})
         if (text.find(mark) != std::string_view::npos) return true;
     return has_line_starting(text, "Codes: ");
 }

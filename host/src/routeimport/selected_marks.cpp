@@ -72,9 +72,10 @@ private:
             current_.reset();
             return std::nullopt;
         }
+        // The legend stands above all the tables.
+        if (legend_.read_line(line)) return skip(n, skip::kLegend);
         if (choice_.tables().empty()) choice_.begin("default", true);
         if (!choice_.reading()) return skip(n, skip::kOtherTable);
-        if (legend_.read_line(line)) return skip(n, skip::kLegend);
         if (is_no_routes_message(line)) return skip(n, skip::kNoRoutes);
         if (starts_with(line, "*")) return read_path(n, trim(line.substr(1)), true);
         for (std::string_view start : {"via ", "is directly connected", "unreachable"})

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the captured routing tables' libFuzzer target with clang and runs it
+# for a bounded time (cmake/fuzz.sh does the work).
+#
+#   host/fuzz/captures/run_fuzz.sh [SECONDS] [WORK_DIR]
+#
+# The seeds are seeds/*; an input that fails is kept as regressions/NNN.txt.
+# The test suite runs it as a smoke run (FUZZ_SMOKE_RUNS, see cmake/fuzz.sh):
+# a fixed seed and number of inputs, keeping nothing.
+set -euo pipefail
+seconds=${1:-600}
+work=${2:-/tmp/capture_fuzz}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../../.." && pwd)
+exec "$root/cmake/fuzz.sh" capture_fuzz "$seconds" "$work" "$here/regressions" txt "$here"/seeds/* -- \
+  -I"$root/host/src/routeimport" -I"$root/host/src/routesim" -I"$root/host/include" -I"$root/host/src/xeqed" \
+  "$here/capture_fuzz.cpp" "$root"/host/src/routeimport/*.cpp "$root/host/src/routesim/prefix.cpp" \
+  "$root/host/src/routesim/routing_table.cpp"

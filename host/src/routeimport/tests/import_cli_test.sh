@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# xeqhost import-routes on the command line: the file it writes from
+# captures in two layouts, its report, and its refusals, which leave an
+# earlier file as it was.
+# Usage: import_cli_test.sh XEQHOST
+set -uo pipefail
+host=$1
+here=$(cd "$(dirname "$0")/captures" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+expect() { # expect STATUS PATTERN -- COMMAND...
+  local status=$1 pattern=$2; shift 3
+  local out rc
+  out=$("$@" 2>&1); rc=$?
+  if [ "$rc" -ne "$status" ] || ! grep -qF -- "$pattern" <<<"$out"; then
+    fail "$* -> status $rc, output: $out (wanted $status, '$pattern')"
+  fi
+}
+
+import() { "$host" import-routes --model "$here/lab.json" --out "$tmp/out.atv.xml" "$@"; }
+edge="top.lab.edge=$here/edge.txt" core="top.lab.core=$here/core.txt"
+
+# Both captures: every router of the model in model order, the captured
+# ones with their tables, ages made insert times from the oldest route.
+expect 0 "top.lab.edge <- $here/edge.txt: layout classic; tables \"default\"; read \"default\"; routes written: 5" \
+  -- import "$edge" "$core"
+cmp -s "$tmp/out.atv.xml" "$here/lab.atv.xml" || fail "the written file differs from lab.atv.xml"
+expect 0 "5 lines skipped: in another table 2, legend 2, next hop not used 1" -- import "$edge" "$core"
+expect 0 "line 9: next hop not used" -- import "$core" --verbose
+expect 0 "read \"blue\"; routes written: 1" -- import --vrf blue "$core"
+grep -q 'prot="bgp" process="65001"' "$tmp/out.atv.xml" || fail "the blue table's BGP route is missing"
+
+# Refusals: status 2, the reason, and the earlier file untouched.
+refused() { # refused PATTERN ARGS...
+  local pattern=$1; shift
+  echo previous >"$tmp/out.atv.xml"
+  expect 2 "$pattern" -- import "$@"
+  [ "$(cat "$tmp/out.atv.xml")" = previous ] || fail "a refused import ($*) changed the earlier file"
+}
+refused "$here/cut.txt:4: a route without its next hops" "$edge" "top.lab.core=$here/cut.txt"
+refused "no router \"top.lab.edg\" in the model; did you mean \"top.lab.edge\"?" "top.lab.edg=$here/edge.txt"
+refused "no router \"top.lab.pc\" in the model; its routers: \"top.lab.edge\" \"top.lab.core\" \"top.lab.spare\"" \
+  "top.lab.pc=$here/edge.txt"
+refused "$here/core.txt: no table \"red\"; tables found: \"default\" \"blue\"" --vrf red "$core"
+refused "cannot read '$here/none.txt'" "top.lab.edge=$here/none.txt"
+refused "cannot read '$here'" "top.lab.edge=$here"
+refused "$here/lab.json: not a routing table in a known layout" "top.lab.edge=$here/lab.json"
+refused "router \"top.lab.edge\" is given twice" "$edge" "$edge"
+refused "'top.lab.edge' is not NODE=CAPTURE" top.lab.edge
+refused "import-routes takes one NODE=CAPTURE or more"
+expect 2 "cannot create '$tmp/none/x.atv.xml'" -- \
+  "$host" import-routes --model "$here/lab.json" --out "$tmp/none/x.atv.xml" "$edge"
+exit $((failures > 0))
