@@ -55,9 +55,23 @@ std::vector<routesim::Address> addresses(const Route& route) {
     return out;
 }
 
+// A directly connected route's next hop says only which router holds the
+// network: a simulation writes the router's own address, a capture often
+// none (0.0.0.0). Two such routes are not told apart by it.
+bool same_next_hops(const Route& a, const Route& b) {
+    const bool connected =
+        a.protocol == routesim::Protocol::Direct && b.protocol == routesim::Protocol::Direct;
+    return connected || addresses(a) == addresses(b);
+}
+
+// Captures often do not give the process (-1): it differs only when both
+// files give one.
+bool same_protocol(const Route& a, const Route& b) {
+    return a.protocol == b.protocol && (a.process == b.process || a.process < 0 || b.process < 0);
+}
+
 bool same(const Route& a, const Route& b) {
-    return a.protocol == b.protocol && a.process == b.process && a.metric == b.metric &&
-           addresses(a) == addresses(b);
+    return same_protocol(a, b) && a.metric == b.metric && same_next_hops(a, b);
 }
 
 std::string protocol_text(const Route& route) {
@@ -81,11 +95,11 @@ std::string route_text(const Route& route) {
 // What changed of a prefix's route, field by field.
 std::string change_text(const Route& before, const Route& after) {
     std::vector<std::string> parts;
-    if (protocol_text(before) != protocol_text(after))
+    if (!same_protocol(before, after))
         parts.push_back("protocol " + protocol_text(before) + " -> " + protocol_text(after));
     if (before.metric != after.metric)
         parts.push_back("metric " + std::to_string(before.metric) + " -> " + std::to_string(after.metric));
-    if (addresses(before) != addresses(after))
+    if (!same_next_hops(before, after))
         parts.push_back("next hops " + next_hops_text(before) + " -> " + next_hops_text(after));
     std::string text = routesim::to_string(after.prefix);
     for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? ": " : "; ") + parts[i];

@@ -86,8 +86,10 @@ const HostCommand kHostCommands[] = {
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"
-     "    + a route gained, - lost, ~ changed (protocol, metric, next hops); insert\n"
-     "    times are ignored and the order of routers and routes does not matter;\n"
+     "    + a route gained, - lost, ~ changed (protocol, metric, next hops); what a\n"
+     "    simulation and a capture write differently is not compared: insert times,\n"
+     "    a process one file does not give (-1), the next hops of two directly\n"
+     "    connected routes; the order of routers and routes does not matter;\n"
      "    exit status 0 when the routes agree, 1 when they differ, 2 when a file\n"
      "    cannot be read or is damaged (with the line)\n"
      "  --network A.B.C.D/N  also how each router reaches that network in each file\n"
