@@ -6,11 +6,12 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <map>
-#include <nlohmann/json.hpp>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "legend.hpp"
 #include "text.hpp"
@@ -81,9 +82,11 @@ struct Frame {
 };
 using Path = std::vector<Frame>;
 
-// Whether the value starting at path (its containers, outermost first) is
-// a unit: a value built whole and handed to the layout.
-using UnitSelector = bool (*)(const Path& path);
+// Whether the value of kind starting at path (its containers, outermost
+// first) is a unit: a value built whole and handed to the layout. A layout
+// also takes as units the values where its units' containers should be but
+// that are no containers of theirs, to refuse them.
+using UnitSelector = bool (*)(const Path& path, Json::value_t kind);
 // A unit, the containers around it, and the line where it starts.
 using UnitSink = std::function<void(const Path& path, Json& unit, size_t line)>;
 
@@ -126,7 +129,7 @@ private:
     bool value(Json v) {
         if (!open_.empty()) {
             place(std::move(v));
-        } else if (selects_(path_)) {
+        } else if (selects_(path_, v.type())) {
             sink_(path_, v, line_);
             next_element();
         } else {
@@ -140,7 +143,7 @@ private:
     bool open(Json container) {
         if (!open_.empty()) {
             open_.push_back(&place(std::move(container)));
-        } else if (selects_(path_)) {
+        } else if (selects_(path_, container.type())) {
             unit_ = std::move(container);
             unit_line_ = line_;
             open_.push_back(&unit_);
@@ -412,7 +415,10 @@ bool recognises_prefix_entries(std::string_view text) {
     return close != std::string_view::npos && text[open] == '{' && text[close] == '}';
 }
 
-bool selects_prefix_entry(const Path& path) { return path.size() == 2 && path[0].object && !path[1].object; }
+bool selects_prefix_entry(const Path& path, Json::value_t kind) {
+    if (path.size() == 1) return path[0].object && kind != Json::value_t::array;
+    return path.size() == 2 && path[0].object && !path[1].object;
+}
 
 struct PrefixEntry {
     Json entry;
@@ -446,6 +452,7 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
         std::string key;
         std::vector<PrefixEntry> entries;
         stream_units(text, selects_prefix_entry, [&](const Path& path, Json& unit, size_t line) {
+            if (path.size() == 1) refuse(line, "the entries of \"" + path[0].key + "\" are not a list");
             if (path[0].key != key) {
                 read_prefix_entries(key, entries, sink);
                 entries.clear();
@@ -464,7 +471,7 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
 
 bool recognises_vrf_routes(std::string_view text) { return first_key(text) == "vrfs"; }
 
-bool selects_vrf_route(const Path& path) {
+bool selects_vrf_route(const Path& path, Json::value_t) {
     return path.size() == 4 && path[0].key == "vrfs" && path[2].key == "routes" &&
            std::all_of(path.begin(), path.end(), [](const Frame& frame) { return frame.object; });
 }
@@ -494,7 +501,7 @@ bool recognises_yang_rib(std::string_view text) {
     return key && local_name(*key) == "lib";
 }
 
-bool selects_yang_route(const Path& path) {
+bool selects_yang_route(const Path& path, Json::value_t) {
     constexpr std::string_view kKeys[] = {"lib", "vrf", "", "zebra", "ribs", "rib", "", "route", ""};
     if (path.size() != std::size(kKeys)) return false;
     for (size_t i = 0; i < path.size(); ++i)

@@ -203,6 +203,8 @@ const RefusalCase kRefusalCases[] = {
      "\"10.0.0.300/8\" is not a prefix"},
     {"metric_that_is_no_number", "{\"10.0.0.0/8\": [{\"selected\": true,\n\"metric\": \"x\"}]}", "", 1,
      "\"metric\" is not a whole number"},
+    {"entries_that_are_no_list", "{\"10.0.0.0/8\": [],\n\"10.1.0.0/16\": {\"protocol\": \"static\"}}", "", 2,
+     "the entries of \"10.1.0.0/16\" are not a list"},
     {"entry_that_is_no_object", "{\"10.0.0.0/8\": [\n42]}", "", 2,
      "an entry of \"10.0.0.0/8\" is not an object"},
     {"next_hops_that_are_no_list", "{\"10.0.0.0/8\": [{\"selected\": true, \"nexthops\": {}}]}", "", 1,
