@@ -22,18 +22,18 @@ constexpr size_t kMaxCodeWords = 3;
 constexpr size_t kMaxCodeWordLength = 4;
 
 bool is_subnet_header(std::string_view rest) {
-    return starts_with(rest, "is subnetted") || starts_with(rest, "is variably subnetted");
+    return rest.starts_with("is subnetted") || rest.starts_with("is variably subnetted");
 }
 
 bool is_continuation(std::string_view trimmed) {
-    return starts_with(trimmed, "[") || starts_with(trimmed, "is directly connected") ||
-           starts_with(trimmed, "via ");
+    return trimmed.starts_with("[") || trimmed.starts_with("is directly connected") ||
+           trimmed.starts_with("via ");
 }
 
 // A table's name from its header, or nothing for another line.
 std::optional<std::string> table_header(std::string_view trimmed) {
     for (std::string_view start : {"Routing Table: ", "VRF: "})
-        if (starts_with(trimmed, start)) return std::string(trim(trimmed.substr(start.size())));
+        if (trimmed.starts_with(start)) return std::string(trim(trimmed.substr(start.size())));
     return std::nullopt;
 }
 
@@ -85,7 +85,7 @@ private:
         }
         if (!choice_.reading()) return skip(n, skip::kOtherTable);
         if (legend_.read_line(trimmed)) return skip(n, skip::kLegend);
-        if (starts_with(trimmed, "Gateway of last resort")) return skip(n, skip::kGateway);
+        if (trimmed.starts_with("Gateway of last resort")) return skip(n, skip::kGateway);
         if (is_no_routes_message(trimmed)) return skip(n, skip::kNoRoutes);
         if (is_continuation(trimmed)) return add_path(n, trimmed);
         return read_route_line(n, line);

@@ -11,11 +11,7 @@ namespace {
 
 // Looked for in order in a code's description, ignoring case: "EIGRP"
 // before "IGRP", which it holds.
-struct ProtocolWord {
-    std::string_view word;
-    routesim::Protocol protocol;
-};
-constexpr ProtocolWord kProtocolWords[] = {
+constexpr ProtocolName kProtocolWords[] = {
     {"connected", routesim::Protocol::Direct}, {"local", routesim::Protocol::Direct},
     {"static", routesim::Protocol::Static},    {"eigrp", routesim::Protocol::Eigrp},
     {"igrp", routesim::Protocol::Igrp},        {"ospf", routesim::Protocol::Ospf},
@@ -52,15 +48,15 @@ bool is_legend_item(std::string_view item) {
 
 routesim::Protocol protocol_named(std::string_view description) {
     const std::string text = lower(description);
-    for (const ProtocolWord& entry : kProtocolWords)
-        if (text.find(entry.word) != std::string::npos) return entry.protocol;
+    for (const ProtocolName& entry : kProtocolWords)
+        if (text.find(entry.name) != std::string::npos) return entry.protocol;
     return routesim::Protocol::None;
 }
 
 Legend::Legend(std::string_view defaults) { read_items(defaults); }
 
 bool Legend::read_line(std::string_view line) {
-    if (starts_with(line, "Codes:")) {
+    if (line.starts_with("Codes:")) {
         open_ = true;
         read_items(line.substr(6));
         return true;
@@ -89,7 +85,7 @@ routesim::Protocol Legend::protocol(std::string_view code) const {
     if (const auto it = codes_.find(first); it != codes_.end()) return it->second;
     // "B" where the legend lists only "B I" and "B E".
     const auto it = codes_.lower_bound(first + ' ');
-    if (it != codes_.end() && starts_with(it->first, first + ' ')) return it->second;
+    if (it != codes_.end() && it->first.starts_with(first + ' ')) return it->second;
     return routesim::Protocol::None;
 }
 

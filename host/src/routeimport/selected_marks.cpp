@@ -23,7 +23,7 @@ constexpr std::string_view kDefaultLegend =
 // "IPv4 unicast VRF NAME:" or "VRF NAME:".
 std::optional<std::string> table_header(std::string_view line) {
     for (std::string_view start : {"IPv4 unicast VRF ", "VRF "})
-        if (starts_with(line, start) && line.back() == ':') {
+        if (line.starts_with(start) && line.back() == ':') {
             const std::string_view name = line.substr(start.size(), line.size() - start.size() - 1);
             return std::string(trim(name));
         }
@@ -77,9 +77,9 @@ private:
         if (choice_.tables().empty()) choice_.begin("default", true);
         if (!choice_.reading()) return skip(n, skip::kOtherTable);
         if (is_no_routes_message(line)) return skip(n, skip::kNoRoutes);
-        if (starts_with(line, "*")) return read_path(n, trim(line.substr(1)), true);
+        if (line.starts_with("*")) return read_path(n, trim(line.substr(1)), true);
         for (std::string_view start : {"via ", "is directly connected", "unreachable"})
-            if (starts_with(line, start)) return read_path(n, line, false);
+            if (line.starts_with(start)) return read_path(n, line, false);
         return read_route(n, line);
     }
 

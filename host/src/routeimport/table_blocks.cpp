@@ -18,10 +18,6 @@ namespace routeimport {
 
 namespace {
 
-struct ProtocolName {
-    std::string_view name;
-    routesim::Protocol protocol;
-};
 // Names between "[" and "/", lower-cased; the labelled kinds ("L-OSPF")
 // are their protocol's.
 constexpr ProtocolName kProtocolNames[] = {
@@ -40,18 +36,11 @@ routesim::Protocol protocol_of(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
-    for (const ProtocolName& entry : kProtocolNames)
-        if (lower == entry.name) return entry.protocol;
-    return routesim::Protocol::None;
-}
-
-bool ends_with(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    return protocol_called(kProtocolNames, lower);
 }
 
 bool is_ipv4_unicast(std::string_view table) {
-    return table == "inet.0" || table == "inet.3" || ends_with(table, ".inet.0") ||
-           ends_with(table, ".inet.3");
+    return table == "inet.0" || table == "inet.3" || table.ends_with(".inet.0") || table.ends_with(".inet.3");
 }
 
 // "NAME: 12 destinations, ...": the table's name.
@@ -66,7 +55,7 @@ std::optional<std::string> table_header(std::string_view line) {
 // "GIPV.inet.0"; "default" for "inet.0".
 std::string_view instance_of(std::string_view table) {
     if (table == "inet.0") return "default";
-    return ends_with(table, ".inet.0") ? table.substr(0, table.size() - 7) : std::string_view();
+    return table.ends_with(".inet.0") ? table.substr(0, table.size() - 7) : std::string_view();
 }
 
 // "*[OSPF/10/10] 4w5d 22:51:00, metric 1111, tag 0".
@@ -95,7 +84,7 @@ std::optional<Entry> parse_entry(std::string_view text, const routesim::Prefix& 
     const std::vector<std::string_view> items = split(text.substr(close + 1), ',');
     entry.age = parse_age(items[0]).value_or(-1.0);
     for (std::string_view item : items)
-        if (starts_with(item, "metric ")) {
+        if (item.starts_with("metric ")) {
             const std::optional<Preference> metric =
                 parse_preference("[0/" + std::string(item.substr(7)) + "]");
             if (!metric) return std::nullopt;
@@ -122,12 +111,12 @@ private:
         if (const std::optional<std::string> name = table_header(line)) return begin_table(n, *name);
         if (is_prompt(line)) return skip(n, skip::kPrompt);
         if (!choice_.reading()) return skip(n, skip::kOtherTable);
-        if (starts_with(line, "+ = Active Route")) return skip(n, skip::kLegend);
+        if (line.starts_with("+ = Active Route")) return skip(n, skip::kLegend);
         if (is_no_routes_message(line)) return skip(n, skip::kNoRoutes);
-        if (starts_with(line, ">")) return read_next_hop(n, trim(line.substr(1)), true);
-        if (starts_with(line, "to ")) return read_next_hop(n, line, false);
+        if (line.starts_with(">")) return read_next_hop(n, trim(line.substr(1)), true);
+        if (line.starts_with("to ")) return read_next_hop(n, line, false);
         for (std::string_view local : kLocalNextHops)
-            if (starts_with(line, local)) return read_next_hop(n, line, true);
+            if (line.starts_with(local)) return read_next_hop(n, line, true);
         if (line.find('[') != std::string_view::npos && line.find_first_of("*+-[") == 0)
             return read_entry(n, line);
         const std::vector<std::string_view> parts = words(line);
@@ -165,7 +154,7 @@ private:
         if (!entry_->active) return skip(n, skip::kNotSelected);
         if (!used) return skip(n, skip::kNextHopNotUsed);
         routesim::NextHop hop{0, entry_->age};
-        if (starts_with(text, "to ")) {
+        if (text.starts_with("to ")) {
             const std::vector<std::string_view> parts = words(text);
             if (parts.size() < 2) return unreadable(n, "not a next hop", text);
             const std::string_view target = parts[1].substr(0, parts[1].find(','));

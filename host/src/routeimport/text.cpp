@@ -57,8 +57,9 @@ std::optional<double> parse_units(std::string_view text) {
         const size_t digits = text.find_first_not_of("0123456789", at);
         if (digits == at || digits == std::string_view::npos) return std::nullopt;
         const std::optional<double> unit = unit_seconds(text[digits]);
-        if (!unit) return std::nullopt;
-        seconds += static_cast<double>(*parse_number(text.substr(at, digits - at))) * *unit;
+        const std::optional<long> count = parse_number(text.substr(at, digits - at));
+        if (!unit || !count) return std::nullopt;
+        seconds += static_cast<double>(*count) * *unit;
         at = digits + 1;
     }
     return at == 0 ? std::nullopt : std::optional<double>(seconds);
@@ -79,13 +80,9 @@ std::optional<double> parse_age_word(std::string_view word) {
     return parse_units(word);
 }
 
-bool ends_with(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // Where a path's next hop comes from: its first item.
 std::optional<Path> parse_path_target(std::string_view item, Path path) {
-    if (starts_with(item, "via ")) {
+    if (item.starts_with("via ")) {
         const std::vector<std::string_view> target = words(item.substr(4));
         if (target.empty()) return std::nullopt;
         if (const std::optional<routesim::Address> address = routesim::parse_address(target[0]))
@@ -95,13 +92,19 @@ std::optional<Path> parse_path_target(std::string_view item, Path path) {
         return path;
     }
     for (std::string_view local : {"is directly connected", "unreachable", "blackhole"})
-        if (starts_with(item, local)) return path;
+        if (item.starts_with(local)) return path;
     // "[200/0], 3w4d, Null0": a summary's discard.
     if (item.empty() && path.preference) return path;
     return std::nullopt;
 }
 
 } // namespace
+
+routesim::Protocol protocol_called(std::span<const ProtocolName> names, std::string_view name) {
+    for (const ProtocolName& entry : names)
+        if (name == entry.name) return entry.protocol;
+    return routesim::Protocol::None;
+}
 
 std::string_view trim(std::string_view text) {
     const size_t first = text.find_first_not_of(kBlanks);
@@ -135,10 +138,6 @@ std::vector<std::string_view> words(std::string_view text) {
         at = end;
     }
     return out;
-}
-
-bool starts_with(std::string_view text, std::string_view start) {
-    return text.substr(0, start.size()) == start;
 }
 
 std::optional<Destination> parse_destination(std::string_view text) {
@@ -186,19 +185,19 @@ std::optional<Preference> parse_preference(std::string_view text) {
 }
 
 bool is_prompt(std::string_view trimmed) {
-    if (starts_with(trimmed, "show ")) return true;
+    if (trimmed.starts_with("show ")) return true;
     const size_t mark = trimmed.find_first_of("#>");
     if (mark == 0 || mark == std::string_view::npos || mark > trimmed.find_first_of(" \t")) return false;
     // "B>  10.0.0.0/8 ...": a selected route's code, not a router's name.
     const std::string_view rest = trim(trimmed.substr(mark + 1));
-    return rest.empty() || starts_with(rest, "show ");
+    return rest.empty() || rest.starts_with("show ");
 }
 
 bool is_time_stamp(std::string_view trimmed) {
     static constexpr std::array<std::string_view, 7> kDays = {"Mon ", "Tue ", "Wed ", "Thu ",
                                                               "Fri ", "Sat ", "Sun "};
     return std::any_of(kDays.begin(), kDays.end(),
-                       [&](std::string_view day) { return starts_with(trimmed, day); }) &&
+                       [&](std::string_view day) { return trimmed.starts_with(day); }) &&
            trimmed.find(':') != std::string_view::npos;
 }
 
@@ -210,7 +209,7 @@ bool is_no_routes_message(std::string_view trimmed) {
 std::optional<Path> parse_path(std::string_view text) {
     text = trim(text);
     Path path;
-    if (starts_with(text, "[")) {
+    if (text.starts_with("[")) {
         const size_t close = text.find(']');
         if (close == std::string_view::npos) return std::nullopt;
         path.preference = parse_preference(text.substr(0, close + 1));
@@ -221,7 +220,7 @@ std::optional<Path> parse_path(std::string_view text) {
     std::optional<Path> read = parse_path_target(items[0], path);
     if (!read) return std::nullopt;
     for (std::string_view item : items) {
-        if (ends_with(item, "(!)")) read->backup = true;
+        if (item.ends_with("(!)")) read->backup = true;
         if (!read->age) read->age = parse_age(item);
     }
     return read;

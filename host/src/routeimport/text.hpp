@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,14 @@ inline constexpr const char* kNotInstalled = "selected route without installed n
 inline constexpr const char* kNoEntry = "prefix without an entry";
 } // namespace skip
 
+// A protocol as a layout names it.
+struct ProtocolName {
+    std::string_view name;
+    routesim::Protocol protocol;
+};
+// The protocol called name in names; none for a name not there.
+routesim::Protocol protocol_called(std::span<const ProtocolName> names, std::string_view name);
+
 std::string_view trim(std::string_view text);
 // A refusal of line: what it is not, and its text (cut when long).
 CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
@@ -37,7 +46,6 @@ CaptureError unreadable(size_t line, std::string_view what, std::string_view tex
 std::vector<std::string_view> split(std::string_view text, char separator);
 // Splits at runs of blanks.
 std::vector<std::string_view> words(std::string_view text);
-bool starts_with(std::string_view text, std::string_view start);
 
 // "A.B.C.D/N"; nothing for anything else.
 std::optional<routesim::Prefix> parse_prefix(std::string_view text);

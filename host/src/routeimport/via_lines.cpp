@@ -13,10 +13,6 @@ namespace routeimport {
 
 namespace {
 
-struct ProtocolName {
-    std::string_view name;
-    routesim::Protocol protocol;
-};
 // The names before the process ("ospf-10", "bgp-65004", "eigrp-NAMED").
 constexpr ProtocolName kProtocolNames[] = {
     {"local", routesim::Protocol::Direct},  {"direct", routesim::Protocol::Direct},
@@ -38,9 +34,7 @@ int process_of(routesim::Protocol protocol, std::string_view text) {
 void set_protocol(routesim::Route& route, std::string_view text) {
     const size_t dash = text.find('-');
     const std::string_view name = text.substr(0, dash);
-    route.protocol = routesim::Protocol::None;
-    for (const ProtocolName& entry : kProtocolNames)
-        if (name == entry.name) route.protocol = entry.protocol;
+    route.protocol = protocol_called(kProtocolNames, name);
     if (dash != std::string_view::npos) route.process = process_of(route.protocol, text.substr(dash + 1));
 }
 
@@ -62,7 +56,7 @@ std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& pref
         hop.address = *address;
     via.ipv6 = target.find(':') != std::string_view::npos;
     size_t at = 1;
-    while (at < items.size() && !starts_with(items[at], "[")) ++at;
+    while (at < items.size() && !items[at].starts_with("[")) ++at;
     if (at + 2 >= items.size()) return std::nullopt;
     const std::optional<Preference> preference = parse_preference(items[at]);
     if (!preference) return std::nullopt;
@@ -90,7 +84,7 @@ private:
         if (line.empty()) return std::nullopt;
         if (is_prompt(line)) return skip(n, skip::kPrompt);
         if (is_time_stamp(line)) return skip(n, skip::kTimeStamp);
-        if (starts_with(line, kTableHeader)) {
+        if (line.starts_with(kTableHeader)) {
             const std::string_view rest = line.substr(kTableHeader.size());
             const std::string name(rest.substr(0, rest.find('"')));
             choice_.begin(name, name == "default");
@@ -99,10 +93,10 @@ private:
         }
         if (choice_.tables().empty()) choice_.begin("default", true);
         if (!choice_.reading()) return skip(n, skip::kOtherTable);
-        if (starts_with(line, "'")) return skip(n, skip::kLegend);
+        if (line.starts_with("'")) return skip(n, skip::kLegend);
         if (is_no_routes_message(line)) return skip(n, skip::kNoRoutes);
-        if (starts_with(line, "*via ")) return read_via(n, line.substr(5));
-        if (starts_with(line, "via ") || starts_with(line, "**via ")) return skip(n, skip::kNextHopNotUsed);
+        if (line.starts_with("*via ")) return read_via(n, line.substr(5));
+        if (line.starts_with("via ") || line.starts_with("**via ")) return skip(n, skip::kNextHopNotUsed);
         const std::string_view first = words(line)[0];
         if (first.size() > 1 && first.back() == ',') {
             if ((prefix_ = parse_prefix(first.substr(0, first.size() - 1)))) return std::nullopt;

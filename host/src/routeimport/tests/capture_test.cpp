@@ -348,6 +348,7 @@ TEST(CaptureAge, AgesInEveryFormatBecomeSeconds) {
         {"XX:XX:XX", std::nullopt},
         {"Vlan5", std::nullopt},
         {"5", std::nullopt},
+        {"99999999999999999999d", std::nullopt}, // more than a number holds
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_age(c.text), c.seconds) << c.text;
