@@ -19,7 +19,8 @@
 namespace routeimport {
 namespace {
 
-using Json = nlohmann::json;
+// Units are small objects: a vector of members builds faster than a tree.
+using Json = nlohmann::ordered_json;
 using routesim::Address;
 using routesim::NextHop;
 using routesim::Prefix;
