@@ -6,11 +6,12 @@
 // writes: the file read into memory, then read_capture. The floor reads the
 // file line by line (std::getline), nothing parsed. For JSON a second floor,
 // nlohmann's SAX parser with handlers that keep nothing, shows what the
-// parser alone costs.
+// parser alone costs. Wall and CPU times are both reported.
 //
 // A tenth of the routes are OSPF routes with two equal-cost paths, the rest
 // BGP routes with one; every route has an age.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +58,8 @@ void write_classic(std::ostream& out) {
 }
 
 void write_json_hop(std::ostream& out, const char* ip, const char* interface) {
-    out << R"({"fib":true,"ip":")" << ip << R"(","afi":"ipv4","interfaceName":")" << interface
-        << R"(","active":true})";
+    out << R"({"fib":true,"ip":")" << ip << R"(","afi":"ipv4","interfaceName":")"
+        << interface << R"(","active":true})";
 }
 
 void write_json(std::ostream& out) {
@@ -110,9 +111,30 @@ const Captures& captures() {
     return generated;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Wall and CPU seconds of a step: on a shared machine the CPU time is the
+// steadier figure.
+struct Seconds {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpu_now() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+class Stopwatch {
+public:
+    Seconds elapsed() const {
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+                cpu_now() - cpu_};
+    }
+
+private:
+    std::chrono::steady_clock::time_point wall_ = std::chrono::steady_clock::now();
+    double cpu_ = cpu_now();
+};
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -122,20 +144,20 @@ std::string read_file(const std::string& path) {
 }
 
 // The floor: every line read, none parsed.
-double read_lines(const std::string& path, size_t& bytes) {
-    const auto start = std::chrono::steady_clock::now();
+Seconds read_lines(const std::string& path, size_t& bytes) {
+    const Stopwatch watch;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     bytes = 0;
     while (std::getline(in, line)) bytes += line.size() + 1;
-    return seconds_since(start);
+    return watch.elapsed();
 }
 
 // The import; the routes and next hops it gave.
-double import(const std::string& path, size_t& routes, size_t& next_hops) {
-    const auto start = std::chrono::steady_clock::now();
+Seconds import(const std::string& path, size_t& routes, size_t& next_hops) {
+    const Stopwatch watch;
     const routeimport::CaptureResult result = routeimport::read_capture(read_file(path));
-    const double seconds = seconds_since(start);
+    const Seconds seconds = watch.elapsed();
     const auto* capture = std::get_if<routeimport::Capture>(&result);
     routes = capture ? capture->routes.size() : 0;
     next_hops = 0;
@@ -158,15 +180,17 @@ struct NoOpSax : nlohmann::json_sax<nlohmann::json> {
     bool end_object() override { return true; }
     bool start_array(std::size_t) override { return true; }
     bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
 };
 
-double parse_json_alone(const std::string& path) {
-    const auto start = std::chrono::steady_clock::now();
+Seconds parse_json_alone(const std::string& path) {
+    const Stopwatch watch;
     const std::string text = read_file(path);
     NoOpSax sax;
     nlohmann::json::sax_parse(text, &sax);
-    return seconds_since(start);
+    return watch.elapsed();
 }
 
 double median(std::vector<double> values) {
@@ -174,27 +198,42 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// Medians of a step's wall and CPU times over the pairs.
+struct Samples {
+    std::vector<double> wall, cpu;
+
+    void add(Seconds s) {
+        wall.push_back(s.wall);
+        cpu.push_back(s.cpu);
+    }
+};
+
 void import_against_reading(benchmark::State& state, const std::string& path, bool json) {
-    std::vector<double> floor, work, ratios, parser;
+    Samples floor, work, parser, ratios;
     size_t bytes = 0, routes = 0, next_hops = 0;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
-            floor.push_back(read_lines(path, bytes));
-            work.push_back(import(path, routes, next_hops));
-            ratios.push_back(work.back() / floor.back());
-            if (json) parser.push_back(parse_json_alone(path));
+            const Seconds read = read_lines(path, bytes);
+            const Seconds imported = import(path, routes, next_hops);
+            floor.add(read);
+            work.add(imported);
+            ratios.add({imported.wall / read.wall, imported.cpu / read.cpu});
+            if (json) parser.add(parse_json_alone(path));
         }
     }
     if (routes != kRoutes) return state.SkipWithError("the capture did not import whole");
     state.counters["routes"] = static_cast<double>(routes);
     state.counters["next_hops"] = static_cast<double>(next_hops);
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-    state.counters["reading_s"] = median(floor);
-    state.counters["import_s"] = median(work);
-    state.counters["import_per_reading"] = median(ratios);
+    state.counters["reading_s"] = median(floor.wall);
+    state.counters["import_s"] = median(work.wall);
+    state.counters["import_per_reading"] = median(ratios.wall);
+    state.counters["reading_cpu_s"] = median(floor.cpu);
+    state.counters["import_cpu_s"] = median(work.cpu);
+    state.counters["import_per_reading_cpu"] = median(ratios.cpu);
     if (json) {
-        state.counters["sax_parse_s"] = median(parser);
-        state.counters["import_per_sax_parse"] = median(work) / median(parser);
+        state.counters["sax_parse_cpu_s"] = median(parser.cpu);
+        state.counters["import_per_sax_parse_cpu"] = median(work.cpu) / median(parser.cpu);
     }
 }
 
