@@ -195,8 +195,17 @@ private:
 void stream_units(std::string_view text, UnitSelector selects, UnitSink sink) {
     size_t line = 1;
     UnitStream stream(selects, std::move(sink), line);
-    Json::sax_parse(LineCountingIterator(text.data(), &line),
-                    LineCountingIterator(text.data() + text.size(), &line), &stream);
+    try {
+        Json::sax_parse(LineCountingIterator(text.data(), &line),
+                        LineCountingIterator(text.data() + text.size(), &line), &stream);
+    } catch (Refusal& refusal) {
+        // A text cut short after its last line end is refused on its last
+        // line, not on one after it.
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+                             (text.empty() || text.back() == '\n' ? 0 : 1);
+        refusal.line = std::min(refusal.line, lines);
+        throw;
+    }
 }
 
 // Runs a layout's reader, turning a refusal into the capture's error.

@@ -196,7 +196,8 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusalCases[] = {
-    {"cut_short", "{\n\"10.0.0.0/8\": [\n{\"protocol\": \"static\",\n", "", 4, "not valid JSON"},
+    // Cut after a line end: refused on the last line, not on one after it.
+    {"cut_short", "{\n\"10.0.0.0/8\": [\n{\"protocol\": \"static\",\n", "", 3, "not valid JSON"},
     {"missing_separator", "{\"10.0.0.0/8\": [\n{\"protocol\": \"static\" \"selected\": true}]}", "", 2,
      "not valid JSON: syntax error"},
     {"key_that_is_no_prefix", "{\"10.0.0.0/8\": [],\n\"10.0.0.300/8\": [\n{\"selected\": true}]}", "", 3,
