@@ -96,7 +96,8 @@ const HostCommand kHostCommands[] = {
      "                       (the longest route holding all of it, as the analysis\n"
      "                       looks it up) and which routers gained or lost it\n"
      "  --model MODEL.json   also name the model's routers that a file lacks\n",
-     "xeqhost diff-routes simulated.atv.xml captured.atv.xml --network 10.1.0.0/24"},
+     "xeqhost diff-routes host/src/routeimport/tests/exports/before.atv.xml "
+     "host/src/routeimport/tests/exports/after.atv.xml --network 10.2.0.0/25"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n",
