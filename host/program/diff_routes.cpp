@@ -2,7 +2,6 @@
 // and prefix by prefix (a capture against the simulation, or a capture
 // before a change against one after it), and how each router reaches a
 // network in each.
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -26,6 +25,11 @@ using routeimport::ExportedTables;
 using routesim::Prefix;
 using routesim::Route;
 using Routes = std::map<Prefix, Route>;
+
+// "1 route", "2 routes".
+std::string counted(size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
 
 struct ModelCloser {
     void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
@@ -107,10 +111,10 @@ std::string change_text(const Route& before, const Route& after) {
 }
 
 struct Counts {
-    int routers = 0; // routers whose routes differ
-    int gained = 0;
-    int lost = 0;
-    int changed = 0;
+    size_t routers = 0; // routers whose routes differ
+    size_t gained = 0;
+    size_t lost = 0;
+    size_t changed = 0;
 };
 
 // One line per prefix whose route differs, in prefix order.
@@ -159,8 +163,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         if (!was || !is) {
             const Side& in = was ? before : after;
             const size_t routes = (was ? was : is)->size();
-            std::printf("router \"%s\": only in %s (%zu route%s)\n", name.c_str(), in.path.c_str(), routes,
-                        routes == 1 ? "" : "s");
+            std::printf("router \"%s\": only in %s (%s)\n", name.c_str(), in.path.c_str(),
+                        counted(routes, "route").c_str());
             ++counts.routers;
             differ = true;
             continue;
@@ -168,8 +172,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         Counts mine;
         const std::vector<std::string> lines = route_differences(*was, *is, mine);
         if (lines.empty()) continue;
-        std::printf("router \"%s\": %d gained, %d lost, %d changed\n", name.c_str(), mine.gained, mine.lost,
-                    mine.changed);
+        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", name.c_str(), mine.gained,
+                    mine.lost, mine.changed);
         for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
         counts.gained += mine.gained;
         counts.lost += mine.lost;
@@ -258,10 +262,11 @@ int run_diff_routes(const Args& args) {
     if (network) print_network(before, after, *network);
     if (!args.optional("model").empty()) print_missing_routers(args.optional("model"), before, after);
     if (differ)
-        std::printf("%d routers differ: %d routes gained, %d lost, %d changed\n", counts.routers,
-                    counts.gained, counts.lost, counts.changed);
+        std::printf("%s differ%s: %s gained, %zu lost, %zu changed\n",
+                    counted(counts.routers, "router").c_str(), counts.routers == 1 ? "s" : "",
+                    counted(counts.gained, "route").c_str(), counts.lost, counts.changed);
     else
-        std::printf("no difference in the routes of %zu routers\n", after.routers.size());
+        std::printf("no difference in the routes of %s\n", counted(after.routers.size(), "router").c_str());
     return differ ? 1 : 0;
 }
 
