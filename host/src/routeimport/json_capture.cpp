@@ -192,8 +192,9 @@ private:
     std::string pending_key_;
 };
 
-void stream_units(std::string_view text, UnitSelector selects, UnitSink sink) {
-    size_t line = 1;
+// Streams text, whose first line is line first_line of the capture.
+void stream_units(std::string_view text, size_t first_line, UnitSelector selects, UnitSink sink) {
+    size_t line = first_line;
     UnitStream stream(selects, std::move(sink), line);
     try {
         Json::sax_parse(LineCountingIterator(text.data(), &line),
@@ -203,7 +204,7 @@ void stream_units(std::string_view text, UnitSelector selects, UnitSink sink) {
         // line, not on one after it.
         const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
                              (text.empty() || text.back() == '\n' ? 0 : 1);
-        refusal.line = std::min(refusal.line, lines);
+        refusal.line = std::min(refusal.line, first_line - 1 + std::max<size_t>(lines, 1));
         throw;
     }
 }
@@ -402,6 +403,48 @@ std::optional<std::string_view> first_key(std::string_view text) {
     return text.substr(at + 1, end - at - 1);
 }
 
+// A capture's JSON and the prompt lines around it: a capture of a session
+// shows the router's prompt and the command on lines before the JSON, and
+// a prompt after it.
+struct JsonBody {
+    std::string_view text;
+    size_t first_line = 1; // the capture's line text starts on
+    std::vector<size_t> prompts;
+};
+
+// The capture without the prompt and blank lines before its JSON.
+JsonBody without_leading_prompts(std::string_view text) {
+    JsonBody body{text, 1, {}};
+    for (;;) {
+        const size_t end = body.text.find('\n');
+        const std::string_view line = trim(body.text.substr(0, end));
+        if (end == std::string_view::npos || (!line.empty() && !is_prompt(line))) return body;
+        if (!line.empty()) body.prompts.push_back(body.first_line);
+        body.text.remove_prefix(end + 1);
+        ++body.first_line;
+    }
+}
+
+JsonBody json_body(std::string_view text) {
+    JsonBody body = without_leading_prompts(text);
+    const size_t end = body.text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return body;
+    const size_t start = body.text.rfind('\n', end);
+    if (start == std::string_view::npos || !is_prompt(trim(body.text.substr(start + 1, end - start))))
+        return body;
+    body.prompts.push_back(body.first_line + static_cast<size_t>(std::count(
+                                                 body.text.begin(), body.text.begin() + start + 1, '\n')));
+    body.text = body.text.substr(0, start + 1);
+    return body;
+}
+
+// Streams a capture's JSON, reporting its prompt lines.
+void stream_capture(std::string_view text, CaptureSink& sink, UnitSelector selects, UnitSink units) {
+    const JsonBody body = json_body(text);
+    for (size_t line : body.prompts) sink.skip(line, skip::kPrompt);
+    stream_units(body.text, body.first_line, selects, std::move(units));
+}
+
 // A YANG member name without its module ("module:name").
 std::string_view local_name(std::string_view name) {
     const size_t colon = name.find(':');
@@ -416,7 +459,8 @@ bool looks_like_prefix(std::string_view key) {
            });
 }
 
-bool recognises_prefix_entries(std::string_view text) {
+bool recognises_prefix_entries(std::string_view capture) {
+    const std::string_view text = without_leading_prompts(capture).text;
     const std::optional<std::string_view> key = first_key(text);
     if (key) return looks_like_prefix(*key);
     // An empty table prints as an empty object.
@@ -461,7 +505,7 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
         CaptureSink sink(kJsonPrefixEntries.name, options);
         std::string key;
         std::vector<PrefixEntry> entries;
-        stream_units(text, selects_prefix_entry, [&](const Path& path, Json& unit, size_t line) {
+        stream_capture(text, sink, selects_prefix_entry, [&](const Path& path, Json& unit, size_t line) {
             if (path.size() == 1) refuse(line, "the entries of \"" + path[0].key + "\" are not a list");
             if (path[0].key != key) {
                 read_prefix_entries(key, entries, sink);
@@ -479,7 +523,9 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
 
 // "vrfs" and "routes".
 
-bool recognises_vrf_routes(std::string_view text) { return first_key(text) == "vrfs"; }
+bool recognises_vrf_routes(std::string_view text) {
+    return first_key(without_leading_prompts(text).text) == "vrfs";
+}
 
 bool selects_vrf_route(const Path& path, Json::value_t) {
     return path.size() == 4 && path[0].key == "vrfs" && path[2].key == "routes" &&
@@ -489,7 +535,7 @@ bool selects_vrf_route(const Path& path, Json::value_t) {
 CaptureResult read_vrf_routes(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonVrfRoutes.name, options);
-        stream_units(text, selects_vrf_route, [&](const Path& path, Json& unit, size_t line) {
+        stream_capture(text, sink, selects_vrf_route, [&](const Path& path, Json& unit, size_t line) {
             const std::optional<Prefix> prefix = prefix_key(path[3].key, line);
             if (!sink.enter(path[1].key, family_of(prefix), line)) return;
             const Json& entry = object_unit(unit, "route \"" + path[3].key + "\"", line);
@@ -507,7 +553,7 @@ CaptureResult read_vrf_routes(std::string_view text, const ReadOptions& options)
 // The YANG-modelled RIB.
 
 bool recognises_yang_rib(std::string_view text) {
-    const std::optional<std::string_view> key = first_key(text);
+    const std::optional<std::string_view> key = first_key(without_leading_prompts(text).text);
     return key && local_name(*key) == "lib";
 }
 
@@ -555,7 +601,7 @@ void read_yang_route(const Json& route_item, const std::string& vrf, std::string
 CaptureResult read_yang_rib(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonYangRib.name, options);
-        stream_units(text, selects_yang_route, [&](const Path& path, Json& unit, size_t line) {
+        stream_capture(text, sink, selects_yang_route, [&](const Path& path, Json& unit, size_t line) {
             const std::string vrf = context_text(path[3], "name", line);
             const std::string family(local_name(context_text(path[7], "afi-safi-name", line)));
             read_yang_route(unit, vrf, family, line, sink);
