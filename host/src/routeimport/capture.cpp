@@ -23,6 +23,9 @@ std::string expected_layouts() {
 } // namespace
 
 CaptureResult read_capture(std::string_view text, const ReadOptions& options) {
+    // Captures saved by editors on some systems start with a byte order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     for (const Layout* layout : kLayouts)
         if (layout->recognises(text)) return layout->read(text, options);
     return CaptureError{0, "not a routing table in a known layout (" + expected_layouts() + ")"};

@@ -66,14 +66,18 @@ private:
 
     std::optional<CaptureError> read_line(size_t n, std::string_view line) {
         const std::string_view trimmed = trim(line);
-        if (trimmed.empty() || is_prompt(trimmed) || is_time_stamp(trimmed) || table_header(trimmed)) {
+        const bool prompt = !trimmed.empty() && is_prompt(trimmed);
+        const bool time_stamp = !trimmed.empty() && is_time_stamp(trimmed);
+        const std::optional<std::string> name = table_header(trimmed);
+        // These end the route above and its legend.
+        if (trimmed.empty() || prompt || time_stamp || name) {
             if (std::optional<CaptureError> error = commit()) return error;
             legend_.end();
         }
         if (trimmed.empty()) return std::nullopt;
-        if (is_prompt(trimmed)) return skip(n, skip::kPrompt);
-        if (is_time_stamp(trimmed)) return skip(n, skip::kTimeStamp);
-        if (const std::optional<std::string> name = table_header(trimmed)) {
+        if (prompt) return skip(n, skip::kPrompt);
+        if (time_stamp) return skip(n, skip::kTimeStamp);
+        if (name) {
             choice_.begin(*name, *name == "default");
             table_open_ = true;
             header_.reset();
@@ -92,23 +96,27 @@ private:
     }
 
     std::optional<CaptureError> read_route_line(size_t n, std::string_view line) {
-        const std::vector<std::string_view> parts = words(line);
+        // The code words, then the destination.
+        Pieces parts = Pieces::words(line);
+        const std::string_view first = parts.next();
+        std::string_view word = first;
         size_t at = 0;
         std::optional<Destination> destination;
-        for (; at < parts.size() && at <= kMaxCodeWords; ++at)
-            if ((destination = parse_destination(parts[at]))) break;
+        while (!(destination = parse_destination(word)) && word.size() <= kMaxCodeWordLength &&
+               at < kMaxCodeWords && !parts.done()) {
+            word = parts.next();
+            ++at;
+        }
         if (!destination) return unreadable(n, "not a route", trim(line));
-        for (size_t i = 0; i < at; ++i)
-            if (parts[i].size() > kMaxCodeWordLength) return unreadable(n, "not a route", trim(line));
-        const size_t column = static_cast<size_t>(parts[at].data() - line.data());
-        const std::string_view rest = trim(line.substr(column + parts[at].size()));
+        const size_t column = static_cast<size_t>(word.data() - line.data());
+        const std::string_view rest = trim(line.substr(column + word.size()));
         if (std::optional<CaptureError> error = commit()) return error;
         if (at == 0) return read_subnet_header(n, *destination, column, rest, line);
-        const std::string_view code(parts[0].data(), static_cast<size_t>(parts[at].data() - parts[0].data()));
+        const std::string_view code(first.data(), static_cast<size_t>(word.data() - first.data()));
         routesim::Route route;
         route.prefix = routesim::Prefix::of(destination->address, length_of(*destination, column));
         route.protocol = legend_.protocol(code);
-        pending_ = Pending{route, n, false};
+        pending_ = Pending{std::move(route), n, false};
         return rest.empty() ? std::nullopt : add_path(n, rest);
     }
 

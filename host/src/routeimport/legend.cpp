@@ -70,6 +70,7 @@ bool Legend::read_line(std::string_view line) {
 }
 
 void Legend::read_items(std::string_view items) {
+    seen_.clear();
     for (std::string_view item : split(items, ',')) {
         const size_t dash = item.find(" - ");
         if (dash == std::string_view::npos) continue;
@@ -78,7 +79,12 @@ void Legend::read_items(std::string_view items) {
     }
 }
 
-routesim::Protocol Legend::protocol(std::string_view code) const {
+routesim::Protocol Legend::protocol(std::string_view code) {
+    if (const auto it = seen_.find(code); it != seen_.end()) return it->second;
+    return seen_.emplace(std::string(code), look_up(code)).first->second;
+}
+
+routesim::Protocol Legend::look_up(std::string_view code) const {
     const std::string full = normalised(code);
     if (const auto it = codes_.find(full); it != codes_.end()) return it->second;
     const std::string first = full.substr(0, full.find(' '));

@@ -30,12 +30,16 @@ public:
 
     // The protocol of a route's code field ("B", "O E1", "i*L2", "B E");
     // none for a code the legend does not hold.
-    routesim::Protocol protocol(std::string_view code) const;
+    routesim::Protocol protocol(std::string_view code);
 
 private:
     void read_items(std::string_view items);
+    routesim::Protocol look_up(std::string_view code) const;
 
     std::map<std::string, routesim::Protocol, std::less<>> codes_;
+    // Code fields as printed, looked up once: a capture repeats a few of
+    // them on millions of lines.
+    std::map<std::string, routesim::Protocol, std::less<>> seen_;
     bool open_ = false;
 };
 

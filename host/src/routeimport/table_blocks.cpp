@@ -9,6 +9,7 @@
 // routing instance's "NAME.inet.0") hold what the export file can.
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 
 #include "layouts.hpp"
@@ -173,7 +174,8 @@ private:
 
     // The entry read so far goes to the table when active and forwarding.
     void commit() {
-        if (entry_ && entry_->active && !entry_->route.next_hops.empty()) builder_.add(entry_->route);
+        if (entry_ && entry_->active && !entry_->route.next_hops.empty())
+            builder_.add(std::move(entry_->route));
         entry_.reset();
     }
 
@@ -190,11 +192,16 @@ private:
 };
 
 bool recognises(std::string_view text) {
+    // A searcher that skips ahead: the mark starts with a blank, which a
+    // plain search would stop at on every word of a long capture.
     constexpr std::string_view kMark = " destinations, ";
-    for (size_t at = text.find(kMark); at != std::string_view::npos; at = text.find(kMark, at + 1)) {
-        const size_t start = text.find_last_of('\n', at);
+    const std::boyer_moore_horspool_searcher searcher(kMark.begin(), kMark.end());
+    for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
+         at = std::search(at + 1, text.end(), searcher)) {
+        const size_t mark = static_cast<size_t>(at - text.begin());
+        const size_t start = text.find_last_of('\n', mark);
         const size_t from = start == std::string_view::npos ? 0 : start + 1;
-        if (table_header(trim(text.substr(from, text.find('\n', at) - from)))) return true;
+        if (table_header(trim(text.substr(from, text.find('\n', mark) - from)))) return true;
     }
     return false;
 }

@@ -8,7 +8,9 @@ namespace routeimport {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r";
+// Plain tests rather than the character-set searches of string_view, which
+// look each character up in the set: captures run to millions of lines.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::optional<long> parse_number(std::string_view text) {
     long value = 0;
@@ -83,12 +85,12 @@ std::optional<double> parse_age_word(std::string_view word) {
 // Where a path's next hop comes from: its first item.
 std::optional<Path> parse_path_target(std::string_view item, Path path) {
     if (item.starts_with("via ")) {
-        const std::vector<std::string_view> target = words(item.substr(4));
+        const std::string_view target = Pieces::words(item.substr(4)).next();
         if (target.empty()) return std::nullopt;
-        if (const std::optional<routesim::Address> address = routesim::parse_address(target[0]))
+        if (const std::optional<routesim::Address> address = routesim::parse_address(target))
             path.address = *address;
         else
-            path.ipv6 = target[0].find(':') != std::string_view::npos;
+            path.ipv6 = target.find(':') != std::string_view::npos;
         return path;
     }
     for (std::string_view local : {"is directly connected", "unreachable", "blackhole"})
@@ -107,9 +109,9 @@ routesim::Protocol protocol_called(std::span<const ProtocolName> names, std::str
 }
 
 std::string_view trim(std::string_view text) {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 CaptureError unreadable(size_t line, std::string_view what, std::string_view text) {
@@ -119,24 +121,38 @@ CaptureError unreadable(size_t line, std::string_view what, std::string_view tex
     return {line, std::string(what) + ": \"" + shown + "\""};
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    for (size_t at = 0;;) {
-        const size_t end = text.find(separator, at);
-        pieces.push_back(trim(text.substr(at, end - at)));
-        if (end == std::string_view::npos) return pieces;
-        at = end + 1;
+Pieces::Pieces(std::string_view text, char separator) : text_(text), separator_(separator) {
+    if (separator_ == 0) {
+        while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+        done_ = at_ == text_.size();
     }
+}
+
+std::string_view Pieces::next() {
+    if (done_) return {};
+    const size_t start = at_;
+    if (separator_ == 0) {
+        while (at_ < text_.size() && !is_blank(text_[at_])) ++at_;
+        const std::string_view word = text_.substr(start, at_ - start);
+        while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+        done_ = at_ == text_.size();
+        return word;
+    }
+    const size_t end = text_.find(separator_, start);
+    done_ = end == std::string_view::npos;
+    at_ = done_ ? text_.size() : end + 1;
+    return trim(text_.substr(start, (done_ ? text_.size() : end) - start));
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> out;
+    for (Pieces pieces = Pieces::items(text, separator); !pieces.done();) out.push_back(pieces.next());
+    return out;
 }
 
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
-    for (size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
-         at = text.find_first_not_of(kBlanks, at)) {
-        const size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
-        out.push_back(text.substr(at, end - at));
-        at = end;
-    }
+    for (Pieces pieces = Pieces::words(text); !pieces.done();) out.push_back(pieces.next());
     return out;
 }
 
@@ -162,11 +178,11 @@ int class_length(routesim::Address address) {
 }
 
 std::optional<double> parse_age(std::string_view text) {
-    const std::vector<std::string_view> parts = words(text);
-    if (parts.empty()) return std::nullopt;
+    Pieces parts = Pieces::words(text);
+    if (parts.done()) return std::nullopt;
     double seconds = 0;
-    for (std::string_view part : parts) {
-        const std::optional<double> value = parse_age_word(part);
+    while (!parts.done()) {
+        const std::optional<double> value = parse_age_word(parts.next());
         if (!value) return std::nullopt;
         seconds += *value;
     }
@@ -186,8 +202,10 @@ std::optional<Preference> parse_preference(std::string_view text) {
 
 bool is_prompt(std::string_view trimmed) {
     if (trimmed.starts_with("show ")) return true;
-    const size_t mark = trimmed.find_first_of("#>");
-    if (mark == 0 || mark == std::string_view::npos || mark > trimmed.find_first_of(" \t")) return false;
+    size_t mark = 0;
+    while (mark < trimmed.size() && trimmed[mark] != '#' && trimmed[mark] != '>' && !is_blank(trimmed[mark]))
+        ++mark;
+    if (mark == 0 || mark == trimmed.size() || is_blank(trimmed[mark])) return false;
     // "B>  10.0.0.0/8 ...": a selected route's code, not a router's name.
     const std::string_view rest = trim(trimmed.substr(mark + 1));
     return rest.empty() || rest.starts_with("show ");
@@ -216,10 +234,13 @@ std::optional<Path> parse_path(std::string_view text) {
         if (!path.preference) return std::nullopt;
         text = trim(text.substr(close + 1));
     }
-    const std::vector<std::string_view> items = split(text, ',');
-    std::optional<Path> read = parse_path_target(items[0], path);
+    Pieces items = Pieces::items(text, ',');
+    const std::string_view first = items.next();
+    std::optional<Path> read = parse_path_target(first, path);
     if (!read) return std::nullopt;
-    for (std::string_view item : items) {
+    read->backup = first.ends_with("(!)");
+    while (!items.done()) {
+        const std::string_view item = items.next();
         if (item.ends_with("(!)")) read->backup = true;
         if (!read->age) read->age = parse_age(item);
     }
@@ -248,21 +269,32 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
-void TableBuilder::add(routesim::Route route) {
-    const auto [it, inserted] = routes_.try_emplace(route.prefix, route);
-    if (inserted) return;
-    routesim::Route& kept = it->second;
-    if (route.distance < kept.distance) {
-        kept = std::move(route);
-    } else if (route.distance == kept.distance && route.protocol == kept.protocol) {
-        for (const routesim::NextHop& hop : route.next_hops) routesim::add_next_hop(kept, hop);
-    }
-}
+void TableBuilder::add(routesim::Route route) { routes_.push_back(std::move(route)); }
 
-std::vector<routesim::Route> TableBuilder::routes() const {
+std::vector<routesim::Route> TableBuilder::take() {
+    // Sorting once beats keeping a tree of millions of routes in order;
+    // stable, so that of one prefix's entries the first listed comes first.
+    // Routers mostly print their tables in order already.
+    const auto by_prefix = [](const routesim::Route& a, const routesim::Route& b) {
+        return a.prefix < b.prefix;
+    };
+    if (!std::is_sorted(routes_.begin(), routes_.end(), by_prefix))
+        std::stable_sort(routes_.begin(), routes_.end(), by_prefix);
     std::vector<routesim::Route> out;
     out.reserve(routes_.size());
-    for (const auto& [prefix, route] : routes_) out.push_back(route);
+    for (routesim::Route& route : routes_) {
+        if (out.empty() || out.back().prefix != route.prefix) {
+            out.push_back(std::move(route));
+            continue;
+        }
+        routesim::Route& kept = out.back();
+        if (route.distance < kept.distance) {
+            kept = std::move(route);
+        } else if (route.distance == kept.distance && route.protocol == kept.protocol) {
+            for (const routesim::NextHop& hop : route.next_hops) routesim::add_next_hop(kept, hop);
+        }
+    }
+    routes_.clear();
     return out;
 }
 
@@ -284,10 +316,10 @@ CaptureError TableChoice::missing() const {
     return {0, reason};
 }
 
-CaptureResult finish(const TableChoice& choice, const char* format, const TableBuilder& builder,
+CaptureResult finish(const TableChoice& choice, const char* format, TableBuilder& builder,
                      std::vector<SkippedLine> skipped) {
     if (!choice.found()) return choice.missing();
-    return Capture{format, choice.tables(), choice.read(), builder.routes(), std::move(skipped)};
+    return Capture{format, choice.tables(), choice.read(), builder.take(), std::move(skipped)};
 }
 
 } // namespace routeimport

@@ -2,7 +2,6 @@
 // line is passed over, and the table a reader fills.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,11 +39,32 @@ struct ProtocolName {
 routesim::Protocol protocol_called(std::span<const ProtocolName> names, std::string_view name);
 
 std::string_view trim(std::string_view text);
+
 // A refusal of line: what it is not, and its text (cut when long).
 CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
-// Splits at every separator, each piece trimmed.
+
+// The pieces of a text one after another, without copying: words (split at
+// runs of blanks), or items (split at every separator, each trimmed).
+class Pieces {
+public:
+    static Pieces words(std::string_view text) { return Pieces(text, 0); }
+    static Pieces items(std::string_view text, char separator) { return Pieces(text, separator); }
+
+    bool done() const { return done_; }
+    // The next piece; empty when done.
+    std::string_view next();
+
+private:
+    Pieces(std::string_view text, char separator);
+
+    std::string_view text_;
+    size_t at_ = 0;
+    char separator_;
+    bool done_ = false;
+};
+
+// Every piece at once, for short texts.
 std::vector<std::string_view> split(std::string_view text, char separator);
-// Splits at runs of blanks.
 std::vector<std::string_view> words(std::string_view text);
 
 // "A.B.C.D/N"; nothing for anything else.
@@ -106,10 +126,11 @@ std::vector<std::string_view> lines_of(std::string_view text);
 class TableBuilder {
 public:
     void add(routesim::Route route);
-    std::vector<routesim::Route> routes() const;
+    // The table in prefix order; the builder is left empty.
+    std::vector<routesim::Route> take();
 
 private:
-    std::map<routesim::Prefix, routesim::Route> routes_;
+    std::vector<routesim::Route> routes_; // as added
 };
 
 // Which of a capture's tables a reader keeps, and the tables it saw.
@@ -138,7 +159,7 @@ private:
 
 // A reader's result: its routes, or the refusal when the table asked for
 // was not in the capture.
-CaptureResult finish(const TableChoice& choice, const char* format, const TableBuilder& builder,
+CaptureResult finish(const TableChoice& choice, const char* format, TableBuilder& builder,
                      std::vector<SkippedLine> skipped);
 
 } // namespace routeimport

@@ -115,6 +115,11 @@ const Case kClassicCases[] = {
      "",
      {"0.0.0.0/0 static -1 1/0 1.1.1.1"},
      {"4 in another table", "7 in another table"}},
+    {"a capture saved with a byte order mark and line ends of two characters",
+     "\xEF\xBB\xBFGateway of last resort is not set\r\n"
+     "\r\n"
+     "C        10.1.2.0/24 is directly connected, GigabitEthernet0/0\r\n",
+     "", {"10.1.2.0/24 direct -1 0/0 0.0.0.0"}, {"1 gateway of last resort"}},
     {"an empty table says so",
      "Routing Table: Empty\n"
      "% No matching routes found\n",

@@ -28,6 +28,8 @@ edge="top.lab.edge=$here/edge.txt" core="top.lab.core=$here/core.txt"
 expect 0 "top.lab.edge <- $here/edge.txt: layout classic; tables \"default\"; read \"default\"; routes written: 5" \
   -- import "$edge" "$core"
 cmp -s "$tmp/out.atv.xml" "$here/lab.atv.xml" || fail "the written file differs from lab.atv.xml"
+# ... and the analysis side reads it against the model without a complaint.
+expect 0 "0 error(s), 0 warning(s)" -- "$host" check "$here/lab.json" --routes "$tmp/out.atv.xml"
 expect 0 "5 lines skipped: in another table 2, legend 2, next hop not used 1" -- import "$edge" "$core"
 expect 0 "line 9: next hop not used" -- import "$core" --verbose
 expect 0 "read \"blue\"; routes written: 1" -- import --vrf blue "$core"
