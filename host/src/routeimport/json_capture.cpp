@@ -557,12 +557,24 @@ bool recognises_yang_rib(std::string_view text) {
     return key && local_name(*key) == "lib";
 }
 
+// The containers around a route, outermost first: an object's member by
+// its name without module (nullptr: the one member of a vrf that holds its
+// routing tables, whatever the module names it), or a list.
+struct YangStep {
+    bool object;
+    const char* member;
+};
+constexpr YangStep kYangRoutePath[] = {{true, "lib"},    {true, "vrf"},   {false, nullptr},
+                                       {true, nullptr},  {true, "ribs"},  {true, "rib"},
+                                       {false, nullptr}, {true, "route"}, {false, nullptr}};
+
 bool selects_yang_route(const Path& path, Json::value_t) {
-    constexpr std::string_view kKeys[] = {"lib", "vrf", "", "zebra", "ribs", "rib", "", "route", ""};
-    if (path.size() != std::size(kKeys)) return false;
-    for (size_t i = 0; i < path.size(); ++i)
-        if (path[i].object != !kKeys[i].empty() || (path[i].object && local_name(path[i].key) != kKeys[i]))
+    if (path.size() != std::size(kYangRoutePath)) return false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const YangStep& step = kYangRoutePath[i];
+        if (path[i].object != step.object || (step.member && local_name(path[i].key) != step.member))
             return false;
+    }
     return true;
 }
 

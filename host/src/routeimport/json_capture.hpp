@@ -16,9 +16,9 @@ extern const Layout kJsonPrefixEntries;
 // "metric", "vias": [{"nexthopAddr", "interface"}]}.
 extern const Layout kJsonVrfRoutes;
 
-// The YANG-modelled RIB: "lib" → "vrf"[] → "zebra" → "ribs" → "rib"[] →
-// "route"[] → "route-entry"[] → "nexthop-group" → "nexthop"[], presence
-// leaves written as [null].
+// The YANG-modelled RIB: "lib" → "vrf"[] → (the vrf's routing-table
+// manager) → "ribs" → "rib"[] → "route"[] → "route-entry"[] →
+// "nexthop-group" → "nexthop"[], presence leaves written as [null].
 extern const Layout kJsonYangRib;
 
 } // namespace routeimport

@@ -135,7 +135,7 @@ const ReadCase kReadCases[] = {
     "vrf": [
       {
         "name": "default",
-        "mod-zebra:zebra": {
+        "mod-rib:tables": {
           "ribs": {
             "rib": [
               {
@@ -226,7 +226,7 @@ const RefusalCase kRefusalCases[] = {
      "{\"vrfs\": {\"RED\": {\"routes\": {}}, \"BLUE\": {\"routes\": {\"10.0.0.0/8\": {}}}}}", "", 0,
      "no default table"},
     {"vrf_named_after_its_routes",
-     "{\"x:lib\": {\"vrf\": [{\"x:zebra\": {\"ribs\": {\"rib\": [{\"afi-safi-name\": \"ipv4-unicast\",\n"
+     "{\"x:lib\": {\"vrf\": [{\"x:tables\": {\"ribs\": {\"rib\": [{\"afi-safi-name\": \"ipv4-unicast\",\n"
      "\"route\": [{\"prefix\": \"10.0.0.0/8\"}]}]}}, \"name\": \"default\"}]}}",
      "", 2, "\"name\" is not given before the routes it holds"},
     // Nesting a hundred thousand deep inside an entry: refused at the
