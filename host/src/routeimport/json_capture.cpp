@@ -297,6 +297,8 @@ std::optional<Address> next_hop_address(const Json& hop, std::string_view key, s
     return routesim::parse_address(text);
 }
 
+constexpr const char* kDefaultTable = "default";
+
 // Address families as YANG names them.
 constexpr std::string_view kIpv4 = "ipv4-unicast";
 constexpr std::string_view kIpv6 = "ipv6-unicast";
@@ -320,7 +322,7 @@ public:
     }
     // A table starts (or starts again).
     void begin(const std::string& table) {
-        choice_.begin(table, table == "default");
+        choice_.begin(table, table == kDefaultTable);
         current_ = table;
     }
     void skip(size_t line, const char* reason) { skipped_.push_back({line, reason}); }
@@ -387,20 +389,32 @@ double age_of(const Json& entry, size_t line) {
     return parse_age(text_member(entry, "uptime", line)).value_or(-1.0);
 }
 
-// The first member name of the top-level object, as written (escapes
-// kept); nothing when the text does not start with an object's member.
-std::optional<std::string_view> first_key(std::string_view text) {
-    const auto skip_blanks = [&](size_t at) {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-        return at;
+// The first member name of the object starting at at (blanks before it
+// allowed), as written (escapes kept), and where after it the text goes
+// on; nothing when no object's member starts there.
+struct MemberKey {
+    std::string_view name;
+    size_t end;
+};
+
+std::optional<MemberKey> first_member(std::string_view text, size_t at = 0) {
+    const auto skip_blanks = [&](size_t from) {
+        while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from]))) ++from;
+        return from;
     };
-    size_t at = skip_blanks(0);
+    at = skip_blanks(at);
     if (at >= text.size() || text[at] != '{') return std::nullopt;
     at = skip_blanks(at + 1);
     if (at >= text.size() || text[at] != '"') return std::nullopt;
     const size_t end = text.find('"', at + 1);
     if (end == std::string_view::npos) return std::nullopt;
-    return text.substr(at + 1, end - at - 1);
+    return MemberKey{text.substr(at + 1, end - at - 1), end + 1};
+}
+
+std::optional<std::string_view> first_key(std::string_view text) {
+    const std::optional<MemberKey> key = first_member(text);
+    if (!key) return std::nullopt;
+    return key->name;
 }
 
 // A capture's JSON and the prompt lines around it: a capture of a session
@@ -459,19 +473,36 @@ bool looks_like_prefix(std::string_view key) {
            });
 }
 
-bool recognises_prefix_entries(std::string_view capture) {
-    const std::string_view text = without_leading_prompts(capture).text;
-    const std::optional<std::string_view> key = first_key(text);
-    if (key) return looks_like_prefix(*key);
-    // An empty table prints as an empty object.
-    const size_t open = text.find_first_not_of(" \t\r\n");
+// An empty object at at (blanks around it allowed).
+bool empty_object(std::string_view text, size_t at = 0) {
+    const size_t open = text.find_first_not_of(" \t\r\n", at);
     const size_t close = open == std::string_view::npos ? open : text.find_first_not_of(" \t\r\n", open + 1);
     return close != std::string_view::npos && text[open] == '{' && text[close] == '}';
 }
 
+// A table's prefixes and entries, or tables by name each holding its own
+// (all the VRFs printed at once); an empty table prints as an empty object.
+bool recognises_prefix_entries(std::string_view capture) {
+    const std::string_view text = without_leading_prompts(capture).text;
+    const std::optional<MemberKey> key = first_member(text);
+    if (!key) return empty_object(text);
+    if (looks_like_prefix(key->name)) return true;
+    const size_t colon = text.find_first_not_of(" \t\r\n", key->end);
+    if (colon == std::string_view::npos || text[colon] != ':') return false;
+    const std::optional<MemberKey> inner = first_member(text, colon + 1);
+    return inner ? looks_like_prefix(inner->name) : empty_object(text, colon + 1);
+}
+
+// Entries are the elements of a prefix's list, at the top or inside a
+// table's object (a member whose name is no prefix); anything else where a
+// list or a table should be is a unit too, and refused.
 bool selects_prefix_entry(const Path& path, Json::value_t kind) {
-    if (path.size() == 1) return path[0].object && kind != Json::value_t::array;
-    return path.size() == 2 && path[0].object && !path[1].object;
+    const bool list = kind == Json::value_t::array;
+    const bool table = kind == Json::value_t::object && !looks_like_prefix(path.empty() ? "" : path[0].key);
+    if (path.size() == 1) return path[0].object && !list && !table;
+    if (path.size() == 2 && path[0].object && path[1].object) return !list;
+    const size_t depth = path.size() == 3 && path[1].object ? 2 : 1;
+    return path.size() == depth + 1 && path[0].object && !path[depth].object;
 }
 
 struct PrefixEntry {
@@ -479,18 +510,28 @@ struct PrefixEntry {
     size_t line;
 };
 
+// A prefix's entries, and the table they are in where the capture names
+// it around them.
+struct PrefixGroup {
+    std::string prefix;
+    std::string table;
+    std::vector<PrefixEntry> entries;
+};
+
 // One prefix's entries: the selected one is read, or, where no entry says
-// whether it is selected, the installed one.
-void read_prefix_entries(const std::string& key, const std::vector<PrefixEntry>& entries, CaptureSink& sink) {
-    if (entries.empty()) return;
-    const std::optional<Prefix> prefix = prefix_key(key, entries.front().line);
-    const bool marked = std::any_of(entries.begin(), entries.end(), [](const PrefixEntry& e) {
+// whether it is selected, the installed one. An entry's "vrfName" names
+// its table, else the table around it, else the default one.
+void read_prefix_entries(const PrefixGroup& group, CaptureSink& sink) {
+    if (group.entries.empty()) return;
+    const std::optional<Prefix> prefix = prefix_key(group.prefix, group.entries.front().line);
+    const bool marked = std::any_of(group.entries.begin(), group.entries.end(), [](const PrefixEntry& e) {
         return e.entry.is_object() && e.entry.contains("selected");
     });
-    for (const auto& [unit, line] : entries) {
-        const Json& entry = object_unit(unit, "an entry of \"" + key + "\"", line);
+    for (const auto& [unit, line] : group.entries) {
+        const Json& entry = object_unit(unit, "an entry of \"" + group.prefix + "\"", line);
         const std::string vrf = text_member(entry, "vrfName", line);
-        if (!sink.enter(vrf.empty() ? "default" : vrf, family_of(prefix), line)) continue;
+        const std::string table = !vrf.empty() ? vrf : !group.table.empty() ? group.table : kDefaultTable;
+        if (!sink.enter(table, family_of(prefix), line)) continue;
         if (!flag(entry, marked ? "selected" : "installed")) {
             sink.skip(line, skip::kNotSelected);
             continue;
@@ -503,20 +544,22 @@ void read_prefix_entries(const std::string& key, const std::vector<PrefixEntry>&
 CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonPrefixEntries.name, options);
-        std::string key;
-        std::vector<PrefixEntry> entries;
+        PrefixGroup group;
+        bool any = false;
         stream_capture(text, sink, selects_prefix_entry, [&](const Path& path, Json& unit, size_t line) {
-            if (path.size() == 1) refuse(line, "the entries of \"" + path[0].key + "\" are not a list");
-            if (path[0].key != key) {
-                read_prefix_entries(key, entries, sink);
-                entries.clear();
-                key = path[0].key;
+            const Frame& holder = path.size() == 3 ? path[1] : path[0];
+            if (path.size() == 1 || (path.size() == 2 && path[1].object))
+                refuse(line, "the entries of \"" + path.back().key + "\" are not a list");
+            const std::string table = path.size() == 3 ? path[0].key : std::string();
+            if (!any || holder.key != group.prefix || table != group.table) {
+                read_prefix_entries(group, sink);
+                group = {holder.key, table, {}};
+                any = true;
             }
-            entries.push_back({std::move(unit), line});
+            group.entries.push_back({std::move(unit), line});
         });
-        read_prefix_entries(key, entries, sink);
-        // An empty table prints as an empty object.
-        if (key.empty()) sink.begin("default");
+        read_prefix_entries(group, sink);
+        if (!any) sink.begin(kDefaultTable);
         return std::move(sink).finish();
     });
 }
