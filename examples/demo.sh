@@ -4,8 +4,9 @@
 # models of older releases of the other converter families likewise; then
 # look-ups in the IP space of the campus model with routers and hosts, the
 # routing simulation of the enterprise example and the reachability
-# analysis window driven through `xeqhost ui` on its tables; last, how
-# to open the editor on the example in a web browser.
+# analysis window driven through `xeqhost ui` on its tables; routing tables
+# captured on routers imported, analysed and compared with the simulation;
+# last, how to open the editor on the example in a web browser.
 # Usage: examples/demo.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -93,6 +94,19 @@ echo "mod_dirs: $out/bgp-import" > "$out/prefs"
 "$host" --prefs "$out/prefs" call --plugin "$ploz" --export atg_select_probes --text scenario \
   --model "$out/bgp-import/peers.json" 2>/dev/null
 "$host" probes "$out/bgp-import/scenario.prb"
+
+captured="$here/captured"
+mkdir -p "$out/captured"
+cp "$captured/branches.json" "$out/captured/"
+echo "== routing tables captured on the routers of examples/captured, in three layouts, imported"
+"$host" import-routes --model "$out/captured/branches.json" --out "$out/captured/branches.atv.xml" \
+  top.wan.hq="$captured/hq.txt" top.wan.branch1="$captured/branch1.txt" top.wan.branch2="$captured/branch2.json"
+echo "== reachability (nbx) on the captured tables: who reaches branch2's LAN 10.2.0.0/24"
+"$host" reach --plugin "$nbx" --model "$out/captured/branches.json" --network 10.2.0.0/24
+echo "== the same model simulated, against the captures (taken while the branch1-branch2 link was down)"
+"$host" simulate "$captured/branches.json" --out "$out/captured/designed.atv.xml"
+"$host" diff-routes "$out/captured/designed.atv.xml" "$out/captured/branches.atv.xml" \
+  --model "$captured/branches.json" --network 10.2.0.0/24 || [ $? -eq 1 ]
 
 if [ -x "$here/gxr-demo.sh" ]; then
   "$here/gxr-demo.sh" "$build"

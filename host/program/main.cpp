@@ -83,6 +83,21 @@ const HostCommand kHostCommands[] = {
      "  --verbose    list every skipped line with its number and reason\n",
      "xeqhost import-routes --model host/src/routeimport/tests/captures/lab.json --out lab.atv.xml "
      "top.lab.edge=host/src/routeimport/tests/captures/edge.txt"},
+    {"diff-routes", xeqhost::run_diff_routes,
+     "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
+     "    compare two routing export files router by router and prefix by prefix:\n"
+     "    + a route gained, - lost, ~ changed (protocol, metric, next hops); what a\n"
+     "    simulation and a capture write differently is not compared: insert times,\n"
+     "    a process one file does not give (-1), the next hops of two directly\n"
+     "    connected routes; the order of routers and routes does not matter;\n"
+     "    exit status 0 when the routes agree, 1 when they differ, 2 when a file\n"
+     "    cannot be read or is damaged (with the line)\n"
+     "  --network A.B.C.D/N  also how each router reaches that network in each file\n"
+     "                       (the longest route holding all of it, as the analysis\n"
+     "                       looks it up) and which routers gained or lost it\n"
+     "  --model MODEL.json   also name the model's routers that a file lacks\n",
+     "xeqhost diff-routes host/src/routeimport/tests/exports/before.atv.xml "
+     "host/src/routeimport/tests/exports/after.atv.xml --network 10.2.0.0/25"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...] [--labels hover|all]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n"

@@ -1,8 +1,9 @@
 // libFuzzer target: the reader of captured routing tables on arbitrary
 // text. Whatever the text, it returns (no crash, no hang), and what it
 // returns holds together: a refusal names a line of the text; a capture
-// has one route per prefix in prefix order, each with a next hop, and
-// names only lines of the text as skipped. Build and run with run_fuzz.sh
+// has one route per prefix in prefix order, its next hops in ascending
+// order without one twice (a route may have none: some JSON forms leave
+// them out), and names only lines of the text as skipped. Build and run with run_fuzz.sh
 // beside this file.
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,8 @@ void check(const routeimport::CaptureResult& result, size_t lines) {
     for (size_t i = 0; i < capture.routes.size(); ++i) {
         const routesim::Route& route = capture.routes[i];
         require(route.prefix == routesim::Prefix::of(route.prefix.address, route.prefix.length));
-        require(!route.next_hops.empty());
+        for (size_t h = 1; h < route.next_hops.size(); ++h)
+            require(route.next_hops[h - 1].address < route.next_hops[h].address);
         require(i == 0 || capture.routes[i - 1].prefix < route.prefix);
     }
     for (const routeimport::SkippedLine& line : capture.skipped)

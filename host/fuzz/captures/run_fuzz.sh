@@ -15,4 +15,5 @@ root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" capture_fuzz "$seconds" "$work" "$here/regressions" txt "$here"/seeds/* -- \
   -I"$root/host/src/routeimport" -I"$root/host/src/routesim" -I"$root/host/include" -I"$root/host/src/xeqed" \
   "$here/capture_fuzz.cpp" "$root"/host/src/routeimport/*.cpp "$root/host/src/routesim/prefix.cpp" \
-  "$root/host/src/routesim/routing_table.cpp"
+  "$root/host/src/routesim/routing_table.cpp" \
+  $(pkg-config --cflags --libs libxml-2.0) # the library's export-file reader

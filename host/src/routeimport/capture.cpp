@@ -1,5 +1,6 @@
 #include "capture.hpp"
 
+#include "json_capture.hpp"
 #include "layouts.hpp"
 
 namespace routeimport {
@@ -9,7 +10,8 @@ namespace {
 // Tried in order: the first layout that recognises a text reads it, so a
 // layout whose marks another's text may hold comes after that one.
 const Layout* const kLayouts[] = {
-    &kViaLinesLayout, &kTableBlocksLayout, &kSelectedMarksLayout, &kVrfBlocksLayout, &kClassicLayout,
+    &kJsonPrefixEntries, &kJsonVrfRoutes,       &kJsonYangRib,     &kViaLinesLayout,
+    &kTableBlocksLayout, &kSelectedMarksLayout, &kVrfBlocksLayout, &kClassicLayout,
 };
 
 std::string expected_layouts() {

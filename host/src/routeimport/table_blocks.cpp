@@ -75,7 +75,11 @@ std::optional<Entry> parse_entry(std::string_view text, const routesim::Prefix& 
     if (marks.find_first_not_of("*+- ") != std::string_view::npos) return std::nullopt;
     const std::vector<std::string_view> fields = split(text.substr(open + 1, close - open - 1), '/');
     if (fields.size() < 2) return std::nullopt;
-    const std::optional<Preference> preference = parse_preference("[" + std::string(fields[1]) + "/0]");
+    // Appended, not "[" + ...: GCC 12 at -O3 warns falsely of overlapping
+    // copies in that concatenation (-Wrestrict).
+    std::string bracketed = "[";
+    bracketed.append(fields[1]).append("/0]");
+    const std::optional<Preference> preference = parse_preference(bracketed);
     if (!preference) return std::nullopt;
     Entry entry;
     entry.active = marks.find_first_of("*+") != std::string_view::npos;

@@ -26,6 +26,8 @@ inline constexpr const char* kNextHopNotUsed = "next hop not used";
 inline constexpr const char* kBackup = "backup path";
 inline constexpr const char* kIpv6NextHop = "IPv6 next hop";
 inline constexpr const char* kAttribute = "route attribute";
+inline constexpr const char* kNotInstalled = "selected route without installed next hop";
+inline constexpr const char* kNoEntry = "prefix without an entry";
 } // namespace skip
 
 // A protocol as a layout names it.
