@@ -17,6 +17,7 @@
 #include "check.hpp"
 #include "commands.hpp"
 #include "edit_distance.hpp"
+#include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
@@ -29,10 +30,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using routesim::Address;
 using routesim::Prefix;
-
-struct ModelCloser {
-    void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
-};
 
 // One address of an interface, where it was written.
 struct AddressAt {
@@ -453,10 +450,7 @@ int run_check(const Args& args) {
         if (option != "routes" && option != "plugin")
             throw HostError("check has no option --" + option + " (it takes --routes, --plugin)");
     const AttributeCatalogue catalogue(plugin_reads(args));
-    char error[1024] = "";
-    const std::unique_ptr<XeqS_Model, ModelCloser> model(
-        Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
-    if (!model) throw HostError(error);
+    const OpenModel model(args.words[0]);
     ModelCheck check(model.get(), catalogue);
     const Json text = Json::parse(Xeq_Host_Model_Text_Get(model.get()));
     for (const Json& object : text["objects"]) check.object(object);

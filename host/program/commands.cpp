@@ -12,35 +12,12 @@
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
+#include "open_model.hpp"
 #include "session.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
 namespace {
-
-// A model open for the length of a command, closed (client states
-// destroyed) on every exit.
-class OpenModel {
-public:
-    explicit OpenModel(const std::string& path) {
-        char error[1024] = "";
-        handle_ = Xeq_Host_Model_Load(path.c_str(), error, sizeof error);
-        if (!handle_) throw HostError(error);
-    }
-    ~OpenModel() { Xeq_Host_Model_Close(handle_); }
-    OpenModel(const OpenModel&) = delete;
-    OpenModel& operator=(const OpenModel&) = delete;
-
-    XeqT_Model_Handle get() const { return handle_; }
-
-    void save(const std::string& path) const {
-        char error[1024] = "";
-        if (!Xeq_Host_Model_Save(handle_, path.c_str(), error, sizeof error)) throw HostError(error);
-    }
-
-private:
-    XeqT_Model_Handle handle_;
-};
 
 using TwoObjectConverter = int (*)(XeqT_Obj_Handle converted, XeqT_Obj_Handle old);
 using SingleObjectConverter = int (*)(XeqT_Obj_Handle obj);

@@ -12,6 +12,7 @@
 
 #include "commands.hpp"
 #include "export_reader.hpp"
+#include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
 #include "text.hpp"
@@ -30,10 +31,6 @@ using Routes = std::map<Prefix, Route>;
 std::string counted(size_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
-
-struct ModelCloser {
-    void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
-};
 
 ExportedTables read_tables(const std::string& path) {
     auto result = routeimport::read_export_file(path);
@@ -223,10 +220,7 @@ void print_network(const Side& before, const Side& after, const Prefix& network)
 // Routers of the model that a file lacks: a capture not taken, a router
 // the simulation left out.
 void print_missing_routers(const std::string& model_path, const Side& before, const Side& after) {
-    char error[1024] = "";
-    const std::unique_ptr<XeqS_Model, ModelCloser> model(
-        Xeq_Host_Model_Load(model_path.c_str(), error, sizeof error));
-    if (!model) throw HostError(error);
+    const OpenModel model(model_path);
     routesim::Warnings warnings;
     const routesim::Network network =
         routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);

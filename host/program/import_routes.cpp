@@ -15,16 +15,13 @@
 #include "capture.hpp"
 #include "commands.hpp"
 #include "edit_distance.hpp"
+#include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
 namespace {
-
-struct ModelCloser {
-    void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
-};
 
 // One NODE=CAPTURE word, read.
 struct Import {
@@ -128,10 +125,7 @@ int run_import_routes(const Args& args) {
     const std::string& model_path = args.required("model");
     const std::string& out = args.required("out");
     if (args.words.empty()) throw HostError("import-routes takes one NODE=CAPTURE or more");
-    char error[1024] = "";
-    const std::unique_ptr<XeqS_Model, ModelCloser> model(
-        Xeq_Host_Model_Load(model_path.c_str(), error, sizeof error));
-    if (!model) throw HostError(error);
+    const OpenModel model(model_path);
     routesim::Warnings warnings;
     const routesim::Network network =
         routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.hpp"
+#include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
 #include "simulation_run.hpp"
@@ -16,10 +17,6 @@
 
 namespace xeqhost {
 namespace {
-
-struct ModelCloser {
-    void operator()(XeqS_Model* model) const { Xeq_Host_Model_Close(model); }
-};
 
 // A bar on standard error when it is a terminal; nothing otherwise.
 routesim::Progress terminal_progress() {
@@ -44,10 +41,7 @@ void print_summary(const routesim::Result& result) {
 
 int run_simulate(const Args& args) {
     if (args.words.size() != 1) throw HostError("simulate takes one model file");
-    char error[1024] = "";
-    const std::unique_ptr<XeqS_Model, ModelCloser> model(
-        Xeq_Host_Model_Load(args.words[0].c_str(), error, sizeof error));
-    if (!model) throw HostError(error);
+    const OpenModel model(args.words[0]);
     const routesim::Progress progress = terminal_progress();
     const routesim::Result result = routesim::simulate(model.get(), {}, progress);
     if (progress) std::fputc('\n', stderr);
