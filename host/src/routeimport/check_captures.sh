@@ -9,16 +9,17 @@ xeqhost=$1 model=$2 node=$3 folder=$4
 out=$(mktemp -d) || exit 2
 trap 'rm -rf "$out"' EXIT
 
-# The tables a capture holds, as the import reports them.
+# The tables a capture holds, as the import reports them, one a line (a
+# table's name may hold blanks).
 tables() {
     "$xeqhost" import-routes --model "$model" --out "$out/probe.atv.xml" --vrf '?' "$node=$1" 2>&1 |
-        sed -n 's/.*tables found: //p' | tr -d '"'
+        sed -n 's/.*tables found: //p' | grep -o '"[^"]*"' | tr -d '"'
 }
 
 printf '%-40s %-14s %7s %9s  %s\n' file table routes "next hops" "skipped lines by reason"
 for capture in "$folder"/*; do
     case $capture in *.md) continue ;; esac
-    for table in $(tables "$capture"); do
+    tables "$capture" | while IFS= read -r table; do
         if report=$("$xeqhost" import-routes --model "$model" --out "$out/t.atv.xml" --vrf "$table" \
             "$node=$capture" 2>&1); then
             routes=$(grep -c '^<IpRteEntry' "$out/t.atv.xml")
