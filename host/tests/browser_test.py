@@ -350,10 +350,13 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: page.paths().get(shortcut) == ("top.hq.hq_core1", "top.isp.isp_edge"), "the shortcut path")
         self.assertEqual(page.marks().get("top.branch2.br2_gw"), "S")
         page.close("ra/reach_report")
+        before = page.dialog("ra/find_network").location
         page.move("ra/find_network", 880, 300)
+        dropped = page.dialog("ra/find_network").location
+        self.assertEqual(dropped, {"x": before["x"] + 880, "y": before["y"] + 300})
         # Drawn anew from the server's state: the window is where it was dropped.
         self.driver.refresh()
-        page.until(lambda: page.dialog("ra/find_network").value_of_css_property("left") == "1000px", "the dialog moved")
+        page.until(lambda: page.dialog("ra/find_network").location == dropped, "the dialog where it was dropped")
 
         label = self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path[data-object="{shortcut}"] text')
         ActionChains(self.driver).context_click(label).perform()
