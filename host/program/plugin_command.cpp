@@ -176,8 +176,10 @@ std::string padded(const std::string& text, int width) {
 void print_line(const std::vector<CommandColumn>& columns, const std::vector<std::string>& cells,
                 const std::string& note) {
     std::string line;
-    for (size_t c = 0; c < columns.size(); ++c)
-        line += (c ? " " : "") + padded(c < cells.size() ? cells[c] : "", columns[c].width);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (c) line += ' ';
+        line += padded(c < cells.size() ? cells[c] : "", columns[c].width);
+    }
     std::printf("%s%s\n", line.c_str(), note.c_str());
 }
 

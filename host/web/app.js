@@ -71,12 +71,12 @@ function render(state) {
   if (state.unchanged) return;
   $("model-path").textContent = state.model;
   const redrawn = state.picture !== undefined;
+  renderMenu(state.menu);
   if (redrawn) {
     $("picture").innerHTML = state.picture;
     if (!seen.picture && overflows()) fit();
     seen.picture = state.picture_hash;
   }
-  renderMenu(state.menu);
   const opened = renderWindows(state.windows);
   renderPopup(state.popup);
   followZoom(state.zoom);
@@ -243,11 +243,13 @@ function tableElement(t) {
 // ---- windows in the view ------------------------------------------------------------
 const placing = { acted: null }; // the window whose act was answered last
 
-// A window's place cut to the part of the page below the header: its size
-// at most the view's, its whole title bar inside it.
+const titleHeight = 24; // the title bar above a window's controls, as style.css draws it
+
+// A window's box, title bar included, cut to the part of the page below the
+// header: its size at most the view's, all of it inside.
 function fitted(b) {
   const top = $("canvas").offsetTop;
-  const width = Math.min(b.width, innerWidth), height = Math.min(b.height, innerHeight - top);
+  const width = Math.min(b.width, innerWidth), height = Math.min(b.height + titleHeight, innerHeight - top);
   const clamp = (v, low, high) => Math.max(low, Math.min(v, high));
   return { x: clamp(b.x, 0, innerWidth - width), y: clamp(b.y, top, innerHeight - height), width, height };
 }
