@@ -48,18 +48,26 @@ constexpr int kRouters = 10000;
 constexpr int kColumns = 100;
 constexpr char kNetwork[] = "10.200.0.0/16";
 
-std::string link_address(int link, int end) {
-    return "10." + std::to_string(link / 250) + "." + std::to_string(link % 250) + "." + std::to_string(end);
+// prefix and the number (not "text" + std::to_string: g++ 12 warns of an
+// overlap there that cannot happen).
+std::string numbered(const char* prefix, int n) {
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
 }
 
-std::string router(int i) { return "top.net.r" + std::to_string(i); }
+std::string link_address(int link, int end) {
+    return numbered("10.", link / 250) + numbered(".", link % 250) + numbered(".", end);
+}
+
+std::string router(int i) { return numbered("top.net.r", i); }
 
 // Router i has "up" on link i and "down" on link i - 1 (the first router's
 // down lies on the last link's subnet, which no link joins).
 std::string model_json() {
     json objects = json::array({{{"name", "top.net"}, {"type", "subnet"}}});
     for (int i = 0; i < kRouters; ++i) {
-        const std::string r = "r" + std::to_string(i);
+        const std::string r = numbered("r", i);
         json interfaces = json::array(
             {{{"Name", r + "-up"}, {"Address", link_address(i, 1)}, {"Subnet Mask", "255.255.255.0"}},
              {{"Name", r + "-down"},
@@ -73,12 +81,11 @@ std::string model_json() {
                              {"IP Routing Parameters", {{{"Interface Information", interfaces}}}}}}});
     }
     for (int i = 0; i + 1 < kRouters; ++i)
-        objects.push_back(
-            {{"name", "top.net.l" + std::to_string(i)},
-             {"type", "link"},
-             {"ends",
-              {{{"node", router(i)}, {"interface", "r" + std::to_string(i) + "-up"}},
-               {{"node", router(i + 1)}, {"interface", "r" + std::to_string(i + 1) + "-down"}}}}});
+        objects.push_back({{"name", numbered("top.net.l", i)},
+                           {"type", "link"},
+                           {"ends",
+                            {{{"node", router(i)}, {"interface", numbered("r", i) + "-up"}},
+                             {{"node", router(i + 1)}, {"interface", numbered("r", i + 1) + "-down"}}}}});
     return json{{"format", "xeq-model"}, {"version", 1}, {"name", "serve"}, {"objects", objects}}.dump(1);
 }
 

@@ -74,6 +74,9 @@ struct Obj {
         std::string interface;
     };
     std::vector<LinkEnd> ends;
+    // Nodes: the links with an end here, so that finding a node's links
+    // walks those alone rather than every link of the model.
+    std::vector<Obj*> links;
     // Paths: the objects the path runs through, in order (nodes and links).
     std::vector<XeqT_Obj_Handle> route;
 
