@@ -734,12 +734,17 @@ private:
     bool process_and_close_socket(int sock) override {
         BoundedStream stream(sock, limits_, stopping_);
         bool closed = false;
-        const bool served = process_request(stream, true, closed, nullptr);
+        const bool served = process_request(stream, true, closed, &send_uncompressed);
         if (stream.failure() != 0 && !stream.wrote()) refuse(sock, stream.failure());
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return served;
     }
+
+    // Replies go out as they are: the library would compress a large state
+    // with brotli's slowest setting, minutes for the picture of 10,000
+    // routers, while the page waits and the poll after it queues.
+    static void send_uncompressed(httplib::Request& req) { req.headers.erase("Accept-Encoding"); }
 
     // Says why, if the peer takes it at once: its time may be up already.
     static void refuse(int sock, int status) {

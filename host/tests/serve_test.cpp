@@ -566,6 +566,18 @@ TEST(ServeHeaders, ThePageRunsOnlyItsOwnFilesUnframedAndSendsNoReferrer) {
         EXPECT_NE(page.head.find(header), std::string::npos) << header << "\n" << page.head;
 }
 
+// Browsers accept brotli, which the library applies at its slowest
+// setting: minutes for the state of a large model, the page waiting.
+TEST(ServeHeaders, RepliesGoOutUncompressedWhateverThePageAccepts) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    for (const char* target : {"/api/state", "/app.js", "/"}) {
+        const Response reply = server.get(target, "Accept-Encoding: gzip, deflate, br\r\n");
+        EXPECT_EQ(reply.status, 200) << target;
+        EXPECT_EQ(reply.head.find("Content-Encoding"), std::string::npos) << target << "\n" << reply.head;
+    }
+}
+
 TEST(ServeHeaders, HostAndOriginMustNameTheAddressServed) {
     Folder folder;
     Server server(folder.path, model_in(folder.path));

@@ -498,4 +498,12 @@ function setUpCanvas() {
 
 setUpCanvas();
 refresh();
-setInterval(() => { if (document.visibilityState === "visible") refresh(); }, 1000);
+// A poll waits for the one before it: on a large model a state can take
+// longer than the period to arrive and draw, and polls piling up would
+// each bring it again.
+let polling = false;
+setInterval(() => {
+  if (document.visibilityState !== "visible" || polling) return;
+  polling = true;
+  refresh().finally(() => { polling = false; });
+}, 1000);
