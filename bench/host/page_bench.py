@@ -2,7 +2,7 @@
 """The editor's page in headless Chromium at 1366x768 on the model of
 10,000 routers that host_serve_bench writes: the page's idle poll, and
 Display Reachability with next hops from the press of Display until the
-10,000 paths and the report's 10,000 rows are on the page and painted.
+10,000 paths and the report of 10,000 rows are on the page and painted.
 Each display follows a Clear, so that the picture is drawn anew each time.
 
 usage: page_bench.py XEQHOST HOST_SERVE_BENCH [ROUNDS]
@@ -64,23 +64,25 @@ def idle(driver):
     until(driver, lambda: not driver.find_element(By.ID, "busy").is_displayed())
 
 
-# Presses a button and resolves, once the page shows what done() asks for,
-# with the milliseconds from the press to the first frame painted after.
+# Presses a button and resolves, once the page shows as many of each
+# selector's elements as asked (the page's policy runs no code made from
+# text, so the condition is data), with the milliseconds from the press to
+# the first frame painted after.
 TIMED_PRESS = """
-const [dialog, name, done, resolve] = arguments;
+const [dialog, name, counts, resolve] = arguments;
 const button = document.querySelector(`section.dialog[data-name="${dialog}"] .control[data-name="${name}"] button`);
 const start = performance.now();
 button.click();
+const shown = () => counts.every(([css, n]) => document.querySelectorAll(css).length === n);
 const check = () => {
-  if (!new Function(done)() || !document.getElementById("busy").hidden) return requestAnimationFrame(check);
+  if (!shown() || !document.getElementById("busy").hidden) return requestAnimationFrame(check);
   requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
 };
 requestAnimationFrame(check);
 """
 
-SHOWN = f"""return document.querySelectorAll('#picture g.path').length === {ROUTERS}
-  && document.querySelectorAll('section.dialog[data-name="ra/reach_report"] tbody tr').length === {ROUTERS};"""
-CLEARED = "return document.querySelectorAll('#picture g.path').length === 0;"
+SHOWN = [["#picture g.path", ROUTERS], [f'section.dialog[data-name="ra/reach_report"] table[data-rows="{ROUTERS}"]', 1]]
+CLEARED = [["#picture g.path", 0]]
 
 # The page's own poll, timed from the call to its end: ask, read, draw.
 TIMED_POLL = """
@@ -115,10 +117,11 @@ def main():
         for _ in range(rounds):
             driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btn_clear", CLEARED)
             displays.append(driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btk_display", SHOWN))
+        time.sleep(5)  # the last display's frames painted and its windows placed
         polls = [driver.execute_async_script(TIMED_POLL) for _ in range(50)]
         print(f"Display Reachability with next hops, press to painted: median {statistics.median(displays):.0f} ms"
               f" (of {', '.join(f'{d:.0f}' for d in displays)})")
-        print(f"idle poll in the page: median {statistics.median(polls):.2f} ms, most {max(polls):.2f} ms"
+        print(f"idle poll in the page, settled: median {statistics.median(polls):.2f} ms, most {max(polls):.2f} ms"
               f" ({len(polls)} polls)")
     finally:
         driver.quit()

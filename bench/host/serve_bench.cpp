@@ -193,18 +193,24 @@ public:
     const fs::path& dir() const { return dir_; }
 
     // The press and the poll after it; the size of that poll's reply.
-    size_t display() {
-        server_.act({{"act", "press"}, {"dialog", page_}, {"control", "btk_display"}});
+    size_t display() { return press("btk_display"); }
+    size_t clear() { return press("btn_clear"); }
+
+private:
+    size_t press(const char* button) {
+        server_.act({{"act", "press"}, {"dialog", page_}, {"control", button}});
         const std::string body =
             server_.get("/api/state?events=" + count() + "&picture=" + seen_.value("picture_hash", "") +
                         "&version=" + seen_["version"].get<std::string>());
         const json next = json::parse(body);
-        if (next.contains("unchanged")) fail("the display changed nothing");
+        if (next.contains("unchanged")) fail(std::string(button) + " changed nothing");
         seen_["version"] = next["version"];
         seen_["picture_hash"] = next["picture_hash"];
         seen_["event_count"] = next["event_count"];
         return body.size();
     }
+
+public:
     std::string idle_poll() {
         return server_.get("/api/state?events=" + count() +
                            "&picture=" + seen_["picture_hash"].get<std::string>() +
@@ -247,10 +253,17 @@ void BM_IdlePoll(benchmark::State& state) {
     state.counters["reply_bytes"] = static_cast<double>(bytes);
 }
 
+// Each display follows a Clear (not timed), so that the picture is drawn
+// and sent anew each time.
 void BM_DisplayReachability(benchmark::State& state) {
     Bench& b = bench();
     size_t bytes = 0;
-    for (auto _ : state) bytes = b.display();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.clear();
+        state.ResumeTiming();
+        bytes = b.display();
+    }
     state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
 }
 

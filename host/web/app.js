@@ -128,9 +128,12 @@ function renderWindows(windows) {
   const opened = [];
   for (const w of windows.filter((w) => w.kind === "dialog" && w.visible)) {
     live.add(w.id);
-    const key = JSON.stringify(w);
+    const key = JSON.stringify({ ...w, bounds: null }); // a window moved is placed anew, not drawn anew
     const old = seen.windows.get(w.id);
-    if (old && old.key === key) continue;
+    if (old && old.key === key) {
+      old.w = w;
+      continue;
+    }
     const node = dialogElement(w);
     if (old) {
       const focused = old.node.contains(document.activeElement) && document.activeElement.closest(".control");
@@ -227,17 +230,47 @@ function controlElement(w, c) {
   const node = element("div", { className: `control ${c.kind}` }, parts);
   node.dataset.name = c.name;
   place(node, c.at);
+  if (c.kind === "table") drawRowsInView(node, c.table, c.at.height);
   return node;
 }
 
+// The rows are written as markup and parsed at once: a report of 10,000
+// routers built cell by cell took a second. The page's policy refuses
+// style attributes in markup, so the few highlighted rows get theirs after.
 function tableElement(t) {
-  const cells = (tag, values) => values.map((v) => element(tag, { textContent: v }));
-  const rows = t.rows.map((r, i) => {
-    const row = element("tr", {}, cells("td", r));
-    if (t.backgrounds[i]) { row.style.background = t.backgrounds[i]; row.className = "highlighted"; }
-    return row;
-  });
-  return element("table", {}, [element("thead", {}, [element("tr", {}, cells("th", t.header))]), element("tbody", {}, rows)]);
+  const table = element("table");
+  table.innerHTML = `<thead>${rowsMarkup("th", [t.header])}</thead><tbody></tbody>`;
+  table.dataset.rows = t.rows.length;
+  return table;
+}
+
+function rowsMarkup(tag, rows, highlighted = () => false) {
+  const escaped = (v) => String(v).replace(/[&<>]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;" })[c]);
+  return rows.map((r, i) => `<tr${highlighted(i) ? ' class="highlighted"' : ""}>${
+    r.map((v) => `<${tag}>${escaped(v)}</${tag}>`).join("")}</tr>`).join("");
+}
+
+// A long table has only the rows in its view and a screenful either side
+// drawn, between spacers of the height of the rest: laying out 10,000 rows
+// took the browser seconds. Rows are of one height (style.css).
+const rowHeight = 19, drawnAround = 40;
+
+function drawRowsInView(box, t, height) {
+  const tbody = box.querySelector("tbody");
+  const draw = () => {
+    const all = t.rows.length <= 4 * drawnAround;
+    const first = all ? 0 : Math.max(0, Math.floor(box.scrollTop / rowHeight) - drawnAround);
+    const last = all ? t.rows.length : Math.min(t.rows.length, first + Math.ceil((box.clientHeight || height) / rowHeight) + 2 * drawnAround);
+    const parsed = element("tbody");
+    parsed.innerHTML = rowsMarkup("td", t.rows.slice(first, last), (i) => t.backgrounds[first + i]);
+    [...parsed.rows].forEach((row, i) => { if (t.backgrounds[first + i]) row.style.background = t.backgrounds[first + i]; });
+    const above = element("tr", { className: "spacer" }), below = element("tr", { className: "spacer" });
+    above.style.height = `${first * rowHeight}px`;
+    below.style.height = `${(t.rows.length - last) * rowHeight}px`;
+    tbody.replaceChildren(...(first ? [above] : []), ...parsed.rows, ...(last < t.rows.length ? [below] : []));
+  };
+  draw();
+  box.addEventListener("scroll", draw, { passive: true });
 }
 
 // ---- windows in the view ------------------------------------------------------------
