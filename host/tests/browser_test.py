@@ -49,7 +49,7 @@ class Server:
     """`xeqhost serve` on a copy of an example, stopped on exit."""
 
     def __init__(self, example, model, workdir, positions=None):
-        self.dir = os.path.join(workdir, example)
+        self.dir = os.path.join(workdir, os.path.basename(example))
         shutil.copytree(os.path.join(EXAMPLES, example), self.dir)
         if positions:
             place(os.path.join(self.dir, model), positions)
@@ -77,6 +77,33 @@ class Server:
             self.process.terminate()
         self.process.communicate(timeout=WAIT)
         return self.process.returncode
+
+
+def write_chain(folder, routers):
+    """A model of routers each linked to the next on a grid, each with a
+    route to 10.200.0.0/16 over its link: chain.json and its routing
+    tables. Returns the folder."""
+    os.makedirs(folder)
+    address = lambda link, end: f"10.{link // 250}.{link % 250}.{end}"
+    objects = [{"name": "top.net", "type": "subnet"}]
+    tables = []
+    for i in range(routers):
+        interfaces = [{"Name": f"r{i}-up", "Address": address(i, 1), "Subnet Mask": "255.255.255.0"},
+                      {"Name": f"r{i}-down", "Address": address((i - 1) % routers, 2), "Subnet Mask": "255.255.255.0"}]
+        objects.append({"name": f"top.net.r{i}", "type": "node", "position": [60 + 100 * (i % 20), 60 + 100 * (i // 20)],
+                        "attributes": {"model": "ip_router",
+                                       "IP Routing Parameters": [{"Interface Information": interfaces}]}})
+        tables.append(f'<IpNode hname="top.net.r{i}"><IpConfig gateway="false" cloud="false"/><IpRteTable>'
+                      f'<IpRteEntry addr="10.200.0.0" mask="255.255.0.0" prot="ospf" process="1">'
+                      f'<IpNextHop addr="{address(i, 2)}" metric="{routers - i}" time="1"/></IpRteEntry>'
+                      f'</IpRteTable></IpNode>')
+    objects += [{"name": f"top.net.l{i}", "type": "link", "ends": [{"node": f"top.net.r{i}", "interface": f"r{i}-up"},
+                 {"node": f"top.net.r{i + 1}", "interface": f"r{i + 1}-down"}]} for i in range(routers - 1)]
+    with open(os.path.join(folder, "chain.json"), "w") as f:
+        json.dump({"format": "xeq-model", "version": 1, "name": "chain", "objects": objects}, f)
+    with open(os.path.join(folder, "chain.atv.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<NetData><IpNetwork>' + "".join(tables) + "</IpNetwork></NetData>\n")
+    return folder
 
 
 def place(model_file, positions):
@@ -445,6 +472,29 @@ class BrowserTest(unittest.TestCase):
         page.press("ra/reach_report", "btn_export")  # scrolled to within the window's body when it must be
         page.modal("chooser").find_element(By.XPATH, './/button[.="Cancel"]').click()
         page.no_modal()
+
+    # A long report draws only the rows in its view: scrolled anywhere, the
+    # rows in view are drawn, and its last row can be reached.
+    def test_a_long_report_shows_its_rows_wherever_it_is_scrolled(self):
+        server = self.serve(write_chain(os.path.join(self.workdir, "generated", "chain"), 400), "chain.json")
+        page = Page(self.driver, server.address)
+        self.display_reachability(page, "10.200.0.0/16")
+        table = 'section.dialog[data-name="ra/reach_report"] .control.table'
+        page.until(lambda: page.js(f"return document.querySelector('{table} table').dataset.rows") == "400",
+                   "the report of 400 routers")
+        seen = []
+        for fraction in (0, 0.5, 1):
+            seen.append(page.js(f"""const box = document.querySelector('{table}');
+                box.scrollTop = (box.scrollHeight - box.clientHeight) * arguments[0];
+                box.dispatchEvent(new Event('scroll'));
+                const r = box.getBoundingClientRect();
+                return [0.3, 0.6, 0.95].map((y) => document.elementFromPoint(r.left + 30, r.top + r.height * y))
+                  .map((e) => e && e.closest('td') ? e.closest('tr').cells[0].textContent : '');""", fraction))
+        for rows in seen:
+            self.assertTrue(all(name.startswith("top.net.r") for name in rows), seen)
+        self.assertEqual(len({name for rows in seen for name in rows}), 9, seen)
+        last = page.js(f"const rows = document.querySelectorAll('{table} tbody tr'); return rows[rows.length - 1].className")
+        self.assertNotEqual(last, "spacer", "scrolled to the end, the last row is drawn")
 
     def test_a_server_that_is_gone_is_said_so_with_a_reload_offered(self):
         server = self.serve("campus", "campus.json")
