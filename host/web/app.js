@@ -260,7 +260,8 @@ function drawRowsInView(box, t, height) {
   const draw = () => {
     const all = t.rows.length <= 4 * drawnAround;
     const first = all ? 0 : Math.max(0, Math.floor(box.scrollTop / rowHeight) - drawnAround);
-    const last = all ? t.rows.length : Math.min(t.rows.length, first + Math.ceil((box.clientHeight || height) / rowHeight) + 2 * drawnAround);
+    const inView = Math.ceil((box.clientHeight || height) / rowHeight);
+    const last = all ? t.rows.length : Math.min(t.rows.length, first + inView + 2 * drawnAround);
     const parsed = element("tbody");
     parsed.innerHTML = rowsMarkup("td", t.rows.slice(first, last), (i) => t.backgrounds[first + i]);
     [...parsed.rows].forEach((row, i) => { if (t.backgrounds[first + i]) row.style.background = t.backgrounds[first + i]; });
@@ -306,7 +307,8 @@ function placeWindows(opened, redrawn) {
     place(node, b);
     if (b.x !== w.bounds.x || b.y !== w.bounds.y) {
       const move = { act: "move", dialog: id, x: Math.round(b.x), y: Math.round(b.y) };
-      acting = acting.then(() => request("api/act", { method: "POST", body: JSON.stringify(move) })).catch(() => {}).then(refresh);
+      acting = acting.then(() => request("api/act", { method: "POST", body: JSON.stringify(move) }))
+        .catch(() => {}).then(refresh);
     }
   }
 }
