@@ -423,6 +423,8 @@ class BrowserTest(unittest.TestCase):
         svg, pc2 = "#picture svg", '#picture g.node[data-object="top.campus.east_pc2"]'
         page.until(lambda: page.inside(svg), "a picture larger than the view fitted when the page opens")
         self.assertLess(page.js("return view.scale"), 0.6)
+        name_shown = f"return getComputedStyle(document.querySelector('{pc2} > text')).display !== 'none'"
+        self.assertFalse(page.js(name_shown), "names too small to read are not drawn")
         canvas = self.driver.find_element(By.ID, "canvas")
         ActionChains(self.driver).move_to_element_with_offset(canvas, 650, 0).click_and_hold() \
             .move_by_offset(-1300, 0).release().perform()  # the picture panned out of the view
@@ -439,6 +441,7 @@ class BrowserTest(unittest.TestCase):
                    "east_pc2 found and selected")
         page.until(lambda: page.inside(pc2), "east_pc2 brought into view")
         self.assertEqual(page.js("return view.scale"), 1, "found at a scale where its name can be read")
+        self.assertTrue(page.js(name_shown))
         self.assertFalse(page.covered_by_a_window(pc2), "the Find Node window moved off the node it found")
         page.screenshot("campus-find-node-in-view.png")
 
