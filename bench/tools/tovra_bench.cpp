@@ -54,7 +54,10 @@ std::string route(int n, std::mt19937& random, const std::string& network) {
     if (random() % 2) put(rest, hop + 32 - 2, "100");
     put(rest, hop + 39, "0");
     std::string path = std::to_string(64512 + random() % 8);
-    for (int i = 2 + random() % 5; i > 0; --i) path += " " + std::to_string(random() % 65000 + 1);
+    for (int i = 2 + random() % 5; i > 0; --i) {
+        path += ' ';
+        path += std::to_string(random() % 65000 + 1);
+    }
     put(rest, hop + 41, path + (random() % 5 == 0 ? " ?" : " i"));
     return line + rest + "\n";
 }
@@ -67,7 +70,8 @@ struct Listings {
         const int layouts[] = {3, 4, 5, 6};
         for (int f = 0; f < kListings; ++f) {
             const int n = layouts[f % 4];
-            std::ofstream out(source / "listings" / ("r" + std::to_string(f) + ".txt"));
+            std::ofstream out(source / "listings" /
+                              std::string("r").append(std::to_string(f)).append(".txt"));
             out << (n > 3 ? " " : "") << "BGP table version is 9, local router ID is 10.0." << f << ".1\n\n";
             out << std::string(n, ' ') << "Network          Next Hop            Metric LocPrf Weight Path\n";
             for (int r = 0; r < kRoutesPerListing; ++r) {

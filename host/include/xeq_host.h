@@ -46,6 +46,10 @@ XEQ_API XeqT_Obj_Handle Xeq_Host_Model_Object_Get(XeqT_Model_Handle model, int i
 XEQ_API int Xeq_Host_Obj_Position_Get(XeqT_Obj_Handle obj, int* x, int* y);
 XEQ_API XeqT_Obj_Handle Xeq_Host_Link_End_Get(XeqT_Obj_Handle link, int end);
 XEQ_API int Xeq_Host_Obj_Selected_Get(XeqT_Obj_Handle obj);
+/* How often a plug-in zoomed the view (Xeq_Obj_Zoom_To), so that a face
+ * brings the target into view again when it is zoomed to twice; 0 for an
+ * invalid handle. */
+XEQ_API int Xeq_Host_Model_Zoom_Count_Get(XeqT_Model_Handle model);
 /* The ends of a placed demand. Returns 1, or 0 for an invalid handle or a
  * demand that was not placed. */
 XEQ_API int Xeq_Host_Demand_Ends_Get(XeqT_Obj_Handle demand, XeqT_Obj_Handle* source,

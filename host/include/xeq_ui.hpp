@@ -80,9 +80,12 @@ struct DialogView {
     bool blocked = false; // a caller waits in Xeq_Dbox_Block for it
     XeqT_Dbox_Bounds bounds{};
     std::vector<ControlView> controls; // dialogs
-    std::vector<std::string> lines;    // prompts
-    std::vector<std::string> buttons;  // prompts
-    int chooser_mode = 0;              // choosers: 0 file, 1 directory
+    // What Enter in a text field presses: the first button, in definition
+    // order, that runs an export (a help button only explains); may be empty.
+    std::string default_button;
+    std::vector<std::string> lines;   // prompts
+    std::vector<std::string> buttons; // prompts
+    int chooser_mode = 0;             // choosers: 0 file, 1 directory
     bool chooser_save = false;
     std::string start_dir;               // choosers
     std::vector<std::string> file_types; // choosers

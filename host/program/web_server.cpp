@@ -278,6 +278,7 @@ json window_json(const xeq::ui::DialogView& v) {
                 {"bounds", bounds_json(v.bounds)},
                 {"controls", json::array()}};
     for (const auto& c : v.controls) out["controls"].push_back(control_json(c));
+    if (!v.default_button.empty()) out["default_button"] = v.default_button;
     if (v.kind == xeq::ui::DialogKind::Prompt) {
         out["lines"] = v.lines;
         out["buttons"] = v.buttons;
@@ -309,25 +310,23 @@ public:
     explicit Face(Session& session) : session_(session) {}
 
     // What the page shows; the picture only when it differs from the one
-    // the page has (by its hash), the events from the page's count on.
-    Reply state(int events_from, const std::string& picture_hash) {
-        json windows = json::array();
-        for (XeqT_Dbox d : xeq::ui::dialogs())
-            if (const auto v = xeq::ui::view(d)) windows.push_back(window_json(*v));
-        json menu = json::array();
-        for (const auto& item : xeq::ui::menu()) menu.push_back(item.text);
+    // the page has (by its hash), the events from the page's count on. A
+    // page that has the screen of this version already gets only the new
+    // events: an idle poll builds, sends and draws nothing.
+    Reply state(int events_from, const std::string& picture_hash, const std::string& version) {
+        const Screen& screen = current_screen();
         const int count = Xeq_Host_Event_Count();
         json events = json::array();
         for (int i = std::clamp(events_from, 0, count); i < count; ++i)
             events.push_back(Xeq_Host_Event_Get(i));
+        json out = {{"version", screen.version}, {"events", events}, {"event_count", count}};
+        if (version == screen.version) {
+            out["unchanged"] = true;
+            return json_reply(out);
+        }
+        out.update(screen.view);
         const Picture& picture = current_picture();
-        json out = {{"model", Xeq_Host_Model_Path_Get(session_.model())},
-                    {"windows", windows},
-                    {"menu", menu},
-                    {"events", events},
-                    {"event_count", count},
-                    {"picture_hash", picture.hash}};
-        if (const auto popup = xeq::ui::popup_menu()) out["popup"] = *popup;
+        out["picture_hash"] = picture.hash;
         if (picture.hash != picture_hash) out["picture"] = picture.svg;
         return json_reply(out);
     }
@@ -336,6 +335,9 @@ public:
     // "error" is empty when it was done, else why not.
     Reply act(const json& request) {
         const ActCounted counted(acts_);
+        std::optional<ActCounted> may_change_model;
+        if (const auto it = request.find("act"); it == request.end() || *it != "move")
+            may_change_model.emplace(model_changes_);
         try {
             if (const std::string question = replace_question(request); !question.empty())
                 return json_reply({{"error", question}, {"confirm", question}}, 409);
@@ -369,7 +371,15 @@ public:
 private:
     struct Picture {
         std::string svg, hash;
-        unsigned long drawn_after = 0; // acts_ when drawn
+        unsigned long drawn_after = 0; // model_changes_ when drawn
+    };
+
+    // All the page shows but the events and the picture, and the version
+    // the page names it by.
+    struct Screen {
+        json view;
+        std::string version;
+        unsigned long built_after = 0; // acts_ when built
     };
 
     // Counts an act as it starts and as it ends: a handler may change the
@@ -382,16 +392,37 @@ private:
         ActCounted& operator=(const ActCounted&) = delete;
     };
 
-    // The model changes only in the user's acts while the server runs (the
-    // plug-ins run in nothing else), so the picture is drawn again only
-    // after one: the page's polls in between cost no drawing.
+    // The model and the windows change only in the user's acts while the
+    // server runs (the plug-ins run in nothing else), so the screen is
+    // built and the picture drawn again only after one: the page's polls in
+    // between cost neither. Moving a window runs no handler, so it leaves
+    // the picture as it was.
     const Picture& current_picture() {
-        if (!picture_ || picture_->drawn_after != acts_) {
+        if (!picture_ || picture_->drawn_after != model_changes_) {
             std::string svg = session_.picture();
             const std::string hash = std::to_string(std::hash<std::string>{}(svg));
-            picture_ = Picture{std::move(svg), hash, acts_};
+            picture_ = Picture{std::move(svg), hash, model_changes_};
         }
         return *picture_;
+    }
+
+    const Screen& current_screen() {
+        if (screen_ && screen_->built_after == acts_) return *screen_;
+        json windows = json::array();
+        for (XeqT_Dbox d : xeq::ui::dialogs())
+            if (const auto v = xeq::ui::view(d)) windows.push_back(window_json(*v));
+        json menu = json::array();
+        for (const auto& item : xeq::ui::menu()) menu.push_back(item.text);
+        const XeqT_Obj_Handle zoom = Xeq_Model_Zoom_Target_Get(session_.model());
+        json view = {{"model", Xeq_Host_Model_Path_Get(session_.model())},
+                     {"windows", windows},
+                     {"menu", menu},
+                     {"zoom",
+                      {{"object", zoom ? json(Xeq_Obj_Hname_Get(zoom, 0)) : json(nullptr)},
+                       {"count", Xeq_Host_Model_Zoom_Count_Get(session_.model())}}}};
+        if (const auto popup = xeq::ui::popup_menu()) view["popup"] = *popup;
+        screen_ = Screen{std::move(view), std::to_string(acts_), acts_};
+        return *screen_;
     }
 
     static XeqT_Dbox window_named(const json& request, std::string* error) {
@@ -531,7 +562,9 @@ private:
     Session& session_;
     AllowedDirectories allowed_;
     unsigned long acts_ = 0;
+    unsigned long model_changes_ = 0; // the acts that may have changed the model
     std::optional<Picture> picture_;
+    std::optional<Screen> screen_;
 };
 
 // The page's act body read on the HTTP worker, carried out by carry_out
@@ -701,12 +734,17 @@ private:
     bool process_and_close_socket(int sock) override {
         BoundedStream stream(sock, limits_, stopping_);
         bool closed = false;
-        const bool served = process_request(stream, true, closed, nullptr);
+        const bool served = process_request(stream, true, closed, &send_uncompressed);
         if (stream.failure() != 0 && !stream.wrote()) refuse(sock, stream.failure());
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return served;
     }
+
+    // Replies go out as they are: the library would compress a large state
+    // with brotli's slowest setting, minutes for the picture of 10,000
+    // routers, while the page waits and the poll after it queues.
+    static void send_uncompressed(httplib::Request& req) { req.headers.erase("Accept-Encoding"); }
 
     // Says why, if the peer takes it at once: its time may be up already.
     static void refuse(int sock, int status) {
@@ -812,7 +850,8 @@ public:
         server_.Get("/api/state", [&queue, &face](const httplib::Request& req, httplib::Response& res) {
             const int from = whole_number(req.get_param_value("events"), 0);
             const std::string hash = req.get_param_value("picture");
-            send(res, queue.run([&] { return face.state(from, hash); }));
+            const std::string version = req.get_param_value("version");
+            send(res, queue.run([&] { return face.state(from, hash, version); }));
         });
         server_.Get("/api/files", [&queue, &face](const httplib::Request& req, httplib::Response& res) {
             const std::string dir = req.get_param_value("dir");

@@ -48,9 +48,11 @@ WAIT = 15  # seconds for any one thing the page should come to show
 class Server:
     """`xeqhost serve` on a copy of an example, stopped on exit."""
 
-    def __init__(self, example, model, workdir):
-        self.dir = os.path.join(workdir, example)
+    def __init__(self, example, model, workdir, positions=None):
+        self.dir = os.path.join(workdir, os.path.basename(example))
         shutil.copytree(os.path.join(EXAMPLES, example), self.dir)
+        if positions:
+            place(os.path.join(self.dir, model), positions)
         self.process = subprocess.Popen([XEQHOST, "serve", model], cwd=self.dir, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE)
         self.address = self._printed_address()
@@ -77,6 +79,44 @@ class Server:
         return self.process.returncode
 
 
+def write_chain(folder, routers):
+    """A model of routers each linked to the next on a grid, each with a
+    route to 10.200.0.0/16 over its link: chain.json and its routing
+    tables. Returns the folder."""
+    os.makedirs(folder)
+    address = lambda link, end: f"10.{link // 250}.{link % 250}.{end}"
+    objects = [{"name": "top.net", "type": "subnet"}]
+    tables = []
+    for i in range(routers):
+        interfaces = [{"Name": f"r{i}-up", "Address": address(i, 1), "Subnet Mask": "255.255.255.0"},
+                      {"Name": f"r{i}-down", "Address": address((i - 1) % routers, 2), "Subnet Mask": "255.255.255.0"}]
+        objects.append({"name": f"top.net.r{i}", "type": "node", "position": [60 + 100 * (i % 20), 60 + 100 * (i // 20)],
+                        "attributes": {"model": "ip_router",
+                                       "IP Routing Parameters": [{"Interface Information": interfaces}]}})
+        tables.append(f'<IpNode hname="top.net.r{i}"><IpConfig gateway="false" cloud="false"/><IpRteTable>'
+                      f'<IpRteEntry addr="10.200.0.0" mask="255.255.0.0" prot="ospf" process="1">'
+                      f'<IpNextHop addr="{address(i, 2)}" metric="{routers - i}" time="1"/></IpRteEntry>'
+                      f'</IpRteTable></IpNode>')
+    objects += [{"name": f"top.net.l{i}", "type": "link", "ends": [{"node": f"top.net.r{i}", "interface": f"r{i}-up"},
+                 {"node": f"top.net.r{i + 1}", "interface": f"r{i + 1}-down"}]} for i in range(routers - 1)]
+    with open(os.path.join(folder, "chain.json"), "w") as f:
+        json.dump({"format": "xeq-model", "version": 1, "name": "chain", "objects": objects}, f)
+    with open(os.path.join(folder, "chain.atv.xml"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<NetData><IpNetwork>' + "".join(tables) + "</IpNetwork></NetData>\n")
+    return folder
+
+
+def place(model_file, positions):
+    """Gives the model's nodes the positions named."""
+    with open(model_file) as f:
+        model = json.load(f)
+    for obj in model["objects"]:
+        if obj["name"] in positions:
+            obj["position"] = positions[obj["name"]]
+    with open(model_file, "w") as f:
+        json.dump(model, f)
+
+
 class Page:
     """The page in the browser, read and worked as a user would."""
 
@@ -101,6 +141,10 @@ class Page:
             self.screenshot("timed-out.png")  # what it showed instead
             raise
 
+    def click(self, find, what):
+        """Clicks what find() gives, found again when a window was drawn anew meanwhile."""
+        self.until(lambda: find().click() or True, what)
+
     def idle(self):
         self.until(lambda: not self.driver.find_element(By.ID, "busy").is_displayed(), "the act answered")
 
@@ -124,14 +168,13 @@ class Page:
         self.idle()
 
     def toggle(self, dialog, name, on):
-        box = self.control(dialog, name, "input")
-        if box.is_selected() != on:
-            box.click()
+        if self.until(lambda: self.control(dialog, name, "input").is_selected() != on or "same", f"{name}") is True:
+            self.click(lambda: self.control(dialog, name, "input"), f"{name} clicked")
         self.idle()
         self.until(lambda: self.control(dialog, name, "input").is_selected() == on, f"{name} {'on' if on else 'off'}")
 
     def press(self, dialog, name):
-        self.control(dialog, name, "button").click()
+        self.click(lambda: self.control(dialog, name, "button"), f"{name} of {dialog} pressed")
         self.idle()
 
     def pick(self, dialog, name, entry):
@@ -139,7 +182,7 @@ class Page:
         self.idle()
 
     def close(self, dialog):
-        self.dialog(dialog).find_element(By.CSS_SELECTOR, ".title button").click()
+        self.click(lambda: self.dialog(dialog).find_element(By.CSS_SELECTOR, ".title button"), f"{dialog} closing")
         self.idle()
         self.until(lambda: not self.driver.find_elements(By.CSS_SELECTOR, f'section.dialog[data-name="{dialog}"]'),
                    f"{dialog} closed")
@@ -200,9 +243,37 @@ class Page:
     def messages(self):
         return [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#messages li")]
 
+    def rect(self, css):
+        """The element's box in the viewport: left, top, right, bottom."""
+        return self.js("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
+            return [r.left, r.top, r.right, r.bottom];""", css)
+
+    def inside(self, css, within="#canvas"):
+        (l, t, r, b), (L, T, R, B) = self.rect(css), self.rect(within)
+        return l >= L - 0.5 and t >= T - 0.5 and r <= R + 0.5 and b <= B + 0.5
+
+    def covered_by_a_window(self, css):
+        """Whether a dialog lies over the element."""
+        return self.js("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
+            return [...document.querySelectorAll('section.dialog')].some((d) => { const w = d.getBoundingClientRect();
+              return w.left < r.right && r.left < w.right && w.top < r.bottom && r.top < w.bottom; });""", css)
+
+    def wheel(self, x, y, delta):
+        """Turns the mouse wheel over the canvas at x, y of the viewport."""
+        self.js("""document.getElementById('canvas').dispatchEvent(new WheelEvent('wheel',
+            {deltaY: arguments[2], clientX: arguments[0], clientY: arguments[1], bubbles: true, cancelable: true}));""",
+                x, y, delta)
+
     def screenshot(self, name):
         os.makedirs(ARTEFACTS, exist_ok=True)
         self.driver.save_screenshot(os.path.join(ARTEFACTS, name))
+
+
+def viewport(driver, width, height):
+    """Sizes the browser's window so that the page gets width x height."""
+    driver.set_window_size(width, height)
+    inner = driver.execute_script("return [innerWidth, innerHeight];")
+    driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
 
 
 def start_browser():
@@ -229,8 +300,8 @@ class BrowserTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.workdir)
 
-    def serve(self, example, model):
-        server = Server(example, model, self.workdir)
+    def serve(self, example, model, positions=None):
+        server = Server(example, model, self.workdir, positions)
         self.addCleanup(lambda: self.assertEqual(server.stop(), 0, "xeqhost serve did not stop cleanly"))
         return server
 
@@ -342,6 +413,113 @@ class BrowserTest(unittest.TestCase):
             urllib.request.urlopen(base + "api/state", timeout=WAIT)
         self.assertEqual(refused.exception.code, 403)
 
+    def laptop(self):
+        """The page as a 1366x768 screen shows it below the browser's own bars."""
+        viewport(self.driver, 1366, 640)
+        self.addCleanup(lambda: self.driver.set_window_size(1500, 1000))
+
+    # A campus spread wider and taller than the view: east_pc2 lies far from the others.
+    SPREAD = {"top.campus.core": [400, 300], "top.campus.east": [900, 300], "top.campus.west": [100, 300],
+              "top.campus.east_switch": [900, 700], "top.campus.east_pc1": [1200, 900],
+              "top.campus.east_pc2": [2600, 1900], "top.campus.west_server": [100, 700],
+              "top.campus.lab_pc": [600, 900]}
+
+    def test_fit_and_find_node_bring_the_model_into_view_and_enter_finds(self):
+        self.laptop()
+        server = self.serve("campus", "campus.json", self.SPREAD)
+        page = Page(self.driver, server.address)
+        svg, pc2 = "#picture svg", '#picture g.node[data-object="top.campus.east_pc2"]'
+        page.until(lambda: page.inside(svg), "a picture larger than the view fitted when the page opens")
+        self.assertLess(page.js("return view.scale"), 0.6)
+        name_shown = f"return getComputedStyle(document.querySelector('{pc2} > text')).display !== 'none'"
+        self.assertFalse(page.js(name_shown), "names too small to read are not drawn")
+        canvas = self.driver.find_element(By.ID, "canvas")
+        ActionChains(self.driver).move_to_element_with_offset(canvas, 650, 0).click_and_hold() \
+            .move_by_offset(-1300, 0).release().perform()  # the picture panned out of the view
+        self.assertFalse(page.inside(pc2), "east_pc2 out of view before it is found")
+
+        # Enter in the field sends the text typed, then presses Find.
+        page.menu("Reachability Analysis")
+        page.pick("ra/find_network", "pop_dialog_selector", "Find Node")
+        field = page.control("ra/find_node", "edt_ip_address", "input")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("10.1.1.20", Keys.ENTER)
+        page.idle()
+        page.until(lambda: page.js("return document.querySelector(arguments[0]).classList.contains('selected')", pc2),
+                   "east_pc2 found and selected")
+        page.until(lambda: page.inside(pc2), "east_pc2 brought into view")
+        self.assertEqual(page.js("return view.scale"), 1, "found at a scale where its name can be read")
+        self.assertTrue(page.js(name_shown))
+        self.assertFalse(page.covered_by_a_window(pc2), "the Find Node window moved off the node it found")
+        page.screenshot("campus-find-node-in-view.png")
+
+        # Zoomed into another corner and found again: brought back at that scale.
+        for _ in range(2):
+            page.wheel(20, 80, -400)
+        self.assertFalse(page.inside(pc2))
+        scale = page.js("return view.scale")
+        page.control("ra/find_node", "edt_ip_address", "input").send_keys(Keys.ENTER)
+        page.idle()
+        page.until(lambda: page.inside(pc2), "east_pc2 brought into view when found a second time")
+        self.assertEqual(page.js("return view.scale"), scale)
+
+        self.driver.find_element(By.ID, "fit").click()
+        self.assertTrue(page.inside(svg), "Fit shows the whole picture")
+        self.assertLess(page.js("return view.scale"), 0.6)
+
+    def test_the_reachability_report_fits_a_laptop_and_exports(self):
+        self.laptop()
+        server = self.serve("campus", "campus.json")
+        page = Page(self.driver, server.address)
+        self.display_reachability(page, "10.1.1.0/24")
+        page.until(lambda: len(page.table("ra/reach_report", "tbl_reach_report")) == 3, "the reachability report")
+        report = 'section.dialog[data-name="ra/reach_report"]'
+        self.assertTrue(page.inside(report, "body"), "the report inside the page")
+        for name in ("ra/find_network", "ra/reach_report"):
+            for node in ('[data-object="top.campus.core"]', '[data-object="top.campus.east"]',
+                         '[data-object="top.campus.west"]'):
+                self.assertFalse(page.covered_by_a_window(f"#picture g.node{node}"), f"{name} over a marked router")
+        page.screenshot("campus-laptop-report.png")
+        page.press("ra/reach_report", "btn_export")  # scrolled to within the window's body when it must be
+        page.modal("chooser").find_element(By.XPATH, './/button[.="Cancel"]').click()
+        page.no_modal()
+
+    # A long report draws only the rows in its view: scrolled anywhere, the
+    # rows in view are drawn, and its last row can be reached.
+    def test_a_long_report_shows_its_rows_wherever_it_is_scrolled(self):
+        server = self.serve(write_chain(os.path.join(self.workdir, "generated", "chain"), 400), "chain.json")
+        page = Page(self.driver, server.address)
+        self.display_reachability(page, "10.200.0.0/16")
+        table = 'section.dialog[data-name="ra/reach_report"] .control.table'
+        page.until(lambda: page.js(f"return document.querySelector('{table} table').dataset.rows") == "400",
+                   "the report of 400 routers")
+        seen = []
+        for fraction in (0, 0.5, 1):
+            seen.append(page.js(f"""const box = document.querySelector('{table}');
+                box.scrollTop = (box.scrollHeight - box.clientHeight) * arguments[0];
+                box.dispatchEvent(new Event('scroll'));
+                const r = box.getBoundingClientRect();
+                return [0.3, 0.6, 0.95].map((y) => document.elementFromPoint(r.left + 30, r.top + r.height * y))
+                  .map((e) => e && e.closest('td') ? e.closest('tr').cells[0].textContent : '');""", fraction))
+        for rows in seen:
+            self.assertTrue(all(name.startswith("top.net.r") for name in rows), seen)
+        self.assertEqual(len({name for rows in seen for name in rows}), 9, seen)
+        last = page.js(f"const rows = document.querySelectorAll('{table} tbody tr'); return rows[rows.length - 1].className")
+        self.assertNotEqual(last, "spacer", "scrolled to the end, the last row is drawn")
+
+    def test_a_server_that_is_gone_is_said_so_with_a_reload_offered(self):
+        server = self.serve("campus", "campus.json")
+        page = Page(self.driver, server.address)
+        self.assertFalse(self.driver.find_element(By.ID, "gone").is_displayed())
+        self.assertEqual(server.stop(), 0)
+        gone = page.until(lambda: self.driver.find_element(By.ID, "gone") if self.driver.find_element(
+            By.ID, "gone").is_displayed() else None, "the notice that the server is gone")
+        self.assertIn("server is gone", gone.text)
+        self.assertTrue(gone.find_element(By.ID, "reload").is_displayed())
+        page.menu("Reachability Analysis")  # an act meanwhile: the notice, not a browser's error text
+        self.assertNotIn("fetch", page.error().lower())
+        self.assertTrue(gone.is_displayed())
+
     def test_enterprise_shortcut_path_shows_its_igp_route(self):
         server = self.serve("enterprise", "enterprise.json")
         page = Page(self.driver, server.address)
@@ -358,10 +536,13 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: page.paths().get(shortcut) == ("top.hq.hq_core1", "top.isp.isp_edge"), "the shortcut path")
         self.assertEqual(page.marks().get("top.branch2.br2_gw"), "S")
         page.close("ra/reach_report")
+        before = page.dialog("ra/find_network").location
         page.move("ra/find_network", 880, 300)
+        dropped = page.dialog("ra/find_network").location
+        self.assertEqual(dropped, {"x": before["x"] + 880, "y": before["y"] + 300})
         # Drawn anew from the server's state: the window is where it was dropped.
         self.driver.refresh()
-        page.until(lambda: page.dialog("ra/find_network").value_of_css_property("left") == "1000px", "the dialog moved")
+        page.until(lambda: page.dialog("ra/find_network").location == dropped, "the dialog where it was dropped")
 
         # A path's label shows on hover only, and stays while the path is selected.
         self.assertEqual(page.shown_labels(), [])

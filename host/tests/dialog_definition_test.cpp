@@ -70,6 +70,34 @@ TEST_F(DialogPath, AWellFormedDefinitionOpensWithItsControls) {
     EXPECT_EQ(Xeq_Dbox_Ctl_Get(dbox, "edt_a"), nullptr);
 }
 
+// Enter in a text field presses the default button: the first button that
+// runs an export. A help button only explains, so it is never the default.
+TEST_F(DialogPath, TheDefaultButtonIsTheFirstThatRunsAnExport) {
+    const struct {
+        const char* controls;
+        const char* default_button;
+    } cases[] = {
+        {R"({"name": "btn_go", "kind": "button", "on_press": "go"},
+            {"name": "btn_stop", "kind": "button", "on_press": "stop"})",
+         "btn_go"},
+        {R"({"name": "btn_help", "kind": "button", "help": "Explains."},
+            {"name": "edt_a", "kind": "edit"},
+            {"name": "btn_go", "kind": "button", "on_press": "go"})",
+         "btn_go"},
+        {R"({"name": "btn_help", "kind": "button", "help": "Explains."},
+            {"name": "btn_idle", "kind": "button"})",
+         ""},
+        {R"({"name": "edt_a", "kind": "edit", "on_change": "changed"})", ""},
+    };
+    for (const auto& c : cases) {
+        write("t/enter", c.controls);
+        const XeqT_Dbox dbox = Xeq_Dbox_Load("t/enter", nullptr);
+        ASSERT_NE(dbox, nullptr) << warning();
+        EXPECT_EQ(xeq::ui::view(dbox)->default_button, c.default_button) << c.controls;
+        Xeq_Dbox_Destroy(dbox);
+    }
+}
+
 TEST_F(DialogPath, MalformedDefinitionsAreRefusedNamingFileAndControl) {
     struct Case {
         const char* controls;

@@ -155,6 +155,19 @@ TEST(Objects, DestroyingANodeTakesItsLinksAlong) {
     EXPECT_FALSE(Xeq_Obj_Invalid(Xeq_Topo_Top_Get(m.model())));
 }
 
+// A face brings the zoom target into view each time a plug-in zooms to it,
+// the same object twice too: the count tells the zooms apart.
+TEST(Objects, EveryZoomIsCountedTheSameTargetAgainToo) {
+    ModelFixture m(kTwoSites);
+    EXPECT_EQ(Xeq_Host_Model_Zoom_Count_Get(m.model()), 0);
+    const XeqT_Obj_Handle r1 = m.obj("top.a.r1");
+    ASSERT_EQ(Xeq_Obj_Zoom_To(r1), 1);
+    ASSERT_EQ(Xeq_Obj_Zoom_To(r1), 1);
+    EXPECT_EQ(Xeq_Obj_Zoom_To(0), 0);
+    EXPECT_EQ(Xeq_Host_Model_Zoom_Count_Get(m.model()), 2);
+    EXPECT_EQ(Xeq_Host_Model_Zoom_Count_Get(nullptr), 0);
+}
+
 TEST(Objects, ClassCodesGatherNodesAndSubnets) {
     ModelFixture m(kTwoSites);
     EXPECT_EQ(Xeq_Topo_Object_Count_Get(m.model(), XEQC_OBJC_NODES), 3);

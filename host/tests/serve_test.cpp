@@ -505,6 +505,40 @@ TEST(ServePicture, FollowsTheActsThatChangeTheModel) {
                      .body.contains("picture"));
 }
 
+// A poll that names the version the page shows is answered with the new
+// events alone; every act gives a new version, and a window moved (no
+// handler runs) leaves the picture as it was.
+TEST(ServePicture, AnIdlePollSendsOnlyTheNewEvents) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    const json first = server.get("/api/state").body;
+    const std::string version = first["version"];
+    const json idle = server
+                          .get("/api/state?version=" + version +
+                               "&events=" + std::to_string(first["event_count"].get<int>()))
+                          .body;
+    EXPECT_TRUE(idle.value("unchanged", false)) << idle;
+    for (const char* shown : {"windows", "menu", "picture", "picture_hash", "zoom"})
+        EXPECT_FALSE(idle.contains(shown)) << shown;
+    EXPECT_EQ(idle["events"], json::array());
+
+    ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+    const json opened =
+        server.get("/api/state?version=" + version + "&picture=" + first["picture_hash"].get<std::string>())
+            .body;
+    EXPECT_FALSE(opened.contains("unchanged"));
+    EXPECT_NE(opened["version"], version);
+    ASSERT_EQ(opened["windows"].size(), 1u);
+    EXPECT_EQ(opened["windows"][0]["default_button"], "btn_ask");
+    const std::string id = opened["windows"][0]["id"];
+
+    ASSERT_EQ(server.act({{"act", "move"}, {"dialog", id}, {"x", 30}, {"y", 40}}).status, 200);
+    const json moved = server.get("/api/state?version=" + opened["version"].get<std::string>()).body;
+    EXPECT_NE(moved["version"], opened["version"]);
+    EXPECT_EQ(moved["picture_hash"], first["picture_hash"]);
+    EXPECT_EQ(moved["windows"][0]["bounds"]["x"], 30);
+}
+
 // ---- stopping -----------------------------------------------------------------
 
 TEST(ServeStop, SigtermAndSigintEndTheServerEvenWhileAPromptWaits) {
@@ -530,6 +564,18 @@ TEST(ServeHeaders, ThePageRunsOnlyItsOwnFilesUnframedAndSendsNoReferrer) {
     for (const char* header : {"Content-Security-Policy: default-src 'self';", "frame-ancestors 'none'",
                                "Referrer-Policy: no-referrer", "X-Frame-Options: DENY"})
         EXPECT_NE(page.head.find(header), std::string::npos) << header << "\n" << page.head;
+}
+
+// Browsers accept brotli, which the library applies at its slowest
+// setting: minutes for the state of a large model, the page waiting.
+TEST(ServeHeaders, RepliesGoOutUncompressedWhateverThePageAccepts) {
+    Folder folder;
+    Server server(folder.path, model_in(folder.path));
+    for (const char* target : {"/api/state", "/app.js", "/"}) {
+        const Response reply = server.get(target, "Accept-Encoding: gzip, deflate, br\r\n");
+        EXPECT_EQ(reply.status, 200) << target;
+        EXPECT_EQ(reply.head.find("Content-Encoding"), std::string::npos) << target << "\n" << reply.head;
+    }
 }
 
 TEST(ServeHeaders, HostAndOriginMustNameTheAddressServed) {

@@ -5,16 +5,31 @@
 
 const token = new URLSearchParams(location.search).get("token") || "";
 const $ = (id) => document.getElementById(id);
-const seen = { events: 0, picture: "", windows: new Map(), asked: 0, shown: 0 };
+const seen = { events: 0, picture: "", version: "", zooms: null, windows: new Map(), asked: 0, shown: 0 };
 let acting = Promise.resolve(); // acts are sent one after the other, in order
 let pending = 0; // acts sent and not yet answered
 
 // ---- talking to the server --------------------------------------------------------
+// A request that reaches no server says so in the page, which goes on asking
+// and takes the notice down when the server answers again.
 async function request(path, options = {}) {
-  const reply = await fetch(path, { ...options, headers: { "X-Token": token, "Content-Type": "application/json" } });
-  const body = await reply.json();
+  let reply;
+  try {
+    reply = await fetch(path, { ...options, headers: { "X-Token": token, "Content-Type": "application/json" } });
+  } catch {
+    showGone(true);
+    throw Object.assign(new Error("the server does not answer"), { gone: true });
+  }
+  showGone(false);
+  const body = await reply.json().catch(() => ({ error: `the server answered ${reply.status} ${reply.statusText}`.trim() }));
   if (body.error) throw Object.assign(new Error(body.error), { body });
   return body;
+}
+
+// Written only when it changes: a write invalidates the page's style, and
+// on a large picture the frame after it costs tens of milliseconds.
+function showGone(gone) {
+  if ($("gone").hidden === gone) $("gone").hidden = !gone;
 }
 
 function act(fields) {
@@ -25,7 +40,8 @@ function act(fields) {
       if (!e.body || !e.body.confirm) throw e;
       if (confirm(e.body.confirm)) return request("api/act", { method: "POST", body: JSON.stringify({ ...fields, replace: true }) });
     })
-    .then(() => showError(""), (e) => showError(e.message))
+    .then(() => showError(""), (e) => showError(e.gone ? "" : e.message))
+    .then(() => { placing.acted = fields.dialog || null; })
     .then(refresh)
     .finally(() => { $("busy").hidden = --pending === 0; });
   return acting;
@@ -39,12 +55,12 @@ function showError(text) {
 async function refresh() {
   const asked = ++seen.asked;
   try {
-    const state = await request(`api/state?events=${seen.events}&picture=${seen.picture}`);
+    const state = await request(`api/state?events=${seen.events}&picture=${seen.picture}&version=${seen.version}`);
     if (asked < seen.shown) return; // a later state is on the page already
     seen.shown = asked;
     render(state);
   } catch (e) {
-    showError(e.message);
+    if (!e.gone) showError(e.message);
   }
 }
 
@@ -55,16 +71,23 @@ function element(tag, props = {}, children = []) {
   return e;
 }
 
+// An idle poll brings only new events: nothing else is drawn again.
 function render(state) {
+  renderEvents(state.events, state.event_count);
+  if (state.unchanged) return;
   $("model-path").textContent = state.model;
-  if (state.picture !== undefined) {
+  const redrawn = state.picture !== undefined;
+  renderMenu(state.menu);
+  if (redrawn) {
     $("picture").innerHTML = state.picture;
+    if (!seen.picture && overflows()) fit();
     seen.picture = state.picture_hash;
   }
-  renderMenu(state.menu);
-  renderEvents(state.events, state.event_count);
-  renderWindows(state.windows);
+  const opened = renderWindows(state.windows);
   renderPopup(state.popup);
+  followZoom(state.zoom);
+  placeWindows(opened, redrawn);
+  seen.version = state.version;
 }
 
 function renderMenu(items) {
@@ -102,37 +125,55 @@ function renderProgress(line) {
 }
 
 // A window is drawn again only when the server's view of it changed, so
-// that typing in a field is not disturbed by the refreshes.
+// that typing in a field is not disturbed by the refreshes; the field being
+// typed in keeps the focus when its window is drawn again. Returns the
+// windows that were not on the page before.
 function renderWindows(windows) {
   const modal = windows.filter((w) => w.kind !== "dialog").pop();
   const live = new Set();
+  const opened = [];
   for (const w of windows.filter((w) => w.kind === "dialog" && w.visible)) {
     live.add(w.id);
-    const key = JSON.stringify(w);
+    const key = JSON.stringify({ ...w, bounds: null }); // a window moved is placed anew, not drawn anew
     const old = seen.windows.get(w.id);
-    if (old && old.key === key) continue;
+    if (old && old.key === key) {
+      old.w = w;
+      continue;
+    }
     const node = dialogElement(w);
-    if (old) old.node.replaceWith(node); else $("desk").append(node);
-    seen.windows.set(w.id, { key, node });
+    if (old) {
+      const focused = old.node.contains(document.activeElement) && document.activeElement.closest(".control");
+      old.node.replaceWith(node);
+      if (focused) node.querySelector(`.control[data-name="${CSS.escape(focused.dataset.name)}"] input`)?.focus();
+    } else {
+      $("desk").append(node);
+      opened.push(w.id);
+    }
+    seen.windows.set(w.id, { key, node, w });
   }
   for (const [id, old] of seen.windows) {
     if (!live.has(id)) { old.node.remove(); seen.windows.delete(id); }
   }
   renderModal(modal);
+  return opened;
 }
 
 function place(node, b) {
   Object.assign(node.style, { left: `${b.x}px`, top: `${b.y}px`, width: `${b.width}px`, height: `${b.height}px` });
 }
 
+// The controls lie on a sheet of the size their places need; a window
+// taller than the view is cut to it and its body scrolls over the sheet.
 function dialogElement(w) {
   const close = element("button", { type: "button", title: "Close", textContent: "×",
     onclick: () => act({ act: "close", dialog: w.id }) });
   const title = element("div", { className: "title" }, [element("span", { textContent: w.title }), close]);
-  const body = element("div", { className: "body" }, w.controls.map((c) => controlElement(w, c)));
+  const sheet = element("div", { className: "sheet" }, w.controls.map((c) => controlElement(w, c)));
+  sheet.style.height = `${Math.max(0, ...w.controls.map((c) => c.at.y + c.at.height)) + 8}px`;
+  const body = element("div", { className: "body" }, [sheet]);
   const node = element("section", { className: "dialog" }, [title, body]);
   Object.assign(node.dataset, { name: w.name, id: w.id });
-  place(node, w.bounds);
+  place(node, fitted(w.bounds));
   dragToMove(title, node, w);
   return node;
 }
@@ -140,7 +181,7 @@ function dialogElement(w) {
 function dragToMove(handle, node, w) {
   handle.addEventListener("mousedown", (down) => {
     if (down.target.tagName === "BUTTON") return;
-    const dx = down.clientX - w.bounds.x, dy = down.clientY - w.bounds.y;
+    const dx = down.clientX - node.offsetLeft, dy = down.clientY - node.offsetTop;
     const follow = (e) => { node.style.left = `${e.clientX - dx}px`; node.style.top = `${e.clientY - dy}px`; };
     const drop = (e) => {
       removeEventListener("mousemove", follow);
@@ -159,7 +200,15 @@ function controlElement(w, c) {
   switch (c.kind) {
     case "edit": {
       const input = element("input", { type: "text", value: c.text });
-      input.onchange = () => act({ act: "type", ...on, text: input.value });
+      let sent = c.text;
+      const typed = () => { if (input.value !== sent) { sent = input.value; act({ act: "type", ...on, text: sent }); } };
+      input.onchange = typed;
+      input.onkeydown = (e) => {
+        if (e.key !== "Enter" || !w.default_button) return;
+        e.preventDefault();
+        typed();
+        act({ act: "press", dialog: w.id, control: w.default_button });
+      };
       parts = c.label ? [label(), input] : [input];
       break;
     }
@@ -187,17 +236,129 @@ function controlElement(w, c) {
   const node = element("div", { className: `control ${c.kind}` }, parts);
   node.dataset.name = c.name;
   place(node, c.at);
+  if (c.kind === "table") drawRowsInView(node, c.table, c.at.height);
   return node;
 }
 
+// The rows are written as markup and parsed at once: a report of 10,000
+// routers built cell by cell took a second. The page's policy refuses
+// style attributes in markup, so the few highlighted rows get theirs after.
 function tableElement(t) {
-  const cells = (tag, values) => values.map((v) => element(tag, { textContent: v }));
-  const rows = t.rows.map((r, i) => {
-    const row = element("tr", {}, cells("td", r));
-    if (t.backgrounds[i]) { row.style.background = t.backgrounds[i]; row.className = "highlighted"; }
-    return row;
-  });
-  return element("table", {}, [element("thead", {}, [element("tr", {}, cells("th", t.header))]), element("tbody", {}, rows)]);
+  const table = element("table");
+  table.innerHTML = `<thead>${rowsMarkup("th", [t.header])}</thead><tbody></tbody>`;
+  table.dataset.rows = t.rows.length;
+  return table;
+}
+
+function rowsMarkup(tag, rows, highlighted = () => false) {
+  const escaped = (v) => String(v).replace(/[&<>]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;" })[c]);
+  return rows.map((r, i) => `<tr${highlighted(i) ? ' class="highlighted"' : ""}>${
+    r.map((v) => `<${tag}>${escaped(v)}</${tag}>`).join("")}</tr>`).join("");
+}
+
+// A long table has only the rows in its view and a screenful either side
+// drawn, between spacers of the height of the rest: laying out 10,000 rows
+// took the browser seconds. Rows are of one height (style.css).
+const rowHeight = 19, drawnAround = 40;
+
+function drawRowsInView(box, t, height) {
+  const tbody = box.querySelector("tbody");
+  const draw = () => {
+    const all = t.rows.length <= 4 * drawnAround;
+    const first = all ? 0 : Math.max(0, Math.floor(box.scrollTop / rowHeight) - drawnAround);
+    const inView = Math.ceil((box.clientHeight || height) / rowHeight);
+    const last = all ? t.rows.length : Math.min(t.rows.length, first + inView + 2 * drawnAround);
+    const parsed = element("tbody");
+    parsed.innerHTML = rowsMarkup("td", t.rows.slice(first, last), (i) => t.backgrounds[first + i]);
+    [...parsed.rows].forEach((row, i) => { if (t.backgrounds[first + i]) row.style.background = t.backgrounds[first + i]; });
+    const above = element("tr", { className: "spacer" }), below = element("tr", { className: "spacer" });
+    above.style.height = `${first * rowHeight}px`;
+    below.style.height = `${(t.rows.length - last) * rowHeight}px`;
+    tbody.replaceChildren(...(first ? [above] : []), ...parsed.rows, ...(last < t.rows.length ? [below] : []));
+  };
+  draw();
+  box.addEventListener("scroll", draw, { passive: true });
+}
+
+// ---- windows in the view ------------------------------------------------------------
+const placing = { acted: null }; // the window whose act was answered last
+
+const titleHeight = 24; // the title bar above a window's controls, as style.css draws it
+
+// A window's box, title bar included, cut to the part of the page below the
+// header: its size at most the view's, all of it inside.
+function fitted(b) {
+  const top = $("canvas").offsetTop;
+  const width = Math.min(b.width, innerWidth), height = Math.min(b.height + titleHeight, innerHeight - top);
+  const clamp = (v, low, high) => Math.max(low, Math.min(v, high));
+  return { x: clamp(b.x, 0, innerWidth - width), y: clamp(b.y, top, innerHeight - height), width, height };
+}
+
+// Every window inside the view; a window just opened, and the window whose
+// act changed the picture, away from what is marked in the model and from
+// the other windows where there is room. The server is told the places
+// the page chose, so that they outlast a reload; the message line stays.
+function placeWindows(opened, redrawn) {
+  const first = !seen.version;
+  const acted = redrawn && seen.windows.has(placing.acted) ? [placing.acted] : [];
+  placing.acted = null;
+  const moving = first ? [] : [...opened, ...acted];
+  const marks = moving.length ? markedRects() : [];
+  for (const [id, { node, w }] of seen.windows) {
+    let b = fitted(w.bounds);
+    if (moving.includes(id)) {
+      const others = [...seen.windows.values()].filter((o) => o.w.id !== id).map((o) => o.node.getBoundingClientRect());
+      b = awayFrom(b, [...marks, ...others]);
+    }
+    place(node, b);
+    if (b.x !== w.bounds.x || b.y !== w.bounds.y) {
+      const move = { act: "move", dialog: id, x: Math.round(b.x), y: Math.round(b.y) };
+      acting = acting.then(() => request("api/act", { method: "POST", body: JSON.stringify(move) }))
+        .catch(() => {}).then(refresh);
+    }
+  }
+}
+
+function markedRects() {
+  const picture = $("picture");
+  const marked = new Set(picture.querySelectorAll("g.path, g.node.selected, rect.zoom"));
+  for (const badge of picture.querySelectorAll(".badge")) marked.add(badge.closest("g.node") || badge);
+  return [...marked].map((e) => e.getBoundingClientRect());
+}
+
+// The place nearest to b, for a window of b's size below the header, that
+// covers the fewest cells of the obstacles; b itself when no place covers
+// fewer. Cells of 8 pixels, counted with a table of sums, so that a
+// thousand obstacles and every place in the view cost a few milliseconds.
+function awayFrom(b, obstacles) {
+  const cell = 8, top = $("canvas").offsetTop;
+  const cols = Math.ceil(innerWidth / cell), rows = Math.ceil((innerHeight - top) / cell);
+  const covered = new Uint8Array(cols * rows);
+  for (const r of obstacles) {
+    const c0 = Math.max(0, Math.floor(r.left / cell)), c1 = Math.min(cols, Math.ceil(r.right / cell));
+    const r0 = Math.max(0, Math.floor((r.top - top) / cell)), r1 = Math.min(rows, Math.ceil((r.bottom - top) / cell));
+    for (let y = r0; y < r1; ++y) covered.fill(1, y * cols + c0, Math.max(y * cols + c0, y * cols + c1));
+  }
+  const sums = new Uint32Array((cols + 1) * (rows + 1)); // sums[(y)(cols+1)+x]: the cells above and left of (x, y)
+  for (let y = 0; y < rows; ++y)
+    for (let x = 0, row = 0; x < cols; ++x) {
+      row += covered[y * cols + x];
+      sums[(y + 1) * (cols + 1) + x + 1] = sums[y * (cols + 1) + x + 1] + row;
+    }
+  const w = Math.ceil(b.width / cell), h = Math.ceil(b.height / cell);
+  const cost = (x, y) => {
+    const x1 = Math.min(cols, x + w), y1 = Math.min(rows, y + h);
+    return sums[y1 * (cols + 1) + x1] - sums[y * (cols + 1) + x1] - sums[y1 * (cols + 1) + x] + sums[y * (cols + 1) + x];
+  };
+  const at = { x: Math.floor(b.x / cell), y: Math.floor((b.y - top) / cell) };
+  let best = { ...at, cost: cost(at.x, at.y), distance: 0 };
+  if (best.cost === 0) return b;
+  for (let y = 0; y + h <= rows; ++y)
+    for (let x = 0; x + w <= cols; ++x) {
+      const c = cost(x, y), distance = Math.hypot(x - at.x, y - at.y);
+      if (c < best.cost || (c === best.cost && distance < best.distance)) best = { x, y, cost: c, distance };
+    }
+  return best.x === at.x && best.y === at.y ? b : { ...b, x: best.x * cell, y: best.y * cell + top };
 }
 
 // ---- prompts and choosers: modal ----------------------------------------------------
@@ -270,9 +431,57 @@ function renderPopup(entries) {
 
 // ---- the picture: pan, zoom and clicks on objects ---------------------------------------
 const view = { x: 0, y: 0, scale: 1 };
+const readable = 0.6; // at a smaller scale names cannot be read: a found object is shown at 100 %
 
+// Texts too small to read are not drawn: on a model of 10,000 routers they
+// were two thirds of the time the browser took to lay the picture out.
 function applyView() {
   $("picture").style.transform = `translate(${view.x}px, ${view.y}px) scale(${view.scale})`;
+  $("picture").classList.toggle("far", view.scale < readable);
+}
+
+function pictureSize() {
+  const svg = $("picture").firstElementChild;
+  return svg ? { width: svg.width.baseVal.value, height: svg.height.baseVal.value } : null;
+}
+
+function overflows() {
+  const size = pictureSize(), canvas = $("canvas");
+  return size && (size.width * view.scale > canvas.clientWidth || size.height * view.scale > canvas.clientHeight);
+}
+
+// The whole picture in the view and centred in it, never larger than drawn.
+function fit() {
+  const size = pictureSize(), canvas = $("canvas");
+  if (!size) return;
+  view.scale = Math.min(1, canvas.clientWidth / size.width, canvas.clientHeight / size.height);
+  view.x = (canvas.clientWidth - size.width * view.scale) / 2;
+  view.y = (canvas.clientHeight - size.height * view.scale) / 2;
+  applyView();
+}
+
+// Each time a plug-in zooms to an object (Find Node), the object is brought
+// into the view, at a scale where its name can be read, unless it is in
+// full view already. A page that opens finds the count where it is.
+function followZoom(zoom) {
+  const first = seen.zooms === null;
+  if (!zoom || zoom.count === seen.zooms) return;
+  seen.zooms = zoom.count;
+  const target = !first && zoom.object && $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
+  if (target) showInView(target.getBoundingClientRect());
+}
+
+function showInView(r) {
+  const canvas = $("canvas").getBoundingClientRect();
+  const scale = view.scale < readable ? 1 : view.scale;
+  const cx = (r.left + r.width / 2 - canvas.left - view.x) / view.scale;
+  const cy = (r.top + r.height / 2 - canvas.top - view.y) / view.scale;
+  const hw = (r.width / 2 / view.scale) * scale, hh = (r.height / 2 / view.scale) * scale;
+  const x = view.x + cx * scale, y = view.y + cy * scale; // its centre on the canvas at the new scale
+  const inside = x - hw >= 0 && x + hw <= canvas.width && y - hh >= 0 && y + hh <= canvas.height;
+  if (scale === view.scale && inside) return;
+  Object.assign(view, { scale, x: canvas.width / 2 - cx * scale, y: canvas.height / 2 - cy * scale });
+  applyView();
 }
 
 function objectAt(target) {
@@ -333,7 +542,9 @@ function setUpCanvas() {
     view.scale *= factor;
     applyView();
   }, { passive: false });
-  $("fit").onclick = () => { Object.assign(view, { x: 0, y: 0, scale: 1 }); applyView(); };
+  $("fit").onclick = fit;
+  $("reload").onclick = () => location.reload();
+  addEventListener("resize", () => placeWindows([], false));
   $("save").onclick = () => act({ act: "save" });
   addEventListener("keydown", (e) => {
     if (e.key === "Escape" && !$("popup").hidden) act({ act: "dismiss" });
@@ -342,4 +553,12 @@ function setUpCanvas() {
 
 setUpCanvas();
 refresh();
-setInterval(() => { if (document.visibilityState === "visible") refresh(); }, 1000);
+// A poll waits for the one before it: on a large model a state can take
+// longer than the period to arrive and draw, and polls piling up would
+// each bring it again.
+let polling = false;
+setInterval(() => {
+  if (document.visibilityState !== "visible" || polling) return;
+  polling = true;
+  refresh().finally(() => { polling = false; });
+}, 1000);

@@ -168,6 +168,10 @@ std::optional<DialogView> view(XeqT_Dbox dbox) {
     v.blocked = w->blocks > 0;
     v.bounds = w->bounds;
     for (const Control& c : w->controls) v.controls.push_back(control_view(*w, c));
+    const auto presses = std::find_if(w->controls.begin(), w->controls.end(), [](const Control& c) {
+        return c.def.kind == ControlKind::Button && !c.def.action.empty();
+    });
+    if (presses != w->controls.end()) v.default_button = presses->def.name;
     v.lines = w->prompt.lines;
     v.buttons = w->prompt.buttons;
     v.chooser_mode = w->chooser.mode;

@@ -39,14 +39,10 @@ void destroy_object(Obj& obj) {
         if (ends.first == obj.handle || ends.second == obj.handle) ending_here.push_back(demand);
     for (XeqT_Obj_Handle demand : ending_here)
         if (Obj* d = resolve(demand)) destroy_object(*d);
-    if (obj.type == XEQC_OBJ_NODE) {
-        std::vector<XeqT_Obj_Handle> links;
-        for (const Obj* link : model.by_type[XEQC_OBJ_LINK])
-            for (const Obj::LinkEnd& end : link->ends)
-                if (end.node == obj.handle) links.push_back(link->handle);
-        for (XeqT_Obj_Handle link : links)
-            if (Obj* l = resolve(link)) destroy_object(*l);
-    }
+    while (!obj.links.empty()) destroy_object(*obj.links.back());
+    for (const Obj::LinkEnd& end : obj.ends)
+        if (Obj* node = resolve(end.node))
+            node->links.erase(std::remove(node->links.begin(), node->links.end(), &obj), node->links.end());
     if (model.zoom == obj.handle) model.zoom = 0;
     forget(model, obj);
     auto owned = std::find_if(model.objects.begin(), model.objects.end(),

@@ -51,9 +51,8 @@ int Xeq_Topo_Connect_Count_Get(XeqT_Obj_Handle a, XeqT_Obj_Handle b, int kind) {
     const Obj* oa = resolve(a);
     const Obj* ob = resolve(b);
     if (kind != XEQC_TOPO_CONNECT_LINKS || !oa || !ob || oa->model != ob->model) return 0;
-    const auto& links = oa->model->by_type[XEQC_OBJ_LINK];
     return static_cast<int>(
-        std::count_if(links.begin(), links.end(), [&](const Obj* l) { return joins(*l, a, b); }));
+        std::count_if(oa->links.begin(), oa->links.end(), [&](const Obj* l) { return joins(*l, a, b); }));
 }
 
 const RuleT_Nt_Port* Rule_Nt_Interface_Port_Get(const RuleT_Nt_Interface* intf) {
@@ -73,7 +72,7 @@ XeqT_Obj_Handle Rule_Nt_Port_Receive_Link_Get(const RuleT_Nt_Port* port) {
     const Attr* name = row ? row->find("Name") : nullptr;
     if (!node || !name || name->compound) return 0;
     const std::string interface = as_text(name->value);
-    for (const Obj* link : node->model->by_type[XEQC_OBJ_LINK])
+    for (const Obj* link : node->links)
         for (const Obj::LinkEnd& end : link->ends)
             if (end.node == port->node && end.interface == interface) return link->handle;
     return 0;

@@ -74,6 +74,9 @@ struct Obj {
         std::string interface;
     };
     std::vector<LinkEnd> ends;
+    // Nodes: the links with an end here, so that finding a node's links
+    // walks those alone rather than every link of the model.
+    std::vector<Obj*> links;
     // Paths: the objects the path runs through, in order (nodes and links).
     std::vector<XeqT_Obj_Handle> route;
 
@@ -99,6 +102,7 @@ struct Model {
     int created = 0;          // objects made by Xeq_Obj_Create, for default names
     std::unique_ptr<Obj> top; // "top": the subnet every object lies in; not in objects
     XeqT_Obj_Handle zoom = 0; // the object the view is zoomed to
+    int zooms = 0;            // zooms asked for, the same target again too
     // Placed demands: demand handle -> (source, destination) handles.
     std::unordered_map<XeqT_Obj_Handle, std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>> demand_ends;
 

@@ -269,6 +269,7 @@ void read_placement(const Json& j, Obj& obj, const Place& place, LinkIndex& link
                 place.fail("interface '" + interface + "' of '" + node_name + "' already carries '" +
                            taken->second->hname + "'");
             obj.ends.push_back({node->second->handle, interface});
+            node->second->links.push_back(&obj);
         }
         if (obj.ends[0].node == obj.ends[1].node) place.fail("a link joins two different nodes");
     }

@@ -79,12 +79,18 @@ int Xeq_Obj_Zoom_To(XeqT_Obj_Handle handle) {
     Obj* obj = resolve(handle);
     if (!obj || !is_model_object(*obj)) return 0;
     obj->model->zoom = handle;
+    ++obj->model->zooms;
     return 1;
 }
 
 XeqT_Obj_Handle Xeq_Model_Zoom_Target_Get(XeqT_Model_Handle handle) {
     Model* model = live_model(handle);
     return model && resolve(model->zoom) ? model->zoom : 0;
+}
+
+int Xeq_Host_Model_Zoom_Count_Get(XeqT_Model_Handle handle) {
+    const Model* model = live_model(handle);
+    return model ? model->zooms : 0;
 }
 
 } // extern "C"

@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""The editor's page in headless Chromium at 1366x768 on the model of
+10,000 routers that host_serve_bench writes: the page's idle poll, and
+Display Reachability with next hops from the press of Display until the
+10,000 paths and the report of 10,000 rows are on the page and painted.
+Each display follows a Clear, so that the picture is drawn anew each time.
+
+usage: page_bench.py XEQHOST HOST_SERVE_BENCH [ROUNDS]
+Needs chromium, chromium-driver and python3-selenium."""
+
+import os
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+ROUTERS = 10000
+WAIT = 300
+
+
+def served(xeqhost, folder):
+    process = subprocess.Popen([xeqhost, "serve", "serve.json"], cwd=folder, stdout=subprocess.PIPE)
+    printed, deadline = b"", time.monotonic() + WAIT
+    while time.monotonic() < deadline and process.poll() is None:
+        ready, _, _ = select.select([process.stdout], [], [], 1)
+        if ready:
+            printed += os.read(process.stdout.fileno(), 4096)
+        for line in printed.decode().splitlines():
+            if line.startswith("open "):
+                return process, line.split()[1]
+    process.kill()
+    sys.exit("xeqhost serve printed no address")
+
+
+def browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium")
+    for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--window-size=1366,768"):
+        options.add_argument(flag)
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+    driver.set_script_timeout(WAIT)
+    return driver
+
+
+def until(driver, condition):
+    return WebDriverWait(driver, WAIT).until(lambda _: condition())
+
+
+def control(driver, dialog, name, tag):
+    return until(driver, lambda: driver.find_element(
+        By.CSS_SELECTOR, f'section.dialog[data-name="{dialog}"] .control[data-name="{name}"] {tag}'))
+
+
+def idle(driver):
+    until(driver, lambda: not driver.find_element(By.ID, "busy").is_displayed())
+
+
+# Presses a button and resolves, once the page shows as many of each
+# selector's elements as asked (the page's policy runs no code made from
+# text, so the condition is data), with the milliseconds from the press to
+# the first frame painted after.
+TIMED_PRESS = """
+const [dialog, name, counts, resolve] = arguments;
+const button = document.querySelector(`section.dialog[data-name="${dialog}"] .control[data-name="${name}"] button`);
+const start = performance.now();
+button.click();
+const shown = () => counts.every(([css, n]) => document.querySelectorAll(css).length === n);
+const check = () => {
+  if (!shown() || !document.getElementById("busy").hidden) return requestAnimationFrame(check);
+  requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+};
+requestAnimationFrame(check);
+"""
+
+SHOWN = [["#picture g.path", ROUTERS], [f'section.dialog[data-name="ra/reach_report"] table[data-rows="{ROUTERS}"]', 1]]
+CLEARED = [["#picture g.path", 0]]
+
+# The page's own poll, timed from the call to its end: ask, read, draw.
+TIMED_POLL = """
+const resolve = arguments[0];
+const start = performance.now();
+refresh().then(() => resolve(performance.now() - start));
+"""
+
+
+def main():
+    xeqhost, serve_bench = sys.argv[1:3]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    folder = tempfile.mkdtemp(prefix="page-bench-")
+    subprocess.run([serve_bench, "--write-model", folder], check=True)
+    server, address = served(xeqhost, folder)
+    driver = browser()
+    try:
+        start = time.monotonic()
+        driver.get(address)
+        until(driver, lambda: driver.execute_script("return document.querySelectorAll('#picture g.node').length")
+              == ROUTERS)
+        print(f"page opened with the picture in {time.monotonic() - start:.2f} s")
+        until(driver, lambda: driver.find_element(By.XPATH, '//nav[@id="menu"]/button[.="Reachability Analysis"]')).click()
+        idle(driver)
+        field = control(driver, "ra/find_network", "edt_ip_network", "input")
+        field.send_keys("10.200.0.0/16\t")
+        idle(driver)
+        for toggle in ("chk_aggregate", "chk_next_hop"):
+            control(driver, "ra/find_network", toggle, "input").click()
+            idle(driver)
+        displays = []
+        for _ in range(rounds):
+            driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btn_clear", CLEARED)
+            displays.append(driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btk_display", SHOWN))
+        time.sleep(5)  # the last display's frames painted and its windows placed
+        polls = [driver.execute_async_script(TIMED_POLL) for _ in range(50)]
+        print(f"Display Reachability with next hops, press to painted: median {statistics.median(displays):.0f} ms"
+              f" (of {', '.join(f'{d:.0f}' for d in displays)})")
+        print(f"idle poll in the page, settled: median {statistics.median(polls):.2f} ms, most {max(polls):.2f} ms"
+              f" ({len(polls)} polls)")
+    finally:
+        driver.quit()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(folder)
+
+
+if __name__ == "__main__":
+    main()
