@@ -3,8 +3,8 @@
 // alone, back to back in pairs, the median ratio reported (aim: at most 3).
 //
 // The import is what `xeqhost import-routes` does with a capture before it
-// writes: the file read into memory, then read_capture. The floor reads the
-// file line by line (std::getline), nothing parsed. For JSON a second floor,
+// writes: the file read into memory (here in one read), then read_capture.
+// The floor reads the file line by line (std::getline), nothing parsed. For JSON a second floor,
 // nlohmann's SAX parser with handlers that keep nothing, shows what the
 // parser alone costs. Wall and CPU times are both reported.
 //
@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,11 +135,12 @@ private:
     double cpu_ = cpu_now();
 };
 
+// The whole file in one read into a buffer of its size.
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text(fs::file_size(path), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
 }
 
 // The floor: every line read, none parsed.

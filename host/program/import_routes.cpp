@@ -2,13 +2,14 @@
 // as the routing export file of a model, so that the analysis runs on the
 // network as it runs.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,17 @@ struct Import {
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad() || text.fail())
-        throw HostError("cannot read '" + path + "': " + std::strerror(errno));
-    return text.str();
+    std::string text;
+    // Reserved at the file's size where it has one (a pipe has none): a
+    // growing buffer would copy a capture of hundreds of megabytes again
+    // and again.
+    std::error_code no_size;
+    if (const std::uintmax_t size = std::filesystem::file_size(path, no_size); !no_size) text.reserve(size);
+    std::array<char, 1 << 16> chunk;
+    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
+        text.append(chunk.data(), static_cast<size_t>(in.gcount()));
+    if (!in.eof() || in.bad()) throw HostError("cannot read '" + path + "': " + std::strerror(errno));
+    return text;
 }
 
 // The router's index; an unknown name is refused with the name meant, or

@@ -43,9 +43,10 @@ public:
         : format_(format), choice_(options), legend_(kDefaultLegend) {}
 
     CaptureResult read(std::string_view text) {
-        const std::vector<std::string_view> lines = lines_of(text);
-        for (size_t n = 0; n < lines.size(); ++n)
-            if (std::optional<CaptureError> error = read_line(n + 1, lines[n])) return *error;
+        for (Lines lines(text); !lines.done();) {
+            const std::string_view line = lines.next();
+            if (std::optional<CaptureError> error = read_line(lines.number(), line)) return *error;
+        }
         if (std::optional<CaptureError> error = commit()) return *error;
         return finish(choice_, format_, builder_, std::move(skipped_));
     }

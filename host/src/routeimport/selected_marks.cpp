@@ -48,9 +48,10 @@ public:
     explicit Reader(const ReadOptions& options) : choice_(options), legend_(kDefaultLegend) {}
 
     CaptureResult read(std::string_view text) {
-        const std::vector<std::string_view> lines = lines_of(text);
-        for (size_t n = 0; n < lines.size(); ++n)
-            if (std::optional<CaptureError> error = read_line(n + 1, trim(lines[n]))) return *error;
+        for (Lines lines(text); !lines.done();) {
+            const std::string_view line = trim(lines.next());
+            if (std::optional<CaptureError> error = read_line(lines.number(), line)) return *error;
+        }
         return finish(choice_, kSelectedMarksLayout.name, builder_, std::move(skipped_));
     }
 

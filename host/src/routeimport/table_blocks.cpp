@@ -9,7 +9,7 @@
 // routing instance's "NAME.inet.0") hold what the export file can.
 #include <algorithm>
 #include <cctype>
-#include <functional>
+#include <cstring>
 #include <optional>
 
 #include "layouts.hpp"
@@ -103,9 +103,10 @@ public:
     explicit Reader(const ReadOptions& options) : choice_(options) {}
 
     CaptureResult read(std::string_view text) {
-        const std::vector<std::string_view> lines = lines_of(text);
-        for (size_t n = 0; n < lines.size(); ++n)
-            if (std::optional<CaptureError> error = read_line(n + 1, trim(lines[n]))) return *error;
+        for (Lines lines(text); !lines.done();) {
+            const std::string_view line = trim(lines.next());
+            if (std::optional<CaptureError> error = read_line(lines.number(), line)) return *error;
+        }
         commit();
         return finish(choice_, kTableBlocksLayout.name, builder_, std::move(skipped_));
     }
@@ -191,14 +192,18 @@ private:
     std::optional<Entry> entry_;
 };
 
+// Where mark is in text from from on; npos where it is not. The mark
+// starts with a blank, which a plain search would stop at on every word of
+// a long capture: glibc's memmem skips ahead.
+size_t find_mark(std::string_view text, std::string_view mark, size_t from) {
+    const void* at = memmem(text.data() + from, text.size() - from, mark.data(), mark.size());
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+}
+
 bool recognises(std::string_view text) {
-    // A searcher that skips ahead: the mark starts with a blank, which a
-    // plain search would stop at on every word of a long capture.
     constexpr std::string_view kMark = " destinations, ";
-    const std::boyer_moore_horspool_searcher searcher(kMark.begin(), kMark.end());
-    for (auto at = std::search(text.begin(), text.end(), searcher); at != text.end();
-         at = std::search(at + 1, text.end(), searcher)) {
-        const size_t mark = static_cast<size_t>(at - text.begin());
+    for (size_t mark = find_mark(text, kMark, 0); mark != std::string_view::npos;
+         mark = find_mark(text, kMark, mark + 1)) {
         const size_t start = text.find_last_of('\n', mark);
         const size_t from = start == std::string_view::npos ? 0 : start + 1;
         if (table_header(trim(text.substr(from, text.find('\n', mark) - from)))) return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <utility>
 
 namespace routeimport {
 
@@ -21,16 +23,18 @@ std::optional<long> parse_number(std::string_view text) {
 
 // "04:43:54" or "43:54".
 std::optional<double> parse_clock(std::string_view text) {
-    const std::vector<std::string_view> fields = split(text, ':');
-    if (fields.size() < 2 || fields.size() > 3) return std::nullopt;
     double seconds = 0;
-    for (std::string_view field : fields) {
-        const std::optional<long> value = parse_number(field);
-        if (!value || *value < 0) return std::nullopt;
+    int fields = 0;
+    for (Pieces pieces = Pieces::items(text, ':'); !pieces.done(); ++fields) {
+        const std::optional<long> value = parse_number(pieces.next());
+        if (!value || *value < 0 || fields == 3) return std::nullopt;
         seconds = seconds * 60 + static_cast<double>(*value);
     }
+    if (fields < 2) return std::nullopt;
     return seconds;
 }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<double> unit_seconds(char unit) {
     switch (unit) {
@@ -56,8 +60,9 @@ std::optional<double> parse_units(std::string_view text) {
     double seconds = 0;
     size_t at = 0;
     while (at < text.size()) {
-        const size_t digits = text.find_first_not_of("0123456789", at);
-        if (digits == at || digits == std::string_view::npos) return std::nullopt;
+        size_t digits = at;
+        while (digits < text.size() && is_digit(text[digits])) ++digits;
+        if (digits == at || digits == text.size()) return std::nullopt;
         const std::optional<double> unit = unit_seconds(text[digits]);
         const std::optional<long> count = parse_number(text.substr(at, digits - at));
         if (!unit || !count) return std::nullopt;
@@ -191,10 +196,10 @@ std::optional<double> parse_age(std::string_view text) {
 
 std::optional<Preference> parse_preference(std::string_view text) {
     if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
-    const std::vector<std::string_view> fields = split(text.substr(1, text.size() - 2), '/');
-    if (fields.size() < 2) return std::nullopt;
-    const std::optional<long> distance = parse_number(fields[0]);
-    const std::optional<long> metric = parse_number(fields[1]);
+    Pieces fields = Pieces::items(text.substr(1, text.size() - 2), '/');
+    const std::optional<long> distance = parse_number(fields.next());
+    if (fields.done()) return std::nullopt;
+    const std::optional<long> metric = parse_number(fields.next());
     if (!distance || !metric || *distance < 0 || *distance > 255 || *metric < 0 || *metric > INT32_MAX)
         return std::nullopt;
     return Preference{static_cast<int>(*distance), static_cast<int>(*metric)};
@@ -256,17 +261,15 @@ bool has_line_starting(std::string_view text, std::string_view start) {
     return false;
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        at = end + 1;
-    }
-    return lines;
+std::string_view Lines::next() {
+    const void* found = std::memchr(text_.data() + at_, '\n', text_.size() - at_);
+    const size_t end =
+        found ? static_cast<size_t>(static_cast<const char*>(found) - text_.data()) : text_.size();
+    std::string_view line = text_.substr(at_, end - at_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    at_ = end + 1;
+    ++number_;
+    return line;
 }
 
 void TableBuilder::add(routesim::Route route) { routes_.push_back(std::move(route)); }
@@ -280,22 +283,24 @@ std::vector<routesim::Route> TableBuilder::take() {
     };
     if (!std::is_sorted(routes_.begin(), routes_.end(), by_prefix))
         std::stable_sort(routes_.begin(), routes_.end(), by_prefix);
-    std::vector<routesim::Route> out;
-    out.reserve(routes_.size());
+    // One prefix's entries merged in place: a second table of millions of
+    // routes would cost as much again in memory.
+    size_t kept_count = 0;
     for (routesim::Route& route : routes_) {
-        if (out.empty() || out.back().prefix != route.prefix) {
-            out.push_back(std::move(route));
+        if (kept_count == 0 || routes_[kept_count - 1].prefix != route.prefix) {
+            if (&route != &routes_[kept_count]) routes_[kept_count] = std::move(route);
+            ++kept_count;
             continue;
         }
-        routesim::Route& kept = out.back();
+        routesim::Route& kept = routes_[kept_count - 1];
         if (route.distance < kept.distance) {
             kept = std::move(route);
         } else if (route.distance == kept.distance && route.protocol == kept.protocol) {
             for (const routesim::NextHop& hop : route.next_hops) routesim::add_next_hop(kept, hop);
         }
     }
-    routes_.clear();
-    return out;
+    routes_.resize(kept_count);
+    return std::exchange(routes_, {});
 }
 
 void TableChoice::begin(const std::string& name, bool default_table, std::string_view instance) {

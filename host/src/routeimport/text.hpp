@@ -115,9 +115,21 @@ std::optional<Path> parse_path(std::string_view text);
 // Whether a line of text starts with start, after blanks.
 bool has_line_starting(std::string_view text, std::string_view start);
 
-// The text split into lines, without line ends; a last line without one
-// counts.
-std::vector<std::string_view> lines_of(std::string_view text);
+// The lines of a text one after another, without line ends and without
+// copying; a last line without one counts.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool done() const { return at_ >= text_.size(); }
+    std::string_view next();
+    // The number of the line next gave last, from 1.
+    size_t number() const { return number_; }
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+    size_t number_ = 0;
+};
 
 // The table a reader fills: one route per prefix. When a prefix comes
 // twice, the lower administrative distance wins; on a tie the first listed

@@ -34,6 +34,9 @@ expect 0 "5 lines skipped: in another table 2, legend 2, next hop not used 1" --
 expect 0 "line 9: next hop not used" -- import "$core" --verbose
 expect 0 "read \"blue\"; routes written: 1" -- import --vrf blue "$core"
 grep -q 'prot="bgp" process="65001"' "$tmp/out.atv.xml" || fail "the blue table's BGP route is missing"
+# A capture from a pipe, which has no size to reserve, is read whole.
+expect 0 "layout classic; tables \"default\"; read \"default\"; routes written: 5" -- \
+  import "top.lab.edge=/dev/fd/3" 3< <(cat "$here/edge.txt")
 
 # Refusals: status 2, the reason, and the earlier file untouched.
 refused() { # refused PATTERN ARGS...
@@ -49,6 +52,10 @@ refused "no router \"top.lab.pc\" in the model; its routers: \"top.lab.edge\" \"
 refused "$here/core.txt: no table \"red\"; tables found: \"default\" \"blue\"" --vrf red "$core"
 refused "cannot read '$here/none.txt'" "top.lab.edge=$here/none.txt"
 refused "cannot read '$here'" "top.lab.edge=$here"
+# An empty capture is read, and refused for what it holds (it was once
+# refused as unreadable, with the reason "Success").
+: >"$tmp/empty.txt"
+refused "$tmp/empty.txt: not a routing table in a known layout" "top.lab.edge=$tmp/empty.txt"
 refused "$here/lab.json: not a routing table in a known layout" "top.lab.edge=$here/lab.json"
 refused "router \"top.lab.edge\" is given twice" "$edge" "$edge"
 refused "'top.lab.edge' is not NODE=CAPTURE" top.lab.edge
