@@ -24,7 +24,7 @@ exec "$root/cmake/fuzz.sh" act_fuzz "$seconds" "$work" "$here/regressions" json 
   -I"$root/host/include" -I"$root/host/src/xeqed" -I"$program" -I"$root/host/src/routesim" -I/usr/include/editline \
   "$here/act_fuzz.cpp" "$work/web_assets.cpp" \
   "$program/web_server.cpp" "$program/commands.cpp" "$program/session.cpp" "$program/plugin_set.cpp" "$program/model_directories.cpp" \
-  "$program/model_picture.cpp" "$program/utf8.cpp" "$program/simulation_run.cpp" "$program/plugin_loader.cpp" \
+  "$program/model_picture.cpp" "$program/auto_layout.cpp" "$program/in_child.cpp" "$program/utf8.cpp" "$program/simulation_run.cpp" "$program/plugin_loader.cpp" \
   "$program/plugin_paths.cpp" "$root"/host/src/routesim/*.cpp \
   "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp \
-  "$root"/host/src/vyqlib/*.cpp -lcpp-httplib -ledit -ldl
+  "$root"/host/src/vyqlib/*.cpp $(pkg-config --cflags --libs libgvc libcgraph) -lcpp-httplib -ledit -ldl
