@@ -19,6 +19,7 @@
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
+#include "simulation_run.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
@@ -146,14 +147,8 @@ int run_import_routes(const Args& args) {
     }
     const bool verbose = args.optional("verbose") == "yes";
     for (const Import& import : imports) print_report(import, network.routers[import.router].name, verbose);
-    switch (routesim::write_export_file(tables_of(network, imports), out)) {
-    case routesim::ExportStatus::Written:
-        break;
-    case routesim::ExportStatus::OpenFailed:
-        throw HostError("cannot create '" + out + "'");
-    case routesim::ExportStatus::WriteFailed:
-        throw HostError("cannot write '" + out + "'");
-    }
+    if (const std::string failure = write_routing_export(tables_of(network, imports), out); !failure.empty())
+        throw HostError(failure);
     std::printf("wrote %s\n", out.c_str());
     return 0;
 }

@@ -54,14 +54,8 @@ int run_simulate(const Args& args) {
         std::printf("%s; %s, or give --out FILE\n", lines[0].c_str(), lines[1].c_str());
         return 1;
     }
-    switch (routesim::write_export_file(result, out)) {
-    case routesim::ExportStatus::Written:
-        break;
-    case routesim::ExportStatus::OpenFailed:
-        throw HostError("cannot create '" + out + "'");
-    case routesim::ExportStatus::WriteFailed:
-        throw HostError("cannot write '" + out + "'");
-    }
+    if (const std::string failure = write_routing_export(result, out); !failure.empty())
+        throw HostError(failure);
     std::printf("wrote %s\n", out.c_str());
     const bool strict = args.optional("strict") == "yes";
     return strict && !result.warnings.empty() ? 1 : 0;

@@ -107,17 +107,23 @@ void run_simulation_item(XeqT_Model_Handle model) {
         return;
     }
     const std::string path = routing_export_path(model);
+    if (const std::string failure = write_routing_export(result, path); !failure.empty()) {
+        Xeq_Msg_Warning(0, failure.c_str());
+        return;
+    }
+    Xeq_Msg_Info(0, ("wrote " + path).c_str());
+}
+
+std::string write_routing_export(const routesim::Result& result, const std::string& path) {
     switch (routesim::write_export_file(result, path)) {
     case routesim::ExportStatus::Written:
         break;
     case routesim::ExportStatus::OpenFailed:
-        Xeq_Msg_Warning(0, ("cannot create '" + path + "'").c_str());
-        return;
+        return "cannot create '" + path + "'";
     case routesim::ExportStatus::WriteFailed:
-        Xeq_Msg_Warning(0, ("cannot write '" + path + "'").c_str());
-        return;
+        return "cannot write '" + path + "'";
     }
-    Xeq_Msg_Info(0, ("wrote " + path).c_str());
+    return {};
 }
 
 } // namespace xeqhost

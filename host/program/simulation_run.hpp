@@ -27,6 +27,10 @@ std::string routing_export_path(XeqT_Model_Handle model);
 // sessions that came up and the routes installed, then whether it settled.
 std::vector<std::string> simulation_summary(const routesim::Result& result);
 
+// Writes the routing export file at path: empty when written, else why
+// not, as the user is told.
+std::string write_routing_export(const routesim::Result& result, const std::string& path);
+
 // Why nothing was written when the export is off, and how to turn it on.
 std::vector<std::string> export_off_lines();
 
