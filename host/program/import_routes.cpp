@@ -115,7 +115,7 @@ void print_report(const Import& import, const std::string& router, bool verbose)
     std::printf("; read \"%s\"; routes written: %zu\n", capture.table.c_str(), capture.routes.size());
     std::map<std::string, size_t> counts;
     for (const routeimport::SkippedLine& line : capture.skipped) ++counts[line.reason];
-    std::printf("  %zu lines skipped", capture.skipped.size());
+    std::printf("  %zu %s skipped", capture.skipped.size(), capture.skipped.size() == 1 ? "line" : "lines");
     const char* separator = ": ";
     for (const auto& [reason, count] : counts) {
         std::printf("%s%s %zu", separator, reason.c_str(), count);

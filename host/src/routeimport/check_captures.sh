@@ -24,7 +24,7 @@ for capture in "$folder"/*; do
             "$node=$capture" 2>&1); then
             routes=$(grep -c '^<IpRteEntry' "$out/t.atv.xml")
             hops=$(grep -c '^<IpNextHop' "$out/t.atv.xml")
-            skipped=$(printf '%s\n' "$report" | sed -n 's/^  [0-9]* lines skipped: *//p')
+            skipped=$(printf '%s\n' "$report" | sed -n 's/^  [0-9]* lines\{0,1\} skipped: *//p')
             printf '%-40s %-14s %7s %9s  %s\n' "$(basename "$capture")" "$table" "$routes" "$hops" "$skipped"
         else
             printf '%-40s %-14s refused: %s\n' "$(basename "$capture")" "$table" "$report"
