@@ -47,12 +47,31 @@ std::string read_file(const std::string& path) {
     return text;
 }
 
-// The router's index; an unknown name is refused with the name meant, or
+// The routers whose name ends in ".name": a router named as it is shown.
+std::vector<size_t> routers_shown_as(const std::vector<routesim::Router>& routers, const std::string& name) {
+    std::vector<size_t> found;
+    const std::string tail = "." + name;
+    for (size_t i = 0; i < routers.size(); ++i)
+        if (routers[i].name.size() > tail.size() && routers[i].name.ends_with(tail)) found.push_back(i);
+    return found;
+}
+
+// The router's index, by its hierarchical name or, where one router bears
+// it, by its own name; an unknown name is refused with the name meant, or
 // the names there are.
 size_t router_index(const routesim::Network& network, const std::string& name) {
     const auto& routers = network.routers;
     for (size_t i = 0; i < routers.size(); ++i)
         if (routers[i].name == name) return i;
+    if (name.find('.') == std::string::npos) {
+        const std::vector<size_t> shown = routers_shown_as(routers, name);
+        if (shown.size() == 1) return shown.front();
+        if (shown.size() > 1) {
+            std::string which;
+            for (size_t i : shown) which += " \"" + routers[i].name + "\"";
+            throw HostError("\"" + name + "\" names several routers; give one of:" + which);
+        }
+    }
     const routesim::Router* nearest = nullptr;
     size_t best = name.size() < 8 ? 2 : 4;
     for (const routesim::Router& router : routers)

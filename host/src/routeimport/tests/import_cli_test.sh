@@ -34,6 +34,9 @@ expect 0 "5 lines skipped: in another table 2, legend 2, next hop not used 1" --
 expect 0 "line 9: next hop not used" -- import "$core" --verbose
 expect 0 "read \"blue\"; routes written: 1" -- import --vrf blue "$core"
 grep -q 'prot="bgp" process="65001"' "$tmp/out.atv.xml" || fail "the blue table's BGP route is missing"
+# A router named by its own name where no other router bears it.
+expect 0 "top.lab.edge <- $here/edge.txt" -- import "edge=$here/edge.txt" "core=$here/core.txt"
+cmp -s "$tmp/out.atv.xml" "$here/lab.atv.xml" || fail "routers named by their own names wrote another file"
 # A capture from a pipe, which has no size to reserve, is read whole.
 expect 0 "layout classic; tables \"default\"; read \"default\"; routes written: 5" -- \
   import "top.lab.edge=/dev/fd/3" 3< <(cat "$here/edge.txt")
