@@ -26,20 +26,24 @@ function(install_deliverable target destination)
   install(TARGETS ${target} ${ARGN} DESTINATION ${destination})
 endfunction()
 
+set(NBX_HOST_DECLARATIONS ${PROJECT_SOURCE_DIR}/host/include:${PROJECT_SOURCE_DIR}/host/control)
+
 # A host library: lib<name>.so, refusing undefined symbols so that a missing
 # link dependency shows at build time rather than when a plug-in is loaded.
-# It exports only what host/include marks XEQ_API; a test checks the built
+# It exports only what host/include (the plug-in contract) and host/control
+# (the stand-in host's own control surface) mark XEQ_API; a test checks the built
 # object against those declarations.
 function(add_host_library name)
   add_library(${name} SHARED ${ARGN})
   set_target_properties(${name} PROPERTIES
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host/include)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host/include
+    PRIVATE ${PROJECT_SOURCE_DIR}/host/control)
   target_link_options(${name} PRIVATE -Wl,--no-undefined
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/host_library.map)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/host_library.map)
   add_test(NAME host_library_exports_${name}
-    COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_host_exports.sh ${PROJECT_SOURCE_DIR}/host/include
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/check_host_exports.sh ${NBX_HOST_DECLARATIONS}
             $<TARGET_FILE:${name}>)
   install_deliverable(${name} ${NBX_INSTALL_HOST_LIBDIR})
 endfunction()

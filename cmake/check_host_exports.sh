@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# check_host_exports.sh INCLUDE_DIR LIBRARY...
+# check_host_exports.sh INCLUDE_DIR[:INCLUDE_DIR...] LIBRARY...
 #   Every symbol a host library exports must be one that INCLUDE_DIR
 #   declares with XEQ_API: a C name, or a function of the namespace a C++
 #   header declares it in. Nothing of std, of the JSON library or of the
@@ -10,14 +10,14 @@
 #   definition and no two libraries define one name.
 set -euo pipefail
 export LC_ALL=C
-include_dir=$1
+IFS=: read -ra include_dirs <<<"$1"
 shift
 
 # Declared names, one per line: the identifier before the first "(" of an
 # XEQ_API line, or before the ";" of a data declaration; a C++ header's
 # names carry the namespace they are declared in.
 declared=$(
-  for header in "$include_dir"/*.h "$include_dir"/*.hpp; do
+  for dir in "${include_dirs[@]}"; do for header in "$dir"/*.h "$dir"/*.hpp; do
     [ -e "$header" ] || continue
     awk '
       /^namespace [A-Za-z_:]+ \{/ { ns = $2 "::" }
@@ -31,7 +31,7 @@ declared=$(
         while (n > 0 && words[n] == "") n--
         print ns words[n]
       }' "$header"
-  done | sort -u)
+  done; done | sort -u)
 
 # A library's exported names; C++ names demangled to their qualified name
 # without parameters or ABI tags.

@@ -16,6 +16,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 exec "$root/cmake/fuzz.sh" model_file_fuzz "$seconds" "$work" "$here/regressions" json \
   "$root"/examples/*/*.json "$root"/host/tests/fixtures/*.json "$here"/seeds/*.json -- \
-  -DXEQ_HOST_IMPLEMENTATION -I"$root/host/include" -I"$root/host/src/xeqed" \
+  -DXEQ_HOST_IMPLEMENTATION -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" \
   "$here/model_file_fuzz.cpp" \
-  "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp
+  "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp "$root"/host/editor/xeqed/*.cpp

@@ -82,8 +82,8 @@ const HostCommand kHostCommands[] = {
      "    line), and then nothing is written\n"
      "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
      "  --verbose    list every skipped line with its number and reason\n",
-     "xeqhost import-routes --model host/src/routeimport/tests/captures/lab.json --out lab.atv.xml "
-     "top.lab.edge=host/src/routeimport/tests/captures/edge.txt"},
+     "xeqhost import-routes --model host/routing/captures/tests/captures/lab.json --out lab.atv.xml "
+     "top.lab.edge=host/routing/captures/tests/captures/edge.txt"},
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"
@@ -97,8 +97,8 @@ const HostCommand kHostCommands[] = {
      "                       (the longest route holding all of it, as the analysis\n"
      "                       looks it up) and which routers gained or lost it\n"
      "  --model MODEL.json   also name the model's routers that a file lacks\n",
-     "xeqhost diff-routes host/src/routeimport/tests/exports/before.atv.xml "
-     "host/src/routeimport/tests/exports/after.atv.xml --network 10.2.0.0/25"},
+     "xeqhost diff-routes host/routing/captures/tests/exports/before.atv.xml "
+     "host/routing/captures/tests/exports/after.atv.xml --network 10.2.0.0/25"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...] [--labels hover|all]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n"

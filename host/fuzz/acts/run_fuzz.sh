@@ -21,10 +21,10 @@ program="$root/host/program"
 export FUZZ_OPTIONS="${FUZZ_OPTIONS:-} -dict=$here/acts.dict"
 exec "$root/cmake/fuzz.sh" act_fuzz "$seconds" "$work" "$here/regressions" json "$here"/seeds/* -- \
   -DXEQ_HOST_IMPLEMENTATION -DXEQHOST_INSTALLED_PLUGIN_DIR='"../lib"' \
-  -I"$root/host/include" -I"$root/host/src/xeqed" -I"$program" -I"$root/host/src/routesim" -I/usr/include/editline \
+  -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" -I"$program" -I"$program/session" -I"$program/picture" -I"$program/routing" -I"$program/plugins" -I"$program/web" -I"$root/host/routing/sim" -I/usr/include/editline \
   "$here/act_fuzz.cpp" "$work/web_assets.cpp" \
-  "$program/web_server.cpp" "$program/commands.cpp" "$program/session.cpp" "$program/plugin_set.cpp" "$program/model_directories.cpp" \
-  "$program/model_picture.cpp" "$program/auto_layout.cpp" "$program/in_child.cpp" "$program/utf8.cpp" "$program/simulation_run.cpp" "$program/plugin_loader.cpp" \
-  "$program/plugin_paths.cpp" "$root"/host/src/routesim/*.cpp \
-  "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp \
-  "$root"/host/src/vyqlib/*.cpp $(pkg-config --cflags --libs libgvc libcgraph) -lcpp-httplib -ledit -ldl
+  "$program/web/web_server.cpp" "$program/commands.cpp" "$program/session/session.cpp" "$program/plugins/plugin_set.cpp" "$program/session/model_directories.cpp" \
+  "$program/picture/model_picture.cpp" "$program/picture/auto_layout.cpp" "$program/session/in_child.cpp" "$program/session/utf8.cpp" "$program/routing/simulation_run.cpp" "$program/plugins/plugin_loader.cpp" \
+  "$program/plugins/plugin_paths.cpp" "$root"/host/routing/sim/*.cpp \
+  "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp "$root"/host/editor/xeqed/*.cpp \
+  "$root"/host/editor/vyqlib/*.cpp $(pkg-config --cflags --libs libgvc libcgraph) -lcpp-httplib -ledit -ldl

@@ -13,7 +13,7 @@ work=${2:-/tmp/capture_fuzz}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" capture_fuzz "$seconds" "$work" "$here/regressions" txt "$here"/seeds/* -- \
-  -I"$root/host/src/routeimport" -I"$root/host/src/routesim" -I"$root/host/include" -I"$root/host/src/xeqed" \
-  "$here/capture_fuzz.cpp" "$root"/host/src/routeimport/*.cpp "$root/host/src/routesim/prefix.cpp" \
-  "$root/host/src/routesim/routing_table.cpp" \
+  -I"$root/host/routing/captures" -I"$root/host/routing/sim" -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" \
+  "$here/capture_fuzz.cpp" "$root"/host/routing/captures/*.cpp "$root/host/routing/sim/prefix.cpp" \
+  "$root/host/routing/sim/routing_table.cpp" \
   $(pkg-config --cflags --libs libxml-2.0) # the library's export-file reader

@@ -14,8 +14,8 @@ work=${2:-/tmp/dialog_fuzz}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" dialog_fuzz "$seconds" "$work" "$here/regressions" json \
-  "$root"/nbx/dialogs/ra/*.json "$root"/tools/dialogs/*/*.json "$root"/host/tests/probe/dialogs/*/*.json -- \
-  -DXEQ_HOST_IMPLEMENTATION -I"$root/host/include" -I"$root/host/src/xeqed" \
+  "$root"/plugins/nbx/dialogs/ra/*.json "$root"/plugins/tools/dialogs/*/*.json "$root"/host/tests/probe/dialogs/*/*.json -- \
+  -DXEQ_HOST_IMPLEMENTATION -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" \
   "$here/dialog_fuzz.cpp" \
-  "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp \
-  "$root"/host/src/vyqlib/*.cpp
+  "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp "$root"/host/editor/xeqed/*.cpp \
+  "$root"/host/editor/vyqlib/*.cpp

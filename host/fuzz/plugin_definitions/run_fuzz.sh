@@ -14,11 +14,11 @@ work=${2:-/tmp/plugin_definition_fuzz}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" plugin_definition_fuzz "$seconds" "$work" "$here/regressions" json \
-  "$root"/nbx/nbx.xeq.json "$root"/tools/*.xeq.json "$root"/host/tests/probe/uiprobe.xeq.json -- \
+  "$root"/plugins/nbx/nbx.xeq.json "$root"/plugins/tools/*.xeq.json "$root"/host/tests/probe/uiprobe.xeq.json -- \
   -DXEQ_HOST_IMPLEMENTATION -DXEQHOST_INSTALLED_PLUGIN_DIR='"../plugins"' \
-  -I"$root/host/include" -I"$root/host/src/xeqed" -I"$root/host/program" \
+  -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" -I"$root/host/program/plugins" -I"$root/host/program/session" \
   "$here/plugin_definition_fuzz.cpp" \
-  "$root"/host/program/plugin_set.cpp "$root"/host/program/plugin_loader.cpp \
-  "$root"/host/program/plugin_paths.cpp "$root"/host/program/model_directories.cpp \
-  "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp "$root"/host/src/xeqed/*.cpp \
-  "$root"/host/src/vyqlib/*.cpp -ldl
+  "$root"/host/program/plugins/plugin_set.cpp "$root"/host/program/plugins/plugin_loader.cpp \
+  "$root"/host/program/plugins/plugin_paths.cpp "$root"/host/program/session/model_directories.cpp \
+  "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp "$root"/host/editor/xeqed/*.cpp \
+  "$root"/host/editor/vyqlib/*.cpp -ldl

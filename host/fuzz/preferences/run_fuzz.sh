@@ -13,4 +13,4 @@ work=${2:-/tmp/preferences_fuzz}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" preferences_fuzz "$seconds" "$work" "$here/regressions" prefs "$here"/seeds/* -- \
-  -I"$root/host/include" "$here/preferences_fuzz.cpp" "$root"/host/src/kpllib/*.cpp "$root"/host/src/qovlib/*.cpp
+  -I"$root/host/include" -I"$root/host/control" "$here/preferences_fuzz.cpp" "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp

@@ -1,5 +1,5 @@
 // The analysis window's controller and the exports its pages are bound to
-// in their dialog definitions (nbx/dialogs/ra/).
+// in their dialog definitions (plugins/nbx/dialogs/ra/).
 #include "reach/ra_gui.hpp"
 
 #include <cstdio>
