@@ -259,8 +259,8 @@ int GXR_DistanceCalculate(int method, GxrDistParams* params, double* distance) {
         double back = 0;
         // The geodesic refuses longitudes far apart as given: across the
         // antimeridian they are brought the shorter way round first.
-        GXR_EllipsDistCalculate(a, f, p.lat1, p.lon1, p.lat2, longitudeNearer(p.lon1, p.lon2), &forward, &back,
-                                distance);
+        GXR_EllipsDistCalculate(a, f, p.lat1, p.lon1, p.lat2, longitudeNearer(p.lon1, p.lon2), &forward,
+                                &back, distance);
         if (*distance == kUnsettledDistance) return GXR_HALF_WORLD;
         if (!(*distance >= 0)) return GXR_LONGITUDE_SPAN;
         return GXR_OK;

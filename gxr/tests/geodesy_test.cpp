@@ -156,7 +156,8 @@ TEST(GxrGeodesic, GuardRefusesLongitudesAsGivenFrom314RadiansApart) {
             continue;
         }
         double expected = 0;
-        oracle.Inverse(c.lat1 * kRadToDeg, c.lon1 * kRadToDeg, c.lat2 * kRadToDeg, c.lon2 * kRadToDeg, expected);
+        oracle.Inverse(c.lat1 * kRadToDeg, c.lon1 * kRadToDeg, c.lat2 * kRadToDeg, c.lon2 * kRadToDeg,
+                       expected);
         EXPECT_NEAR(d, expected, 1e-4) << c.label;
     }
     double forward = 7, back = 7, d = -1;
@@ -335,7 +336,8 @@ TEST(GxrRhumbLine, SailsByTheChartsWhateverTheEarthModel) {
     };
     const Case cases[] = {
         {"30 nautical miles along the 60th parallel", params(60, 0, 60, 1), 30 * kMetresPerNauticalMile},
-        {"the 20 degrees round across the antimeridian", params(0, 170, 0, -170), 1200 * kMetresPerNauticalMile},
+        {"the 20 degrees round across the antimeridian", params(0, 170, 0, -170),
+         1200 * kMetresPerNauticalMile},
         {"exactly 180 degrees kept", params(0, -90, 0, 90), 10800 * kMetresPerNauticalMile},
         {"200 degrees apart is 160 the other way", params(0, -100, 0, 100), 9600 * kMetresPerNauticalMile},
         {"a degree of meridian is 60 miles", params(10, 5, 11, 5), 60 * kMetresPerNauticalMile},
