@@ -1,5 +1,6 @@
 // The library's own geodesy: distances by four methods, a local tangent-plane
-// frame, point-in-polygon and bounding rectangles. No conversion engine.
+// frame, point-in-polygon and bounding rectangles, and the rhumb line on the
+// earth model beside the charts' Mercator sailing. No conversion engine.
 #include <algorithm>
 #include <cmath>
 
@@ -12,12 +13,14 @@ using gxr::kPi;
 constexpr double kDegToRad = gxr::kRadiansPerDegree;
 constexpr double kRadToDeg = gxr::kDegreesPerRadian;
 
-// Clarke 1880: the meridional parts of the charts, which have no earth model
-// of their own to take.
+// Nautical miles per degree of latitude, as Mercator sailing counts them.
+constexpr double kMilesPerDegree = 60;
+// Clarke 1880, whatever the earth model: the meridional parts are those of
+// the charts the rhumb line is read from.
 constexpr double kMercatorEccentricity = 0.08248339904;
 constexpr double kMinutesPerRadian = 3437.746771;
 
-// Reduced longitudes this far apart (radians) are refused by the geodesic.
+// Longitudes this far apart (radians), as given, are refused by the geodesic.
 constexpr double kLongitudeSpanLimit = 3.14;
 constexpr double kGeodesicTolerance = 5e-14;
 // Away from nearly antipodal points lambda settles within a dozen rounds;
@@ -49,6 +52,31 @@ double earthRadiusAt(double a, double b, double lat) {
 // The longitude difference the shorter way round, radians: points on either
 // side of the antimeridian are close, and -180 and 180 are one meridian.
 double reducedLongitudeDifference(double lon1, double lon2) { return std::remainder(lon2 - lon1, 2 * kPi); }
+
+// The second longitude (radians) a turn on where the first lies more than
+// half a turn from it, so that their plain difference is the shorter way
+// round; as given otherwise, so that a pair that never crosses the
+// antimeridian is computed from the caller's own values.
+double longitudeNearer(double lon1, double lon2) {
+    return std::fabs(lon2 - lon1) > kPi ? lon1 + reducedLongitudeDifference(lon1, lon2) : lon2;
+}
+
+// The shorter way round for a longitude difference in degrees; exactly 180
+// is kept as given.
+double shorterLongitudeDifference(double delta) {
+    if (std::fabs(delta) <= 180) return delta;
+    const double other = 360 - std::fabs(delta);
+    return delta > 0 ? -other : other;
+}
+
+// Meridional parts carrying the sign of their latitude; the equator's are 0,
+// not what the logarithm of a rounded tan 45 degrees leaves.
+double signedMeridionalParts(double lat) {
+    if (lat == 0) return 0;
+    double parts = 0;
+    GXR_MPCalculate(lat, &parts);
+    return lat < 0 ? -parts : parts;
+}
 
 // Semi-major axis and flattening of an earth model; the sphere carries
 // inverse flattening 0, its flattening is 0.
@@ -229,7 +257,10 @@ int GXR_DistanceCalculate(int method, GxrDistParams* params, double* distance) {
         if (status != GXR_OK) return status;
         double forward = 0;
         double back = 0;
-        GXR_EllipsDistCalculate(a, f, p.lat1, p.lon1, p.lat2, p.lon2, &forward, &back, distance);
+        // The geodesic refuses longitudes far apart as given: across the
+        // antimeridian they are brought the shorter way round first.
+        GXR_EllipsDistCalculate(a, f, p.lat1, p.lon1, p.lat2, longitudeNearer(p.lon1, p.lon2), &forward,
+                                &back, distance);
         if (*distance == kUnsettledDistance) return GXR_HALF_WORLD;
         if (!(*distance >= 0)) return GXR_LONGITUDE_SPAN;
         return GXR_OK;
@@ -268,8 +299,30 @@ int GXR_MPCalculate(double lat, double* parts) {
 int GXR_RhumbLineCalculate(const GxrDistParams* params, double* distance) {
     if (params == nullptr || distance == nullptr) return GXR_NULL_POINTER;
     const GxrDistParams& p = *params;
+    const double deltaLon = shorterLongitudeDifference(p.lon2 - p.lon1);
+    const double deltaParts = signedMeridionalParts(p.lat2) - signedMeridionalParts(p.lat1);
+    double miles = 0;
+    // Along a parallel the course is due east or west and the meridional parts
+    // do not differ; latitudes too close for the parts to tell apart sail it
+    // the same way instead of dividing by zero.
+    if (p.lat1 == p.lat2 || deltaParts == 0) {
+        miles = std::fabs(std::cos(p.lat1 * kDegToRad) * deltaLon * kMilesPerDegree);
+    } else {
+        const double course = std::atan(kMilesPerDegree * deltaLon / deltaParts);
+        miles = std::fabs(kMilesPerDegree * (p.lat2 - p.lat1) / std::cos(course));
+    }
+    *distance = miles;
+    return GXR_DistanceConvert(GXR_NAUTICAL_MILES, GXR_METERS, miles, distance);
+}
+
+int GXR_EllipsRhumbLineCalculate(const GxrDistParams* params, double* distance) {
+    if (params == nullptr || distance == nullptr) return GXR_NULL_POINTER;
+    const GxrDistParams& p = *params;
+    int status = GXR_GeoCoordValidate(p.lat1, p.lon1);
+    if (status == GXR_OK) status = GXR_GeoCoordValidate(p.lat2, p.lon2);
+    if (status != GXR_OK) return status;
     double a = 0, f = 0;
-    if (int status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
+    if (status = axisAndFlattening(p.earthModel, &a, &f); status != GXR_OK) return status;
     const double e2 = f * (2 - f);
     const double northing = meridianArc(a, e2, p.lat1, p.lat2);
     // A line to a pole runs along its meridian, whatever the longitudes.
@@ -378,7 +431,7 @@ int GXR_AzimuthConverge(double f, double lon1, double lon2, double cosU2, double
         cosU1SinU2 == nullptr) {
         return GXR_NULL_POINTER;
     }
-    const double L = reducedLongitudeDifference(lon1, lon2);
+    const double L = lon2 - lon1;
     double lambda = std::fabs(L);
     for (int round = 0; round < kGeodesicRounds; ++round) {
         *sinLambda = std::sin(lambda);
@@ -405,11 +458,11 @@ int GXR_AzimuthConverge(double f, double lon1, double lon2, double cosU2, double
 void GXR_EllipsDistCalculate(double a, double f, double lat1, double lon1, double lat2, double lon2,
                              double* forwardAzimuth, double* backAzimuth, double* distance) {
     if (forwardAzimuth == nullptr || backAzimuth == nullptr || distance == nullptr) return;
-    const double span = std::fabs(reducedLongitudeDifference(lon1, lon2));
-    if (lat1 == lat2 && span == 0) {
+    if (lat1 == lat2 && lon1 == lon2) {
         *distance = 0;
         return;
     }
+    const double span = std::fabs(lon1 - lon2);
     if (span >= kLongitudeSpanLimit && !(lat1 == lat2 && span == kPi)) {
         *distance = kRefusedDistance;
         return;

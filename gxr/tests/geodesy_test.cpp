@@ -57,6 +57,13 @@ TEST(GxrGeodesic, AgreesWithGeographicLibWithinATenthOfAMillimetre) {
         double forward = 0, back = 0, again = 0;
         GXR_EllipsDistCalculate(kWgs84A, kWgs84F, p.lat1 * kDegToRad, p.lon1 * kDegToRad, p.lat2 * kDegToRad,
                                 p.lon2 * kDegToRad, &forward, &back, &again);
+        // The building block takes the longitudes as given: a pair across the
+        // antimeridian is refused there and computed only the shorter way round.
+        if (std::fabs(p.lon1 * kDegToRad - p.lon2 * kDegToRad) >= 3.14) {
+            EXPECT_EQ(again, -1) << p.lon1 << " to " << p.lon2;
+            EXPECT_EQ(forward, 0);
+            continue;
+        }
         EXPECT_EQ(again, d);
         EXPECT_GE(forward, 0);
         EXPECT_LT(forward, 2 * kPi);
@@ -64,7 +71,7 @@ TEST(GxrGeodesic, AgreesWithGeographicLibWithinATenthOfAMillimetre) {
         EXPECT_LT(azimuthGap(back, (azi2 + 180) * kDegToRad), 1e-8);
         ++compared;
     }
-    EXPECT_GT(compared, 10000);
+    EXPECT_GT(compared, 5000);
 }
 
 TEST(GxrGeodesic, NearlyAntipodalPairsSettleOrReportHalfWorld) {
@@ -115,6 +122,74 @@ TEST(GxrGeodesic, LongitudesAreReducedAcrossTheAntimeridian) {
         EXPECT_NEAR(d, expected, 1e-4) << p.lon1 << " to " << p.lon2;
         ASSERT_EQ(distance(GXR_GREAT_CIRCLE, p, &d), GXR_OK);
         EXPECT_NEAR(d, expected, expected * 5e-3) << p.lon1 << " to " << p.lon2;
+    }
+}
+
+// The guard of the building block, on longitudes (radians) as given.
+TEST(GxrGeodesic, GuardRefusesLongitudesAsGivenFrom314RadiansApart) {
+    const GeographicLib::Geodesic oracle(kWgs84A, kWgs84F);
+    constexpr double kRadToDeg = 180 / kPi;
+    struct Case {
+        const char* label;
+        double lat1, lon1, lat2, lon2;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"exactly 3.14 apart", 0.1, 0, 0.2, 3.14, true},
+        {"just under 3.14 apart", 0.1, 0, 0.2, 3.1399, false},
+        {"3.14 apart the other way", 0.1, 3.14, 0.2, 0, true},
+        {"across the antimeridian, 0.08 the short way", 0.1, 3.1, 0.2, -3.1, true},
+        {"and from the west", 0.1, -3.1, 0.2, 3.1, true},
+        {"one parallel exactly pi apart: over the pole", 0.7854, 0, 0.7854, kPi, false},
+        {"one parallel, -pi", 0.7854, kPi, 0.7854, 0, false},
+        {"pi apart off one parallel", 0.7854, 0, 0.7855, kPi, true},
+        {"one parallel, -pi and pi as given", 0.3, -kPi, 0.3, kPi, true},
+        {"narrow span", -0.5, 1.0, 0.4, 1.2, false},
+    };
+    for (const Case& c : cases) {
+        double forward = 7, back = 7, d = 0;
+        GXR_EllipsDistCalculate(kWgs84A, kWgs84F, c.lat1, c.lon1, c.lat2, c.lon2, &forward, &back, &d);
+        if (c.refused) {
+            EXPECT_EQ(d, -1) << c.label;
+            EXPECT_EQ(forward, 7) << c.label << ": azimuths written";
+            EXPECT_EQ(back, 7) << c.label << ": azimuths written";
+            continue;
+        }
+        double expected = 0;
+        oracle.Inverse(c.lat1 * kRadToDeg, c.lon1 * kRadToDeg, c.lat2 * kRadToDeg, c.lon2 * kRadToDeg,
+                       expected);
+        EXPECT_NEAR(d, expected, 1e-4) << c.label;
+    }
+    double forward = 7, back = 7, d = -1;
+    GXR_EllipsDistCalculate(kWgs84A, kWgs84F, 0.3, 3.1, 0.3, 3.1, &forward, &back, &d);
+    EXPECT_EQ(d, 0);
+    EXPECT_EQ(forward, 7); // equal points have no azimuth
+}
+
+// GXR_DistanceCalculate takes the longitudes the shorter way round, then the
+// guard applies to what is left.
+TEST(GxrGeodesic, DistanceTakesTheShorterWayRoundBeforeTheGuard) {
+    const GeographicLib::Geodesic oracle(kWgs84A, kWgs84F);
+    struct Case {
+        const char* label;
+        GxrDistParams p;
+        int status;
+    };
+    const Case cases[] = {
+        {"15 degrees across the antimeridian", params(10, -170, 20, 175), GXR_OK},
+        {"15 degrees from the east", params(10, 175, 20, -170), GXR_OK},
+        {"2 degrees across", params(-30, 179, -31, -179), GXR_OK},
+        {"179.9 degrees the short way, 180.1 as given", params(10, -100, 20, 80.1), GXR_OK},
+        {"179.95 degrees the short way", params(10, 100, 20, -80.05), GXR_LONGITUDE_SPAN},
+        {"180 degrees off one parallel", params(10, -90, 20, 90), GXR_LONGITUDE_SPAN},
+    };
+    for (const Case& c : cases) {
+        double d = -1;
+        ASSERT_EQ(distance(GXR_GEODESIC, c.p, &d), c.status) << c.label;
+        if (c.status != GXR_OK) continue;
+        double expected = 0;
+        oracle.Inverse(c.p.lat1, c.p.lon1, c.p.lat2, c.p.lon2, expected);
+        EXPECT_NEAR(d, expected, 1e-4) << c.label;
     }
 }
 
@@ -237,6 +312,74 @@ TEST(GxrDistance, BadPointsAndModelsAreRefusedBeforeAnyWork) {
     EXPECT_EQ(GXR_DistanceCalculate(0, nullptr, &d), GXR_NULL_POINTER);
 }
 
+// The library's nautical mile, by its unit table: feet of 0.3048037 m.
+constexpr double kMetresPerNauticalMile = 6076.11549 * 0.30480370641307;
+
+// Mercator sailing as the charts do it, worked here from GeographicLib's
+// isometric latitude of Clarke 1880's eccentricity: 60 nautical miles to the
+// degree, the course from the difference of meridional parts.
+double chartSailingMetres(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double e = 0.08248339904;
+    static const GeographicLib::Ellipsoid clarke(6378249.145, 1 - std::sqrt(1 - e * e));
+    const double deltaLon = std::remainder(lon2 - lon1, 360);
+    if (lat1 == lat2) return std::fabs(std::cos(lat1 * kDegToRad) * deltaLon * 60) * kMetresPerNauticalMile;
+    const double deltaParts = 60 * (clarke.IsometricLatitude(lat2) - clarke.IsometricLatitude(lat1));
+    const double course = std::atan(60 * deltaLon / deltaParts);
+    return std::fabs(60 * (lat2 - lat1) / std::cos(course)) * kMetresPerNauticalMile;
+}
+
+TEST(GxrRhumbLine, SailsByTheChartsWhateverTheEarthModel) {
+    struct Case {
+        const char* label;
+        GxrDistParams p;
+        double metres; // hand-checked; 0 to work it out by chartSailingMetres
+    };
+    const Case cases[] = {
+        {"30 nautical miles along the 60th parallel", params(60, 0, 60, 1), 30 * kMetresPerNauticalMile},
+        {"the 20 degrees round across the antimeridian", params(0, 170, 0, -170),
+         1200 * kMetresPerNauticalMile},
+        {"exactly 180 degrees kept", params(0, -90, 0, 90), 10800 * kMetresPerNauticalMile},
+        {"200 degrees apart is 160 the other way", params(0, -100, 0, 100), 9600 * kMetresPerNauticalMile},
+        {"a degree of meridian is 60 miles", params(10, 5, 11, 5), 60 * kMetresPerNauticalMile},
+        {"latitudes too close for their parts to differ sail the parallel", params(1e-300, 0, 2e-300, 1),
+         60 * kMetresPerNauticalMile},
+        {"across the equator, the southern parts negative", params(-0.5, 30, 0.5, 31), 0},
+        {"from the equator, whose parts are 0", params(0, 0, 1, 1), 0},
+        {"across the equator eastwards", params(-10, 0, 10, 10), 0},
+        {"a long course", params(30, -20, 50, 40), 0},
+        {"south-west across the antimeridian", params(45, -178, 20, 175), 0},
+        {"near the pole", params(89, 0, -60, 100), 0},
+    };
+    for (const Case& c : cases) {
+        const double expected =
+            c.metres != 0 ? c.metres : chartSailingMetres(c.p.lat1, c.p.lon1, c.p.lat2, c.p.lon2);
+        // The earth model is not looked at, not even one outside the table.
+        for (int model : {int{GXR_EARTH_WGS84}, int{GXR_EARTH_CLARKE_1866}, int{GXR_EARTH_SPHERE}, 0, 99}) {
+            GxrDistParams p = c.p;
+            p.earthModel = model;
+            double d = -1;
+            ASSERT_EQ(GXR_DistanceCalculate(GXR_RHUMB_LINE, &p, &d), GXR_OK) << c.label;
+            EXPECT_NEAR(d, expected, expected * 1e-9) << c.label << " on model " << model;
+            double direct = -1;
+            ASSERT_EQ(GXR_RhumbLineCalculate(&p, &direct), GXR_OK) << c.label;
+            EXPECT_EQ(direct, d) << c.label;
+        }
+    }
+    // Up a meridian from the equator, whose parts are 0, and between latitudes
+    // whose parts do not differ: no division by zero.
+    double d = -1;
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1e-300, 0), &d), GXR_OK);
+    EXPECT_LT(d, 1e-9);
+    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(1e-300, 0, 2e-300, 0), &d), GXR_OK);
+    EXPECT_EQ(d, 0);
+    const GxrDistParams p = params(10, 20, 30, 40);
+    EXPECT_EQ(GXR_RhumbLineCalculate(&p, nullptr), GXR_NULL_POINTER);
+    EXPECT_EQ(GXR_RhumbLineCalculate(nullptr, &d), GXR_NULL_POINTER);
+}
+
+// The rhumb line on the earth model, on a copy as the charts' one is given.
+int ellipsRhumb(GxrDistParams p, double* result) { return GXR_EllipsRhumbLineCalculate(&p, result); }
+
 // Along a parallel a rhumb line is the parallel, N(phi) cos(phi) long; along
 // a meridian it is the meridian, as long as the geodesic.
 double parallelArc(double a, double f, double lat, double degrees) {
@@ -244,7 +387,7 @@ double parallelArc(double a, double f, double lat, double degrees) {
     return a / std::sqrt(1 - e2 * s * s) * std::cos(lat * kDegToRad) * degrees * kDegToRad;
 }
 
-TEST(GxrRhumbLine, SailsTheEarthModelAndTakesTheShorterWayRound) {
+TEST(GxrEllipsRhumbLine, SailsTheEarthModelAndTakesTheShorterWayRound) {
     struct Model {
         int number;
         double a, f;
@@ -254,30 +397,30 @@ TEST(GxrRhumbLine, SailsTheEarthModelAndTakesTheShorterWayRound) {
     for (const Model& m : models) {
         SCOPED_TRACE(m.number);
         double d = 0;
-        ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1, m.number), &d), GXR_OK);
+        ASSERT_EQ(ellipsRhumb(params(60, 0, 60, 1, m.number), &d), GXR_OK);
         EXPECT_NEAR(d, parallelArc(m.a, m.f, 60, 1), 1e-6);
-        ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 170, 0, -170, m.number), &d), GXR_OK);
+        ASSERT_EQ(ellipsRhumb(params(0, 170, 0, -170, m.number), &d), GXR_OK);
         EXPECT_NEAR(d, parallelArc(m.a, m.f, 0, 20), 1e-6);
         double meridian = 0;
         GeographicLib::Geodesic(m.a, m.f).Inverse(10, 5, 11, 5, meridian);
-        ASSERT_EQ(distance(GXR_RHUMB_LINE, params(10, 5, 11, 5, m.number), &d), GXR_OK);
+        ASSERT_EQ(ellipsRhumb(params(10, 5, 11, 5, m.number), &d), GXR_OK);
         EXPECT_NEAR(d, meridian, 1e-6);
-        ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1, 1, m.number), &d), GXR_OK);
+        ASSERT_EQ(ellipsRhumb(params(0, 0, 1, 1, m.number), &d), GXR_OK);
         EXPECT_GT(d, meridian);
         EXPECT_LT(d, meridian * 1.5);
     }
     // The model tells: once the same 30 nautical miles on every model.
     double wgs84 = 0, clarke = 0;
-    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1, GXR_EARTH_WGS84), &wgs84), GXR_OK);
-    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(60, 0, 60, 1, GXR_EARTH_CLARKE_1866), &clarke), GXR_OK);
+    ASSERT_EQ(ellipsRhumb(params(60, 0, 60, 1, GXR_EARTH_WGS84), &wgs84), GXR_OK);
+    ASSERT_EQ(ellipsRhumb(params(60, 0, 60, 1, GXR_EARTH_CLARKE_1866), &clarke), GXR_OK);
     EXPECT_GT(std::fabs(wgs84 - clarke), 1.0);
     double d = 0;
-    ASSERT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1e-300, 0), &d), GXR_OK);
+    ASSERT_EQ(ellipsRhumb(params(0, 0, 1e-300, 0), &d), GXR_OK);
     EXPECT_LT(d, 1e-9);
-    EXPECT_EQ(distance(GXR_RHUMB_LINE, params(0, 0, 1, 1, 0), &d), GXR_INVALID_FLAG);
+    EXPECT_EQ(ellipsRhumb(params(0, 0, 1, 1, 0), &d), GXR_INVALID_FLAG);
 }
 
-TEST(GxrRhumbLine, AgreesWithGeographicLibOnEveryKindOfLine) {
+TEST(GxrEllipsRhumbLine, AgreesWithGeographicLibOnEveryKindOfLine) {
     struct Model {
         int number;
         double a, f;
@@ -304,7 +447,7 @@ TEST(GxrRhumbLine, AgreesWithGeographicLibOnEveryKindOfLine) {
         for (const GxrDistParams& p : lines) {
             double expected = 0, azimuth = 0, d = -1;
             oracle.Inverse(p.lat1, p.lon1, p.lat2, p.lon2, expected, azimuth);
-            ASSERT_EQ(distance(GXR_RHUMB_LINE, p, &d), GXR_OK);
+            ASSERT_EQ(ellipsRhumb(p, &d), GXR_OK);
             worst = std::max(worst, std::fabs(d - expected));
             // Nanometres per thousand kilometres: both are exact to rounding.
             EXPECT_NEAR(d, expected, 1e-7 + expected * 1e-13)
@@ -319,13 +462,48 @@ TEST(GxrRhumbLine, AgreesWithGeographicLibOnEveryKindOfLine) {
         GeographicLib::Geodesic(m.a, m.f).Inverse(90, 0, 45, 0, meridian);
         for (double lon : {0.0, 100.0, -179.0}) {
             double d = -1;
-            ASSERT_EQ(distance(GXR_RHUMB_LINE, params(90, lon, 45, 100, m.number), &d), GXR_OK);
+            ASSERT_EQ(ellipsRhumb(params(90, lon, 45, 100, m.number), &d), GXR_OK);
             EXPECT_NEAR(d, meridian, 1e-6) << lon;
         }
         double d = -1;
-        ASSERT_EQ(distance(GXR_RHUMB_LINE, params(-90, 0, -90, 100, m.number), &d), GXR_OK);
+        ASSERT_EQ(ellipsRhumb(params(-90, 0, -90, 100, m.number), &d), GXR_OK);
         EXPECT_EQ(d, 0);
     }
+}
+
+TEST(GxrEllipsRhumbLine, RefusesBadPointsAndModelsAndLeavesTheRecordInDegrees) {
+    struct Case {
+        const char* label;
+        GxrDistParams p;
+        int status;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"lat1 above 90", params(90.5, 0, 0, 0), GXR_BAD_LATITUDE},
+        {"point 1 first", params(0, 181, 91, 0), GXR_BAD_LONGITUDE},
+        {"lon2 below -180", params(0, 0, 0, -180.01), GXR_BAD_LONGITUDE},
+        {"NaN latitude", params(nan, 0, 0, 0), GXR_BAD_LATITUDE},
+        {"NaN longitude of point 2", params(0, 0, 0, nan), GXR_BAD_LONGITUDE},
+        {"model 0", params(0, 0, 1, 1, 0), GXR_INVALID_FLAG},
+        {"model 24", params(0, 0, 1, 1, 24), GXR_INVALID_FLAG},
+    };
+    for (const Case& c : cases) {
+        double d = 42;
+        EXPECT_EQ(ellipsRhumb(c.p, &d), c.status) << c.label;
+        EXPECT_EQ(d, 42) << c.label << ": a result written although refused";
+    }
+    GxrDistParams p = params(10, 20, 30, 40);
+    double d = 0;
+    ASSERT_EQ(GXR_EllipsRhumbLineCalculate(&p, &d), GXR_OK);
+    EXPECT_EQ(p.lat1, 10);
+    EXPECT_EQ(p.lon2, 40);
+    EXPECT_EQ(GXR_EllipsRhumbLineCalculate(&p, nullptr), GXR_NULL_POINTER);
+    EXPECT_EQ(GXR_EllipsRhumbLineCalculate(nullptr, &d), GXR_NULL_POINTER);
+    // Bounds are inside, and the poles are one point each.
+    ASSERT_EQ(ellipsRhumb(params(-90, -180, 90, 180), &d), GXR_OK);
+    double meridian = 0;
+    GeographicLib::Geodesic(kWgs84A, kWgs84F).Inverse(-90, 0, 90, 0, meridian);
+    EXPECT_NEAR(d, meridian, 1e-6);
 }
 
 TEST(GxrRhumbLine, MeridionalPartsAreTheIsometricLatitudeOfClarke1880) {

@@ -132,8 +132,8 @@ const char* const kDistanceHelp =
     "clockwise from north) for a distance in metres (negative goes backwards),\n"
     "the end point and the azimuth there, on the geodesic.\n"
     "\n"
-    "  -m METHOD   great-circle, rhumb, straight (the chord, heights included)\n"
-    "              or geodesic\n"
+    "  -m METHOD   great-circle, rhumb (on the earth model), straight (the\n"
+    "              chord, heights included) or geodesic\n"
     "  -e MODEL    earth model 1 to 23 (gxr ellipsoids lists them); default 3,\n"
     "              WGS 84\n"
     "  -l DIGITS   decimals of the metres, 0 to 9; default 3\n"
@@ -958,6 +958,13 @@ std::string distanceFailure(int status) {
     }
 }
 
+// The distance by one method; the rhumb line is sailed on the earth model
+// rather than by the charts' fixed meridional parts.
+int distanceBy(int method, GxrDistParams points, double* distance) {
+    if (method == GXR_RHUMB_LINE) return GXR_EllipsRhumbLineCalculate(&points, distance);
+    return GXR_DistanceCalculate(method, &points, distance); // rewrites the copy's angles
+}
+
 // The direct problem: the end point and azimuth from a point, an azimuth and
 // a distance.
 int runDirect(int model, const std::vector<std::string>& operands) {
@@ -1048,9 +1055,8 @@ int runDistance(const Arguments& args) {
     int exitCode = 0;
     for (const Method& m : methods) {
         if (only >= 0 && m.code != only) continue;
-        GxrDistParams p = points; // the library rewrites the angles in place
         double distance = 0;
-        const int status = GXR_DistanceCalculate(m.code, &p, &distance);
+        const int status = distanceBy(m.code, points, &distance);
         if (status == GXR_OK) {
             std::printf("%-12s %.*f\n", m.name, decimals, distance);
         } else {

@@ -257,11 +257,15 @@ typedef struct GxrAoi {
 
 /* Distance in metres between the two points of params by method; the
  * longitude difference is taken the shorter way round (179 and -179 are 2
- * degrees apart). Returns 150 for a null pointer, 156 or 157 for a point out
- * of range (point 1 first; nothing converted), 151 for an earth model outside
- * 1..23 (and for the straight line also the sphere), 293 when the geodesic
- * refuses points whose longitudes are 3.14 radians or more apart, 158 when
- * the geodesic iteration does not settle (nearly antipodal points), else 0.
+ * degrees apart), also for the geodesic, whose longitudes are brought round
+ * before GXR_EllipsDistCalculate sees them. The rhumb line (method 1) is the
+ * charts' Mercator sailing of GXR_RhumbLineCalculate, whatever the earth
+ * model. Returns 150 for a null pointer, 156 or 157 for a point out of range
+ * (point 1 first; nothing converted), 151 for an earth model outside 1..23
+ * for every method but the rhumb line (and for the straight line also the
+ * sphere), 293 when the geodesic refuses points whose longitudes are still
+ * 3.14 radians or more apart the shorter way round, 158 when the geodesic
+ * iteration does not settle (nearly antipodal points), else 0.
  *
  * Every method but the rhumb line REWRITES the four angles of *params in
  * place as radians, also when the method then fails: a second call with the
@@ -283,11 +287,23 @@ GXR_API int GXR_GeoCoordValidate(double lat, double lon);
 GXR_API int GXR_GlobalDistanceCalculate(double a, double b, double lat1, double lon1, double lat2,
                                         double lon2, double* distance);
 
-/* Rhumb-line distance in metres on the earth model of params (151 outside
- * 1..23), the shorter way round; angles of params in degrees. A line from or
- * to a pole runs along the meridian, whatever the longitudes. Exact to
- * rounding (nanometres). */
+/* Rhumb-line distance in metres by Mercator sailing, as read from the
+ * charts: the meridional parts of GXR_MPCalculate (Clarke 1880 whatever the
+ * earth model of params, which is not looked at), 60 nautical miles to a
+ * degree of latitude, the result converted from nautical miles. Longitudes
+ * the shorter way round (exactly 180 degrees apart kept); angles of params
+ * in degrees, not checked. Along a parallel, and between latitudes too close
+ * for their meridional parts to differ, the parallel's length. For the
+ * rhumb line on the earth model, GXR_EllipsRhumbLineCalculate. */
 GXR_API int GXR_RhumbLineCalculate(const GxrDistParams* params, double* distance);
+
+/* Rhumb-line distance in metres on the earth model of params, the shorter
+ * way round; angles of params in degrees, left as they are. A line from or
+ * to a pole runs along the meridian, whatever the longitudes. Exact to
+ * rounding (nanometres). Returns 150 for a null pointer, 156 or 157 for a
+ * point out of range (point 1 first), 151 for an earth model outside 1..23,
+ * else 0. */
+GXR_API int GXR_EllipsRhumbLineCalculate(const GxrDistParams* params, double* distance);
 
 /* The direct geodesic problem on earth model 1..23 (151 otherwise): from
  * point 1 (degrees) along azimuth1 (degrees clockwise from north) for
@@ -306,12 +322,12 @@ GXR_API int GXR_MPCalculate(double lat, double* parts);
 /* Chord through the earth, heights included; angles of params in radians. */
 GXR_API int GXR_StraightLineCalculate(const GxrDistParams* params, double* distance);
 
-/* Vincenty's inverse geodesic on axis a and flattening f, angles in radians;
- * the longitude difference is taken the shorter way round. Azimuths in
- * radians, 0 to 2 pi. The distance is 0 for equal points, -1 for a pair
- * refused by the longitude guard (reduced difference 3.14 or more; azimuths
- * not written) and -2 when the iteration does not settle within its round
- * limit. */
+/* Vincenty's inverse geodesic on axis a and flattening f, angles in radians.
+ * Azimuths in radians, 0 to 2 pi. The distance is 0 for equal points, -1 for
+ * a pair refused by the longitude guard (azimuths not written): longitudes
+ * 3.14 or more apart as given, not reduced (179 and -179 degrees count as
+ * 358 apart), except two points on one parallel exactly pi apart; -2 when the
+ * iteration does not settle within its round limit. */
 GXR_API void GXR_EllipsDistCalculate(double a, double f, double lat1, double lon1, double lat2, double lon2,
                                      double* forwardAzimuth, double* backAzimuth, double* distance);
 
