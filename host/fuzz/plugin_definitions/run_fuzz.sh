@@ -16,7 +16,7 @@ root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" plugin_definition_fuzz "$seconds" "$work" "$here/regressions" json \
   "$root"/plugins/nbx/nbx.xeq.json "$root"/plugins/tools/*.xeq.json "$root"/host/tests/probe/uiprobe.xeq.json -- \
   -DXEQ_HOST_IMPLEMENTATION -DXEQHOST_INSTALLED_PLUGIN_DIR='"../plugins"' \
-  -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" -I"$root/host/program/plugins" -I"$root/host/program/session" \
+  -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" -I"$root/host/program/plugins" -I"$root/host/program/session" -I"$root/host/program/picture" \
   "$here/plugin_definition_fuzz.cpp" \
   "$root"/host/program/plugins/plugin_set.cpp "$root"/host/program/plugins/plugin_loader.cpp \
   "$root"/host/program/plugins/plugin_paths.cpp "$root"/host/program/session/model_directories.cpp \
