@@ -36,7 +36,7 @@ constexpr const char* kConfigurationStarts[] = {
 
 bool starts_with_word(std::string_view text, std::string_view start) {
     if (!text.starts_with(start)) return false;
-    return text.size() == start.size() || start.back() == ' ' || text[start.size()] == ' ';
+    return text.size() == start.size() || start.back() == ' ' || start.back() == '-' || text[start.size()] == ' ';
 }
 
 int weigh(std::string_view text, const auto& marks) {

@@ -198,7 +198,7 @@ private:
             router_.router_id = address_or_throw(word(w, 1, "the router ID"));
             return read();
         }
-        if (w[0] == "interface") return open_interface(w);
+        if (w[0] == "interface" || w[0] == "int") return open_interface(w);
         if (w[0] == "router") return open_router(w);
         if (w[0] == "route-map") return open_route_map(w);
         if (starts(w, {"ip", "route"})) return static_route(w);
@@ -504,6 +504,7 @@ private:
             family_reason_ = skip::kUnsupported;
             return skipped(skip::kUnsupported);
         }
+        if (starts(w, {"bgp", "router-id", "interface"})) return skipped(skip::kUnsupported);
         if (starts(w, {"bgp", "router-id"})) {
             bgp.router_id = address_or_throw(word(w, 2, "the router ID"));
             return read();
@@ -810,7 +811,8 @@ private:
         if (starts(w, {"set", "as-path", "prepend"})) {
             if (w.size() > 3 && w[3] == "last-as") return false;
             entry.set_as_path_prepend.clear();
-            for (size_t i = 3; i < w.size(); ++i) entry.set_as_path_prepend.push_back(static_cast<uint32_t>(number(w[i])));
+            for (size_t i = 3; i < w.size(); ++i)
+                entry.set_as_path_prepend.push_back(static_cast<uint32_t>(number(w[i], 0xFFFFFFFFu)));
             if (entry.set_as_path_prepend.empty()) throw Unreadable{"no AS is given"};
             return true;
         }
