@@ -228,6 +228,8 @@ Import import_configs(const std::vector<std::string>& paths, const ImportOptions
     if (!options.topology.empty()) topology = read_topology({options.topology, read_whole(options.topology)});
     import.topology_unreadable = topology.unreadable;
     import.segments = find_segments(import.routers, import.names, topology, import.topology_unreadable);
+    std::stable_sort(import.topology_unreadable.begin(), import.topology_unreadable.end(),
+                     [](const UnreadableLine& a, const UnreadableLine& b) { return a.at.line < b.at.line; });
     resolve_neighbors(import.routers);
     resolve_static_interfaces(import.routers, import.segments);
     return import;

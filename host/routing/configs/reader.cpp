@@ -567,6 +567,10 @@ private:
         if (target.find(':') != std::string::npos) return skipped(skip::kOtherFamily);
         const std::string& what = word(w, first + 1, "the neighbour's setting");
         const bool defines_group = what == "peer-group" && w.size() == first + 2;
+        // Read before the neighbour is made, so that a line that cannot be
+        // read leaves no neighbour behind.
+        if (what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" && w[first + 2] != "external")
+            number(w[first + 2]);
         NeighborSettings* settings = neighbor_settings(target, defines_group);
         if (!settings) return skipped(skip::kUnsupported);
         if (negated) {
