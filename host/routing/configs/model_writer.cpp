@@ -36,6 +36,14 @@ void set_text(Json& row, const char* name, const std::string& text) {
     if (!text.empty()) row[name] = text;
 }
 
+// A compound of one row. Built by moving: an initializer list would copy
+// the row (and a model of a thousand routers many times over).
+Json one_row(Json&& row) {
+    Json rows = Json::array();
+    rows.push_back(std::move(row));
+    return rows;
+}
+
 // One model row per address of a loopback: the model's loopbacks hold one
 // address each, so a loopback's further addresses are rows "NAME:2"...
 struct ModelInterface {
@@ -107,7 +115,7 @@ Json ip_routing(const RouterConfig& router) {
         }
         ip["Static Routing Table"] = routes;
     }
-    return Json::array({ip});
+    return one_row(std::move(ip));
 }
 
 // The area of an address: the interface's own, else the most specific
@@ -158,10 +166,10 @@ std::optional<Json> ospf_parameters(const RouterConfig& router) {
             if (ospf_passive(ospf, *row.config)) entry["Passive"] = true;
             interfaces.push_back(entry);
         }
-    json["Interface Information"] = interfaces;
+    json["Interface Information"] = std::move(interfaces);
     Json redistribution = Json::array();
     for (const Redistribution& entry : ospf.redistribution) redistribution.push_back(redistribution_row(entry, true));
-    if (!redistribution.empty()) json["Redistribution"] = redistribution;
+    if (!redistribution.empty()) json["Redistribution"] = std::move(redistribution);
     if (ospf.default_originate) {
         json["Default Information Originate"] = true;
         if (ospf.default_always) json["Default Information Always"] = true;
@@ -169,7 +177,7 @@ std::optional<Json> ospf_parameters(const RouterConfig& router) {
         if (ospf.default_metric_type) json["Default Information Metric Type"] = *ospf.default_metric_type;
         set_text(json, "Default Information Route Map", ospf.default_route_map);
     }
-    return Json::array({json});
+    return one_row(std::move(json));
 }
 
 Json neighbor_row(const BgpNeighbor& neighbor) {
@@ -199,7 +207,7 @@ std::optional<Json> bgp_parameters(const RouterConfig& router) {
     json["eBGP Requires Policy"] = bgp.ebgp_requires_policy;
     Json neighbors = Json::array();
     for (const BgpNeighbor& neighbor : bgp.neighbors) neighbors.push_back(neighbor_row(neighbor));
-    json["Neighbor Information"] = neighbors;
+    json["Neighbor Information"] = std::move(neighbors);
     if (!bgp.networks.empty()) {
         Json networks = Json::array();
         for (const BgpNetwork& network : bgp.networks) {
@@ -208,16 +216,18 @@ std::optional<Json> bgp_parameters(const RouterConfig& router) {
             set_text(row, "Route Map", network.route_map);
             networks.push_back(row);
         }
-        json["Networks"] = networks;
+        json["Networks"] = std::move(networks);
     }
     if (!bgp.redistribution.empty()) {
         Json protocols = Json::object();
         for (const char* protocol : {"OSPF", "Static", "Directly Connected"})
             for (const Redistribution& entry : bgp.redistribution)
-                if (entry.protocol == protocol) protocols[protocol] = Json::array({redistribution_row(entry, false)});
-        json["Redistribution"] = Json::array({Json{{"Routing Protocols", Json::array({protocols})}}});
+                if (entry.protocol == protocol) protocols[protocol] = one_row(redistribution_row(entry, false));
+        Json routing = Json::object();
+        routing["Routing Protocols"] = one_row(std::move(protocols));
+        json["Redistribution"] = one_row(std::move(routing));
     }
-    return Json::array({json});
+    return one_row(std::move(json));
 }
 
 template <class Entry, class Row>
@@ -226,7 +236,10 @@ Json lists(const std::map<std::string, std::vector<Entry>>& all, Row row) {
     for (const auto& [name, entries] : all) {
         Json rows = Json::array();
         for (const Entry& entry : entries) rows.push_back(row(entry));
-        json.push_back(Json{{"Name", name}, {"Entries", rows}});
+        Json list = Json::object();
+        list["Name"] = name;
+        list["Entries"] = std::move(rows);
+        json.push_back(std::move(list));
     }
     return json;
 }
@@ -270,15 +283,21 @@ std::optional<Json> routing_policy(const routepolicy::Policy& policy) {
         });
     if (!policy.route_maps().empty()) json["Route Maps"] = lists(policy.route_maps(), route_map_row);
     if (json.empty()) return std::nullopt;
-    return Json::array({json});
+    return one_row(std::move(json));
 }
 
 Json router_node(const std::string& name, const RouterConfig& router) {
-    Json attributes{{"model", "ip_router"}, {"IP Routing Parameters", ip_routing(router)}};
-    if (auto ospf = ospf_parameters(router)) attributes["OSPF Parameters"] = *ospf;
-    if (auto bgp = bgp_parameters(router)) attributes["BGP Parameters"] = *bgp;
-    if (auto policy = routing_policy(router.policy)) attributes["Routing Policy"] = *policy;
-    return Json{{"name", name}, {"type", "node"}, {"attributes", attributes}};
+    Json attributes = Json::object();
+    attributes["model"] = "ip_router";
+    attributes["IP Routing Parameters"] = ip_routing(router);
+    if (auto ospf = ospf_parameters(router)) attributes["OSPF Parameters"] = std::move(*ospf);
+    if (auto bgp = bgp_parameters(router)) attributes["BGP Parameters"] = std::move(*bgp);
+    if (auto policy = routing_policy(router.policy)) attributes["Routing Policy"] = std::move(*policy);
+    Json node = Json::object();
+    node["name"] = name;
+    node["type"] = "node";
+    node["attributes"] = std::move(attributes);
+    return node;
 }
 
 Json link_end(const std::string& node, const std::string& interface) {
@@ -338,7 +357,11 @@ std::string model_text(const Import& import) {
         }
     }
     for (Json& link : links) objects.push_back(std::move(link));
-    const Json model{{"format", "xeq-model"}, {"version", 1}, {"name", import.name}, {"objects", objects}};
+    Json model = Json::object();
+    model["format"] = "xeq-model";
+    model["version"] = 1;
+    model["name"] = import.name;
+    model["objects"] = std::move(objects);
     return model.dump(2) + "\n";
 }
 
