@@ -32,6 +32,9 @@ int run_simulate(const Args& args);
 // Routing tables captured on real routers written as a model's routing
 // export file (import_routes.cpp): 0 when it was written.
 int run_import_routes(const Args& args);
+// Router configurations read into a model (routing/import_configs.cpp): 0
+// when the model was written.
+int run_import_configs(const Args& args);
 // Two routing export files compared per router and prefix
 // (diff_routes.cpp): 0 when they agree, 1 when they differ.
 int run_diff_routes(const Args& args);

@@ -84,6 +84,25 @@ const HostCommand kHostCommands[] = {
      "  --verbose    list every skipped line with its number and reason\n",
      "xeqhost import-routes --model host/routing/captures/tests/captures/lab.json --out lab.atv.xml "
      "top.lab.edge=host/routing/captures/tests/captures/edge.txt"},
+    {"import-configs", xeqhost::run_import_configs,
+     "import-configs PATH... [--out MODEL.json] [--name NAME] [--topology FILE] [--strict] [--verbose]\n"
+     "    read router configurations (FRR's frr.conf or per-daemon files, IOS running\n"
+     "    configurations; the dialect is recognised from the text) into a model:\n"
+     "    a PATH is a configuration file, a folder of one router's FRR files, or a\n"
+     "    folder of routers (a subfolder or a file each); interfaces of different\n"
+     "    routers in one subnet are linked (three or more through a switch); prints\n"
+     "    what was read, each router's lines read and skipped by reason, and each\n"
+     "    line that cannot be read with its file and line; exit status 0 when the\n"
+     "    model was written, 2 when a path cannot be read (nothing written)\n"
+     "  --out MODEL.json  where to write the model; NAME.json by default\n"
+     "  --name NAME       the network's name (nodes \"top.NAME.<host name>\"); the\n"
+     "                    first path's name by default\n"
+     "  --topology FILE   how interfaces are wired, one link a line: \"router\n"
+     "                    interface router interface\" (more pairs for a LAN); wins\n"
+     "                    over the subnets for the interfaces it names\n"
+     "  --strict          write nothing (exit status 2) when a line cannot be read\n"
+     "  --verbose         list every skipped line with its file, number and reason\n",
+     "xeqhost import-configs host/routing/configs/tests/fixtures/mixed --out mixed.json"},
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"
