@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,10 +91,17 @@ TEST(ReplaceFile, AFifoOrADeviceIsWrittenDirectly) {
     ::close(reader);
     EXPECT_EQ(std::string(received, n > 0 ? static_cast<size_t>(n) : 0), "through the pipe\n");
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(entries(dir.path()), 1u);
 
-    ASSERT_EQ(hostfiles::replace_file("/dev/null", "nothing\n"), 0);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // As root, a device of the test's own (what could replace /dev/null
+    // could replace it for the whole machine); otherwise /dev/null, which
+    // only root could replace.
+    const std::string device = ::geteuid() == 0 ? dir.file("null") : "/dev/null";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    ASSERT_EQ(hostfiles::replace_file(device, "nothing\n"), 0);
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(entries(dir.path()), ::geteuid() == 0 ? 2u : 1u); // nothing left beside them
 }
 
 // What cannot take the new content is refused with the system's reason,
