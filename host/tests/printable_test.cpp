@@ -14,7 +14,9 @@ TEST(Printable, ControlCharactersAndStrayBytesAreEscaped) {
         {"title\x1B]0;x\x07", "title\\x1B]0;x\\x07"},
         {"two\nlines\r\t", "two\\x0Alines\\x0D\\x09"},
         {"del\x7F", "del\\x7F"},
-        {"c1 \xC2\x9B" "31m \xC2\x80", "c1 \\u009B31m \\u0080"},
+        {"c1 \xC2\x9B"
+         "31m \xC2\x80",
+         "c1 \\u009B31m \\u0080"},
         {"nbsp \xC2\xA0", "nbsp \xC2\xA0"},
         {"stray \xFF\x9B end", "stray \\xFF\\x9B end"},
         {std::string("nul\0", 4), "nul\\x00"},

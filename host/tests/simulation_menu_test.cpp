@@ -134,7 +134,8 @@ TEST_F(SimulationMenu, AFileThatCannotBeWrittenIsAWarningAndTheSessionGoesOn) {
 TEST_F(SimulationMenu, AModelNameThatIsNoFileNameIsAWarning) {
     int status = 1;
     const std::string out = run(1, "menu \"Run Simulation\"\necho still here\n", &status, "../outside");
-    expect_in_order(out, {"warning: the model's name \"../outside\" cannot name its routing export file", "still here"});
+    expect_in_order(
+        out, {"warning: the model's name \"../outside\" cannot name its routing export file", "still here"});
     EXPECT_FALSE(fs::exists(dir_.parent_path() / "outside.atv.xml"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
 }

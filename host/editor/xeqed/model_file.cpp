@@ -572,7 +572,8 @@ int Xeq_Host_Model_Save(XeqT_Model_Handle handle, const char* path, char* error,
     Model* model = reinterpret_cast<Model*>(handle);
     if (!model_alive(model) || !path) return 0;
     if (const int failure = hostfiles::replace_file(path, serialise_model(*model)); failure != 0) {
-        report(std::string(path) + ": cannot write the model file: " + std::strerror(failure), error, error_size);
+        report(std::string(path) + ": cannot write the model file: " + std::strerror(failure), error,
+               error_size);
         return 0;
     }
     model->path = path;

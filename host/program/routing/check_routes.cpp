@@ -13,9 +13,11 @@ std::string finding_line(const Finding& finding) {
 
 std::vector<Finding> check_routes_file(const std::string& path, XeqT_Model_Handle model) {
     std::vector<Finding> findings;
-    for (const routeexport::Fault& fault : routeexport::check_export_file(path, routeexport::model_routers(model)))
-        findings.push_back({fault.severity == routeexport::Severity::Error ? Severity::Error : Severity::Warning,
-                            fault.line > 0 ? path + " line " + std::to_string(fault.line) : path, fault.text});
+    for (const routeexport::Fault& fault :
+         routeexport::check_export_file(path, routeexport::model_routers(model)))
+        findings.push_back(
+            {fault.severity == routeexport::Severity::Error ? Severity::Error : Severity::Warning,
+             fault.line > 0 ? path + " line " + std::to_string(fault.line) : path, fault.text});
     return findings;
 }
 

@@ -160,8 +160,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         if (!was || !is) {
             const Side& in = was ? before : after;
             const size_t routes = (was ? was : is)->size();
-            std::printf("router \"%s\": only in %s (%s)\n", printable(name).c_str(), printable(in.path).c_str(),
-                        counted(routes, "route").c_str());
+            std::printf("router \"%s\": only in %s (%s)\n", printable(name).c_str(),
+                        printable(in.path).c_str(), counted(routes, "route").c_str());
             ++counts.routers;
             differ = true;
             continue;
@@ -169,8 +169,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         Counts mine;
         const std::vector<std::string> lines = route_differences(*was, *is, mine);
         if (lines.empty()) continue;
-        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", printable(name).c_str(), mine.gained,
-                    mine.lost, mine.changed);
+        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", printable(name).c_str(),
+                    mine.gained, mine.lost, mine.changed);
         for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
         counts.gained += mine.gained;
         counts.lost += mine.lost;

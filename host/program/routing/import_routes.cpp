@@ -127,7 +127,8 @@ routeexport::Tables tables_of(const Routers& routers, const std::vector<Import>&
             tables[import.router].offer(std::move(route));
         }
     routeexport::Tables named;
-    for (size_t i = 0; i < routers.size(); ++i) named.push_back({routers[i], std::move(tables[i]).take_routes()});
+    for (size_t i = 0; i < routers.size(); ++i)
+        named.push_back({routers[i], std::move(tables[i]).take_routes()});
     return named;
 }
 
@@ -136,7 +137,8 @@ void print_report(const Import& import, const std::string& router, bool verbose)
     std::printf("%s <- %s: layout %s; tables", printable(router).c_str(), printable(import.path).c_str(),
                 capture.format.c_str());
     for (const std::string& table : capture.tables) std::printf(" \"%s\"", printable(table).c_str());
-    std::printf("; read \"%s\"; routes written: %zu\n", printable(capture.table).c_str(), capture.routes.size());
+    std::printf("; read \"%s\"; routes written: %zu\n", printable(capture.table).c_str(),
+                capture.routes.size());
     std::map<std::string, size_t> counts;
     for (const routeimport::SkippedLine& line : capture.skipped) ++counts[line.reason];
     std::printf("  %zu %s skipped", capture.skipped.size(), capture.skipped.size() == 1 ? "line" : "lines");

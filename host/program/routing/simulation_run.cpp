@@ -59,12 +59,14 @@ void show_summary(const routesim::Result& result) {
 // Whether a model's name can be a file's name in its folder.
 bool names_a_file(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](unsigned char c) { return c == '/' || c < 0x20 || c == 0x7F; });
+           std::none_of(name.begin(), name.end(),
+                        [](unsigned char c) { return c == '/' || c < 0x20 || c == 0x7F; });
 }
 
 // Whether a and b are one file, whatever the names: links followed.
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
@@ -81,9 +83,10 @@ std::string routing_export_path(XeqT_Model_Handle model) {
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model, name);
     if (!names_a_file(name))
-        throw HostError("the model's name \"" + std::string(name) +
-                        "\" cannot name its routing export file (it is empty, \".\" or \"..\", or holds \"/\" "
-                        "or a control character): rename the model");
+        throw HostError(
+            "the model's name \"" + std::string(name) +
+            "\" cannot name its routing export file (it is empty, \".\" or \"..\", or holds \"/\" "
+            "or a control character): rename the model");
     const std::filesystem::path folder = std::filesystem::path(Xeq_Host_Model_Path_Get(model)).parent_path();
     return (folder / (std::string(name) + ".atv.xml")).string();
 }
@@ -136,7 +139,8 @@ void run_simulation_item(XeqT_Model_Handle model) {
     }
 }
 
-void write_routing_export(const routeexport::Tables& tables, const std::string& path, XeqT_Model_Handle model) {
+void write_routing_export(const routeexport::Tables& tables, const std::string& path,
+                          XeqT_Model_Handle model) {
     const std::string model_path = Xeq_Host_Model_Path_Get(model);
     if (!model_path.empty() && same_file(path, model_path))
         throw HostError("'" + path + "' is the model file '" + model_path +

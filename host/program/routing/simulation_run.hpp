@@ -34,7 +34,8 @@ std::vector<std::string> simulation_summary(const routesim::Result& result);
 // are of. Throws HostError saying why not, as the user is told: path is
 // the model's own file (however named: a link, another name of it), which
 // would be replaced, or it cannot be written.
-void write_routing_export(const routeexport::Tables& tables, const std::string& path, XeqT_Model_Handle model);
+void write_routing_export(const routeexport::Tables& tables, const std::string& path,
+                          XeqT_Model_Handle model);
 
 // Why nothing was written when the export is off, and how to turn it on.
 std::vector<std::string> export_off_lines();

@@ -45,15 +45,17 @@ private:
     void element() {
         const std::string_view name = file_.name();
         if (!known_element(name)) {
-            add(Severity::Error, file_.line(), "unknown element <" + std::string(name) + ">; the analysis skips it");
-        } else if (name == kIpNode) {
+            add(Severity::Error, file_.line(),
+                "unknown element <" + std::string(name) + ">; the analysis skips it");
+        } else if (name == kRouter) {
             const std::string router = file_.attribute(kHname).value_or("");
             tables_.insert(router);
             if (!known_routers_.count(router))
-                add(Severity::Warning, file_.line(), "router \"" + router + "\" is not a router of the model");
-        } else if (name == kIpRteEntry) {
+                add(Severity::Warning, file_.line(),
+                    "router \"" + router + "\" is not a router of the model");
+        } else if (name == kRoute) {
             route();
-        } else if (name == kIpNextHop) {
+        } else if (name == kNextHop) {
             address();
         }
     }

@@ -26,15 +26,14 @@
 namespace routeexport::names {
 
 // Elements, outermost first.
-inline constexpr std::string_view kNetData = "NetData";
-inline constexpr std::string_view kIpNetwork = "IpNetwork";
-inline constexpr std::string_view kIpNode = "IpNode";
-inline constexpr std::string_view kIpConfig = "IpConfig";
-inline constexpr std::string_view kIpRteTable = "IpRteTable";
-inline constexpr std::string_view kIpRteEntry = "IpRteEntry";
-inline constexpr std::string_view kIpNextHop = "IpNextHop";
-inline constexpr std::string_view kElements[] = {kNetData,   kIpNetwork,  kIpNode,   kIpConfig,
-                                                 kIpRteTable, kIpRteEntry, kIpNextHop};
+inline constexpr std::string_view kRoot = "NetData";
+inline constexpr std::string_view kNetwork = "IpNetwork";
+inline constexpr std::string_view kRouter = "IpNode";
+inline constexpr std::string_view kConfig = "IpConfig";
+inline constexpr std::string_view kTable = "IpRteTable";
+inline constexpr std::string_view kRoute = "IpRteEntry";
+inline constexpr std::string_view kNextHop = "IpNextHop";
+inline constexpr std::string_view kElements[] = {kRoot, kNetwork, kRouter, kConfig, kTable, kRoute, kNextHop};
 
 // Attributes, in the order they are written.
 inline constexpr std::string_view kHname = "hname";     // IpNode: the router's hierarchical name
@@ -58,10 +57,10 @@ struct ProtocolName {
     const char* name;
 };
 inline constexpr ProtocolName kProtocolNames[] = {
-    {routesim::Protocol::None, "none"},   {routesim::Protocol::Rip, "rip"},
-    {routesim::Protocol::Igrp, "igrp"},   {routesim::Protocol::Ospf, "ospf"},
-    {routesim::Protocol::Bgp, "bgp"},     {routesim::Protocol::Eigrp, "eigrp"},
-    {routesim::Protocol::Isis, "isis"},   {routesim::Protocol::Static, "static"},
+    {routesim::Protocol::None, "none"},     {routesim::Protocol::Rip, "rip"},
+    {routesim::Protocol::Igrp, "igrp"},     {routesim::Protocol::Ospf, "ospf"},
+    {routesim::Protocol::Bgp, "bgp"},       {routesim::Protocol::Eigrp, "eigrp"},
+    {routesim::Protocol::Isis, "isis"},     {routesim::Protocol::Static, "static"},
     {routesim::Protocol::Direct, "direct"},
 };
 

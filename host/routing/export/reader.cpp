@@ -38,11 +38,11 @@ public:
 
 private:
     void node() {
-        if (file_.at_start(kIpNode)) router();
-        if (file_.at_start(kIpRteEntry)) route();
-        if (file_.at_start(kIpNextHop)) next_hop();
-        if ((file_.at_start(kIpRteEntry) && file_.empty_element()) || file_.at_end(kIpRteEntry)) end_route();
-        if (file_.at_end(kIpNode)) router_.reset();
+        if (file_.at_start(kRouter)) router();
+        if (file_.at_start(kRoute)) route();
+        if (file_.at_start(kNextHop)) next_hop();
+        if ((file_.at_start(kRoute) && file_.empty_element()) || file_.at_end(kRoute)) end_route();
+        if (file_.at_end(kRouter)) router_.reset();
     }
 
     void router() {
@@ -61,7 +61,8 @@ private:
         const routesim::Address address = address_attribute();
         const std::string mask = file_.attribute(kMask).value_or("");
         const std::optional<int> length = routesim::parse_mask(mask);
-        if (!length) throw Damage{file_.line(), std::string(kMask) + " \"" + mask + "\" is not a subnet mask"};
+        if (!length)
+            throw Damage{file_.line(), std::string(kMask) + " \"" + mask + "\" is not a subnet mask"};
         const std::string protocol = file_.attribute(kProt).value_or("");
         route_ = Route{};
         route_->prefix = routesim::Prefix::of(address, *length);
@@ -101,7 +102,8 @@ private:
     routesim::Address address_attribute() {
         const std::string text = file_.attribute(kAddr).value_or("");
         const std::optional<routesim::Address> address = routesim::parse_address(text);
-        if (!address) throw Damage{file_.line(), std::string(kAddr) + " \"" + text + "\" is not an IPv4 address"};
+        if (!address)
+            throw Damage{file_.line(), std::string(kAddr) + " \"" + text + "\" is not an IPv4 address"};
         return *address;
     }
 

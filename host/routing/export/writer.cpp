@@ -1,14 +1,10 @@
 // The routing export file, laid out line for line as the analysis side's
-// writer lays it out (its reader takes nothing else):
-//   <?xml version="1.0"?>, <NetData>, <IpNetwork>, then per router its
-//   block and one empty line, then </IpNetwork>, </NetData>.
-//   A router's block: <IpNode hname="..."> (the hierarchical name with
-//   & < > " ' as entities), <IpConfig gateway="false" cloud="false"/>,
-//   <IpRteTable>, its routes, </IpRteTable>, </IpNode>.
-//   A route: <IpRteEntry addr mask prot process>, one <IpNextHop addr
-//   metric time/> per next hop, </IpRteEntry>. Times as printf's %g.
-// Next hops come in ascending address (the order routesim::Route keeps);
-// every next hop of a route carries the route's metric.
+// writer lays it out (its reader takes nothing else; format.hpp shows the
+// layout): every element on a line of its own, a router's block followed by
+// an empty line, its name with & < > " ' as entities, gateway and cloud
+// "false", times as printf's %g. Next hops come in ascending address (the
+// order routesim::Route keeps); every next hop of a route carries the
+// route's metric.
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -30,19 +26,19 @@ struct Pieces {
     static std::string first(std::string_view attribute) { return " " + std::string(attribute) + "=\""; }
     static std::string then(std::string_view attribute) { return "\" " + std::string(attribute) + "=\""; }
 
-    const std::string head = "<?xml version=\"1.0\"?>\n" + start(kNetData) + ">\n" + start(kIpNetwork) + ">\n";
-    const std::string tail = end(kIpNetwork) + end(kNetData);
-    const std::string node = start(kIpNode) + first(kHname);
-    const std::string node_rest = "\">\n" + start(kIpConfig) + first(kGateway) + "false" + then(kCloud) +
-                                  "false\"/>\n" + start(kIpRteTable) + ">\n";
-    const std::string node_end = end(kIpRteTable) + end(kIpNode) + "\n";
-    const std::string route = start(kIpRteEntry) + first(kAddr);
+    const std::string head = "<?xml version=\"1.0\"?>\n" + start(kRoot) + ">\n" + start(kNetwork) + ">\n";
+    const std::string tail = end(kNetwork) + end(kRoot);
+    const std::string node = start(kRouter) + first(kHname);
+    const std::string node_rest = "\">\n" + start(kConfig) + first(kGateway) + "false" + then(kCloud) +
+                                  "false\"/>\n" + start(kTable) + ">\n";
+    const std::string node_end = end(kTable) + end(kRouter) + "\n";
+    const std::string route = start(kRoute) + first(kAddr);
     const std::string route_mask = then(kMask);
     const std::string route_prot = then(kProt);
     const std::string route_process = then(kProcess);
     const std::string route_rest = "\">\n";
-    const std::string route_end = end(kIpRteEntry);
-    const std::string hop = start(kIpNextHop) + first(kAddr);
+    const std::string route_end = end(kRoute);
+    const std::string hop = start(kNextHop) + first(kAddr);
     const std::string hop_metric = then(kMetric);
     const std::string hop_time = then(kTime);
     const std::string hop_end = "\"/>\n";

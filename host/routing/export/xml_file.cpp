@@ -2,7 +2,8 @@
 
 namespace routeexport {
 
-XmlFile::XmlFile(const std::string& path) : reader_(xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET)) {
+XmlFile::XmlFile(const std::string& path)
+    : reader_(xmlReaderForFile(path.c_str(), nullptr, XML_PARSE_NONET)) {
     if (reader_) xmlTextReaderSetStructuredErrorHandler(reader_.get(), keep_error, this);
 }
 

@@ -49,7 +49,7 @@ private:
     static void keep_error(void* self, xmlErrorPtr error);
 
     std::unique_ptr<xmlTextReader, Closer> reader_;
-    int status_ = 1; // xmlTextReaderRead's last
+    int status_ = 1;                 // xmlTextReaderRead's last
     std::optional<FileError> error_; // libxml2's first
 };
 

@@ -47,7 +47,8 @@ void PrintTo(const RouterTable& table, std::ostream* out) {
     for (const auto& [prefix, r] : table.routes) {
         *out << "\n  " << routesim::to_string(prefix) << " " << protocol_name(r.protocol) << " " << r.process
              << " " << r.distance << "/" << r.metric;
-        for (const routesim::NextHop& hop : r.next_hops) *out << " " << routesim::dotted(hop.address) << "@" << hop.time;
+        for (const routesim::NextHop& hop : r.next_hops)
+            *out << " " << routesim::dotted(hop.address) << "@" << hop.time;
     }
 }
 
@@ -65,8 +66,8 @@ ExportedTables read_back(const std::string& path) {
 std::string faults_text(const std::vector<Fault>& faults) {
     std::string text;
     for (const Fault& f : faults)
-        text += std::string(f.severity == Severity::Error ? "error" : "warning") + " " + std::to_string(f.line) +
-                ": " + f.text + "\n";
+        text += std::string(f.severity == Severity::Error ? "error" : "warning") + " " +
+                std::to_string(f.line) + ": " + f.text + "\n";
     return text;
 }
 
@@ -111,8 +112,10 @@ TEST(ExportFile, ProtocolNamesAreTheTablesOwn) {
 // fault, with the line.
 TEST(ExportFile, TheReaderRefusesADamagedFileAtItsLine) {
     const std::string head = "<?xml version=\"1.0\"?>\n<NetData>\n<IpNetwork>\n";
-    const std::string node = "<IpNode hname=\"top.r1\">\n<IpConfig gateway=\"false\" cloud=\"false\"/>\n<IpRteTable>\n";
-    const std::string route_line = "<IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.0.0\" prot=\"ospf\" process=\"1\">\n";
+    const std::string node =
+        "<IpNode hname=\"top.r1\">\n<IpConfig gateway=\"false\" cloud=\"false\"/>\n<IpRteTable>\n";
+    const std::string route_line =
+        "<IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.0.0\" prot=\"ospf\" process=\"1\">\n";
     const struct {
         std::string text;
         size_t line;
@@ -121,9 +124,10 @@ TEST(ExportFile, TheReaderRefusesADamagedFileAtItsLine) {
         {head + node + route_line, 7, "damaged or cut short: "},
         {head + route_line, 4, "a route outside a router"},
         {head + node + route_line + route_line, 8, "a route inside a route"},
-        {head + node + "<IpNextHop addr=\"10.0.0.1\" metric=\"1\" time=\"0\"/>\n", 7, "a next hop outside a route"},
-        {head + node + "<IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.255.0\" prot=\"ospf\" process=\"1\"/>\n", 7,
-         "mask \"255.0.255.0\" is not a subnet mask"},
+        {head + node + "<IpNextHop addr=\"10.0.0.1\" metric=\"1\" time=\"0\"/>\n", 7,
+         "a next hop outside a route"},
+        {head + node + "<IpRteEntry addr=\"10.0.0.0\" mask=\"255.0.255.0\" prot=\"ospf\" process=\"1\"/>\n",
+         7, "mask \"255.0.255.0\" is not a subnet mask"},
         {head + node + route_line + "<IpNextHop addr=\"10.0.0.300\" metric=\"1\" time=\"0\"/>\n", 8,
          "addr \"10.0.0.300\" is not an IPv4 address"},
     };
@@ -244,7 +248,8 @@ TEST(ExportFile, TheTablesOfASimulationAreTakenWhole) {
     routers.push_back({0, "top.r2", {}});
     const Tables tables = tables_of(std::move(routers));
     ASSERT_EQ(tables.size(), 2u);
-    EXPECT_EQ(tables[0], table("top.r1", {route("10.0.0.0/8", Protocol::Static, -1, 0, {{0x0A000001, 0.0}})}));
+    EXPECT_EQ(tables[0],
+              table("top.r1", {route("10.0.0.0/8", Protocol::Static, -1, 0, {{0x0A000001, 0.0}})}));
     EXPECT_EQ(tables[1], table("top.r2", {}));
 }
 
