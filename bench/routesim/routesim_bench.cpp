@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis_data.hpp"
+#include "export_file.hpp"
 #include "routesim.hpp"
 #include "xeq_host.h"
 
@@ -194,9 +195,9 @@ private:
     int segments_ = 0;
 };
 
-size_t route_entries(const routesim::Result& result) {
+size_t route_entries(const routeexport::Tables& tables) {
     size_t n = 0;
-    for (const routesim::RouterResult& router : result.routers) n += router.table.routes().size();
+    for (const routeexport::RouterTable& router : tables) n += router.routes.size();
     return n;
 }
 
@@ -223,11 +224,11 @@ struct LoadedModel {
     XeqT_Model_Handle model = nullptr;
 };
 
-// One run: simulation and writing; returns the seconds, the result kept.
-double simulate_and_write(XeqT_Model_Handle model, const std::string& out, routesim::Result& result) {
+// One run: simulation and writing; returns the seconds, the tables kept.
+double simulate_and_write(XeqT_Model_Handle model, const std::string& out, routeexport::Tables& tables) {
     const auto start = std::chrono::steady_clock::now();
-    result = routesim::simulate(model);
-    routesim::write_export_file(result, out);
+    tables = routeexport::tables_of(routesim::simulate(model).routers);
+    routeexport::write_export_file(tables, out);
     return seconds_since(start);
 }
 
@@ -243,12 +244,12 @@ void BM_SimulateAndWriteAgainstWriter(benchmark::State& state) {
     size_t entries = 0;
     for (auto _ : state) {
         for (int pair = 0; pair < 3; ++pair) {
-            routesim::Result result;
-            work.push_back(simulate_and_write(loaded.model, ours, result));
-            entries = route_entries(result);
+            routeexport::Tables tables;
+            work.push_back(simulate_and_write(loaded.model, ours, tables));
+            entries = route_entries(tables);
             RaNetData data;
-            routesim::test::fill_analysis_data(result, data);
-            result = {};
+            routesim::test::fill_analysis_data(tables, data);
+            tables = {};
             const auto start = std::chrono::steady_clock::now();
             data.export_network_data(theirs);
             floor.push_back(seconds_since(start));
@@ -277,10 +278,10 @@ void BM_Scaling(benchmark::State& state) {
     size_t entries = 0, held = 0;
     for (auto _ : state) {
         const size_t before = heap_in_use();
-        routesim::Result result;
-        seconds = simulate_and_write(loaded.model, out, result);
+        routeexport::Tables tables;
+        seconds = simulate_and_write(loaded.model, out, tables);
         held = heap_in_use() - before;
-        entries = route_entries(result);
+        entries = route_entries(tables);
     }
     state.counters["route_entries"] = static_cast<double>(entries);
     state.counters["ns_per_entry"] = seconds * 1e9 / static_cast<double>(entries);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,10 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "angles.hpp"
+#include "posix_file.hpp"
 #include "texts.h"
 
 namespace gxr::engine {
@@ -90,18 +93,18 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& content) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (!out.flush()) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
+    // The user's table keeps its mode; a new file gets what the umask allows.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    gxr::TemporaryFile file(path, replacing ? 0600 : 0666);
+    if (!file.valid() || (replacing && ::fchmod(file.fd(), old.st_mode & 07777) != 0)) return false;
+    for (std::string_view rest = content; !rest.empty();) {
+        const ssize_t n = ::write(file.fd(), rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        rest.remove_prefix(static_cast<size_t>(n));
     }
-    if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    return file.commit();
 }
 
 std::string realFile(const std::string& path) {

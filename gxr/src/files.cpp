@@ -6,7 +6,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,42 +91,6 @@ std::string resolvedPath(const char* name) {
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(name, nullptr), &std::free);
     return real ? std::string(real.get()) : std::string(name);
 }
-
-// A new file beside target that takes target's place on commit and is
-// removed otherwise, so that target is always either as it was or whole. It
-// is created with mode as the process's umask lets it.
-class TemporaryFile {
-public:
-    TemporaryFile(std::string target, mode_t mode) : target_(std::move(target)) {
-        static std::atomic<unsigned> serial{0};
-        for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
-            name_ = target_ + ".gxr-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-            fd_ = gxr::UniqueFd(::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-            if (!fd_.valid() && errno != EEXIST) break;
-        }
-    }
-    ~TemporaryFile() {
-        if (fd_.valid()) ::unlink(name_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool valid() const { return fd_.valid(); }
-    int fd() const { return fd_.get(); }
-
-    // The bytes reach the disk before the name does, so that a crash leaves
-    // the old file or the new one, never an empty one.
-    bool commit() {
-        if (::fsync(fd_.get()) != 0 || ::rename(name_.c_str(), target_.c_str()) != 0) return false;
-        fd_.reset();
-        return true;
-    }
-
-private:
-    std::string target_;
-    std::string name_;
-    gxr::UniqueFd fd_;
-};
 
 struct DirCloser {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -345,7 +308,7 @@ int GXR_FileCopy(const char* source, const char* destination) {
     // a complete copy is renamed into place. A new file gets what the
     // caller's umask allows (tables others may not change stay so); a
     // replaced one keeps its mode.
-    TemporaryFile copy(target, replacing ? 0600 : 0666);
+    gxr::TemporaryFile copy(target, replacing ? 0600 : 0666);
     if (!copy.valid() || (replacing && ::fchmod(copy.fd(), old.st_mode & 07777) != 0))
         return GXR_DEST_NOT_FOUND;
     if (::posix_fallocate(copy.fd(), 0, info.st_size) != 0) return GXR_DEST_NOT_FOUND;

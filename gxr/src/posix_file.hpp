@@ -2,12 +2,16 @@
 // open that stands in for an open without sharing.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
+#include <string>
 #include <utility>
 
 namespace gxr {
@@ -78,6 +82,50 @@ public:
 private:
     void* address_ = MAP_FAILED;
     size_t length_ = 0;
+};
+
+// A new file beside target that takes target's place on commit and is
+// removed otherwise, so that target is always either as it was or whole. It
+// is created with mode as the process's umask lets it. The library's one
+// way of replacing a file: its copies and the tables a definition rewrites.
+class TemporaryFile {
+public:
+    TemporaryFile(std::string target, mode_t mode) : target_(std::move(target)) {
+        static std::atomic<unsigned> serial{0};
+        for (int attempt = 0; attempt < 100 && !fd_.valid(); ++attempt) {
+            name_ = target_ + ".gxr-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+            fd_ = UniqueFd(::open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (!fd_.valid() && errno != EEXIST) break;
+        }
+    }
+    ~TemporaryFile() {
+        if (fd_.valid()) ::unlink(name_.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+
+    // The bytes reach the disk before the name does, and the name before
+    // commit returns, so that a crash leaves the old file or the new one,
+    // never an empty one.
+    bool commit() {
+        if (::fsync(fd_.get()) != 0 || ::rename(name_.c_str(), target_.c_str()) != 0) return false;
+        fd_.reset();
+        const size_t slash = target_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : target_.substr(0, slash);
+        if (const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir.valid())
+            ::fsync(dir.get());
+        return true;
+    }
+
+private:
+    std::string target_;
+    std::string name_;
+    UniqueFd fd_;
 };
 
 // Maps length bytes of fd whole (prot: PROT_READ, or with PROT_WRITE a

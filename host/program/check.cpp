@@ -22,6 +22,7 @@
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
 #include "routesim.hpp"
+#include "utf8.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
@@ -477,7 +478,7 @@ int run_check(const Args& args) {
     for (const routesim::Warning& warning : run.warnings)
         if (!about_addresses(warning)) check.add(Severity::Warning, warning.object, warning.text);
     if (const std::string routes = args.optional("routes"); !routes.empty())
-        for (const Finding& finding : check_routes_file(routes, model_routers(model.get())))
+        for (const Finding& finding : check_routes_file(routes, model.get()))
             check.add(finding.severity, finding.object, finding.text);
     if (!run.settled)
         check.add(Severity::Warning, "(model)",
@@ -491,7 +492,7 @@ int run_check(const Args& args) {
     }
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model.get(), name);
-    std::printf("model '%s': %d object(s), %d error(s), %d warning(s)\n", name,
+    std::printf("model '%s': %d object(s), %d error(s), %d warning(s)\n", printable(name).c_str(),
                 Xeq_Host_Model_Object_Count(model.get()), errors, warnings);
     return errors > 0 ? 1 : 0;
 }

@@ -18,18 +18,13 @@ struct Finding {
     std::string text;
 };
 
-// A routing export file (".atv.xml") as the analysis would read it:
-// errors for a file that is not well-formed or cut short, elements and
-// protocol names the analysis does not know, malformed addresses and
-// masks; warnings for routers the model lacks and for the model's routers
-// (routers, in model order) the file has no table for.
-std::vector<Finding> check_routes_file(const std::string& path, const std::vector<std::string>& routers);
+// A routing export file (".atv.xml") read against the model's routers as
+// the analysis would read it (routeexport::check_export_file): each fault
+// with the file and its line.
+std::vector<Finding> check_routes_file(const std::string& path, XeqT_Model_Handle model);
 
-// The routers of a model, in model order: the nodes that get a table in a
-// routing export file (host/MODEL_FORMAT.md, "Which nodes are routers").
-std::vector<std::string> model_routers(XeqT_Model_Handle model);
-
-// A finding as check prints it: "error: OBJECT: TEXT".
+// A finding as check prints it: "error: OBJECT: TEXT", control
+// characters escaped.
 std::string finding_line(const Finding& finding);
 
 } // namespace xeqhost

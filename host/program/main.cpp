@@ -15,6 +15,7 @@
 #include "plugin_set.hpp"
 #include "probe_table.hpp"
 #include "qovlib.h"
+#include "utf8.hpp"
 
 namespace {
 
@@ -65,8 +66,12 @@ const HostCommand kHostCommands[] = {
      "    compute every router's routing table from the model's routing configuration\n"
      "    (host/MODEL_FORMAT.md), print what came up and the warnings, and write the\n"
      "    routing export file: FILE, or \"<name>.atv.xml\" beside the model when its\n"
-     "    routing-table export is on (exit status 1 when it is off and no FILE is given)\n"
-     "  --out FILE   where to write the routing export file\n"
+     "    routing-table export is on (exit status 1 when it is off and no FILE is given;\n"
+     "    a model name that is \".\" or \"..\" or holds \"/\" or a control character\n"
+     "    is refused)\n"
+     "  --out FILE   where to write the routing export file; a file there is replaced\n"
+     "               whole, a symbolic link is written through to the file it names,\n"
+     "               a pipe or device is written to; the model file itself is refused\n"
      "  --strict     exit status 1 when there are warnings\n",
      "xeqhost simulate examples/campus/campus.json --out campus.atv.xml"},
     {"import-routes", xeqhost::run_import_routes,
@@ -80,6 +85,8 @@ const HostCommand kHostCommands[] = {
      "    routes written and the lines skipped by reason; exit status 0 when the file\n"
      "    was written, 2 when a capture, a node or the table is refused (with file and\n"
      "    line), and then nothing is written\n"
+     "  --out FILE   as simulate's: a file is replaced whole, a link written through,\n"
+     "               a pipe or device written to; the model file itself is refused\n"
      "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
      "  --verbose    list every skipped line with its number and reason\n",
      "xeqhost import-routes --model host/routing/captures/tests/captures/lab.json --out lab.atv.xml "
@@ -289,11 +296,9 @@ int main(int argc, char** argv) {
         if (!prefs.empty() && !kpl_env_save(prefs.c_str()))
             throw xeqhost::HostError("cannot save preferences file '" + prefs + "'");
         return status;
-    } catch (const xeqhost::HostError& e) {
-        std::fprintf(stderr, "xeqhost: %s\n", e.what());
-        return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "xeqhost: %s\n", e.what());
+        // Messages quote names and lines of the files read.
+        std::fprintf(stderr, "xeqhost: %s\n", xeqhost::printable(e.what()).c_str());
         return 2;
     }
 }

@@ -230,7 +230,7 @@ std::vector<Finding> model_file_findings(const CommandDefinition& command, XeqT_
     if (!reads_routing_export(command) ||
         !kpl_tfile_path_get(name.c_str(), KPLC_TFILE_ROUTING_EXPORT, path, sizeof path))
         return {};
-    return check_routes_file(path, model_routers(model));
+    return check_routes_file(path, model);
 }
 
 } // namespace

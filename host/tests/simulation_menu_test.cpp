@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 // Two routers in OSPF over a link; r2 advertises its LAN at cost 10 and
 // has a static route whose next hop nobody has.
-std::string model_json(int export_on) {
-    return R"({"format": "xeq-model", "version": 1, "name": "pair", "objects": [
+std::string model_json(int export_on, const std::string& name) {
+    return R"({"format": "xeq-model", "version": 1, "name": ")" + name + R"(", "objects": [
  {"name": "top.r1", "type": "node", "attributes": {
   "IP Routing Parameters": [{"Interface Information": [
    {"Name": "ge0", "Address": "10.0.0.1", "Subnet Mask": "255.255.255.252"}]}],
@@ -43,8 +43,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string run(int export_on, const std::string& script, int* status) {
-        std::ofstream(dir_ / "pair.json") << model_json(export_on);
+    std::string run(int export_on, const std::string& script, int* status, const std::string& name = "pair") {
+        std::ofstream(dir_ / "pair.json") << model_json(export_on, name);
         return xeqhost::run_session({(dir_ / "pair.json").string(), {}}, script, status);
     }
     fs::path routes() const { return dir_ / "pair.atv.xml"; }
@@ -127,6 +127,17 @@ TEST_F(SimulationMenu, AFileThatCannotBeWrittenIsAWarningAndTheSessionGoesOn) {
     const std::string out = run(1, "menu \"Run Simulation\"\necho still here\n", &status);
     expect_in_order(out, {"warning: cannot ", routes().string(), "still here"});
     EXPECT_TRUE(fs::is_directory(routes()));
+}
+
+// The model's name is the file's name: one that would put the file outside
+// the model's folder is refused, and the session goes on.
+TEST_F(SimulationMenu, AModelNameThatIsNoFileNameIsAWarning) {
+    int status = 1;
+    const std::string out = run(1, "menu \"Run Simulation\"\necho still here\n", &status, "../outside");
+    expect_in_order(
+        out, {"warning: the model's name \"../outside\" cannot name its routing export file", "still here"});
+    EXPECT_FALSE(fs::exists(dir_.parent_path() / "outside.atv.xml"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
 }
 
 } // namespace

@@ -176,6 +176,21 @@ TEST_F(DatumTest, UserDatumPersistsForTheNextProcess) {
     EXPECT_EQ(exitCode, 0) << converted;
 }
 
+// The table a definition rewrites is the user's own file: replaced whole,
+// it keeps its mode, and a file beside it that happens to bear a likely
+// temporary name is none of the library's.
+TEST_F(DatumTest, ADefinitionReplacesTheUsersTableKeepingItsMode) {
+    const fs::path table = user_ / "3_param.dat";
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(table, mode);
+    { std::ofstream(user_ / "3_param.dat.tmp") << "someone else's"; }
+    ASSERT_EQ(GXR_UserDatumDefine("MODE", "Mode kept", "WE", 0, 0, 0, 1, 1, 1, 0, 1, 0, 1, &diagnostic_),
+              GXR_OK);
+    EXPECT_NE(slurp(table).find("MODE"), std::string::npos);
+    EXPECT_EQ(fs::status(table).permissions(), mode);
+    EXPECT_EQ(slurp(user_ / "3_param.dat.tmp"), "someone else's");
+}
+
 TEST_F(DatumTest, RefusedDatumsLeaveTheTableIntact) {
     const std::string table = slurp(user_ / "3_param.dat");
     GxrDatumList before{};

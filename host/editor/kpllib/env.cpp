@@ -216,8 +216,8 @@ int kpl_env_save(const char* path) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (const std::string error = kpl::replace_file(path, text); !error.empty()) {
-        std::fprintf(stderr, "%s: cannot write the preferences file: %s\n", path, error.c_str());
+    if (const int error = hostfiles::replace_file(path, text); error != 0) {
+        std::fprintf(stderr, "%s: cannot write the preferences file: %s\n", path, std::strerror(error));
         return 0;
     }
     return 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -13,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../kpllib/replace_file.hpp"
+#include "replace_file.hpp"
 #include "model.hpp"
 #include "xeq_host.h"
 
@@ -570,9 +571,9 @@ XeqT_Model_Handle Xeq_Host_Model_New(const char* name) {
 int Xeq_Host_Model_Save(XeqT_Model_Handle handle, const char* path, char* error, size_t error_size) {
     Model* model = reinterpret_cast<Model*>(handle);
     if (!model_alive(model) || !path) return 0;
-    const std::string error_text = kpl::replace_file(path, serialise_model(*model));
-    if (!error_text.empty()) {
-        report(std::string(path) + ": cannot write the model file: " + error_text, error, error_size);
+    if (const int failure = hostfiles::replace_file(path, serialise_model(*model)); failure != 0) {
+        report(std::string(path) + ": cannot write the model file: " + std::strerror(failure), error,
+               error_size);
         return 0;
     }
     model->path = path;

@@ -1,8 +1,6 @@
 // Probe models in memory and in their files (host/PROBE_FORMAT.md).
 #include "ygalib.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "kpllib.h"
+#include "replace_file.hpp"
 #include "vyqlib.h"
 
 using Json = nlohmann::json;
@@ -211,24 +210,6 @@ std::string first_model_directory() {
     return first;
 }
 
-// Written beside its place and renamed over it, so a failed write leaves
-// the old file whole.
-bool write_file(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!(out << text) || !out.flush()) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 const Attribute* attribute_of(YgaS_Model* model, YgaS_Object* object, const char* name) {
     if (!model || !name || (object && !owns(model, object))) return nullptr;
     return (object ? object->attributes : model->attributes).find(name);
@@ -292,8 +273,8 @@ int Yga_Model_Write(YgaT_Model model, const char* name) {
         }
         path = directory + "/" + name + ".prb";
     }
-    if (!write_file(path, model_to_json(*model).dump(1) + "\n")) {
-        warn(path + ": cannot be written");
+    if (const int error = hostfiles::replace_file(path, model_to_json(*model).dump(1) + "\n"); error != 0) {
+        warn(path + ": cannot be written: " + std::strerror(error));
         return 0;
     }
     return 1;

@@ -11,21 +11,21 @@
 #include <vector>
 
 #include "commands.hpp"
-#include "export_reader.hpp"
+#include "export_file.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
-#include "routesim.hpp"
 #include "text.hpp"
+#include "utf8.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
 namespace {
 
-using routeimport::ExportedRouter;
-using routeimport::ExportedTables;
+using routeexport::ExportedTables;
+using routeexport::RouterTable;
+using routeexport::Routes;
 using routesim::Prefix;
 using routesim::Route;
-using Routes = std::map<Prefix, Route>;
 
 // "1 route", "2 routes".
 std::string counted(size_t n, const char* noun) {
@@ -33,19 +33,19 @@ std::string counted(size_t n, const char* noun) {
 }
 
 ExportedTables read_tables(const std::string& path) {
-    auto result = routeimport::read_export_file(path);
-    if (const auto* error = std::get_if<routeimport::ExportError>(&result))
+    auto result = routeexport::read_export_file(path);
+    if (const auto* error = std::get_if<routeexport::FileError>(&result))
         throw HostError(path + (error->line > 0 ? ":" + std::to_string(error->line) : std::string()) + ": " +
                         error->reason);
     auto tables = std::get<ExportedTables>(std::move(result));
-    for (const routeimport::ExportNote& note : tables.notes)
-        std::printf("note: %s:%zu: %s\n", path.c_str(), note.line, note.text.c_str());
+    for (const routeexport::ExportNote& note : tables.notes)
+        std::printf("note: %s:%zu: %s\n", printable(path).c_str(), note.line, printable(note.text).c_str());
     return tables;
 }
 
 std::map<std::string, const Routes*> by_name(const ExportedTables& tables) {
     std::map<std::string, const Routes*> routers;
-    for (const ExportedRouter& router : tables.routers) routers[router.name] = &router.routes;
+    for (const RouterTable& router : tables.routers) routers[router.name] = &router.routes;
     return routers;
 }
 
@@ -76,7 +76,7 @@ bool same(const Route& a, const Route& b) {
 }
 
 std::string protocol_text(const Route& route) {
-    return std::string(routesim::protocol_name(route.protocol)) +
+    return std::string(routeexport::protocol_name(route.protocol)) +
            (route.process >= 0 ? " " + std::to_string(route.process) : std::string());
 }
 
@@ -160,8 +160,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         if (!was || !is) {
             const Side& in = was ? before : after;
             const size_t routes = (was ? was : is)->size();
-            std::printf("router \"%s\": only in %s (%s)\n", name.c_str(), in.path.c_str(),
-                        counted(routes, "route").c_str());
+            std::printf("router \"%s\": only in %s (%s)\n", printable(name).c_str(),
+                        printable(in.path).c_str(), counted(routes, "route").c_str());
             ++counts.routers;
             differ = true;
             continue;
@@ -169,8 +169,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         Counts mine;
         const std::vector<std::string> lines = route_differences(*was, *is, mine);
         if (lines.empty()) continue;
-        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", name.c_str(), mine.gained,
-                    mine.lost, mine.changed);
+        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", printable(name).c_str(),
+                    mine.gained, mine.lost, mine.changed);
         for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
         counts.gained += mine.gained;
         counts.lost += mine.lost;
@@ -205,14 +205,14 @@ void print_network(const Side& before, const Side& after, const Prefix& network)
         if (!was && is) gained.push_back(name);
         if (was && !is) lost.push_back(name);
         if ((!was && !is) || (was && is && was->prefix == is->prefix && same(*was, *is)))
-            std::printf("  \"%s\": %s (unchanged)\n", name.c_str(), reach_text(is).c_str());
+            std::printf("  \"%s\": %s (unchanged)\n", printable(name).c_str(), reach_text(is).c_str());
         else
-            std::printf("  \"%s\": %s -> %s\n", name.c_str(), reach_text(was).c_str(),
+            std::printf("  \"%s\": %s -> %s\n", printable(name).c_str(), reach_text(was).c_str(),
                         reach_text(is).c_str());
     }
     for (const auto& [label, list] : {std::pair{"gained it", &gained}, std::pair{"lost it", &lost}}) {
         std::printf("  %s:", label);
-        for (const std::string& name : *list) std::printf(" \"%s\"", name.c_str());
+        for (const std::string& name : *list) std::printf(" \"%s\"", printable(name).c_str());
         std::printf("%s\n", list->empty() ? " none" : "");
     }
 }
@@ -221,14 +221,12 @@ void print_network(const Side& before, const Side& after, const Prefix& network)
 // the simulation left out.
 void print_missing_routers(const std::string& model_path, const Side& before, const Side& after) {
     const OpenModel model(model_path);
-    routesim::Warnings warnings;
-    const routesim::Network network =
-        routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);
+    const std::vector<std::string> routers = routeexport::model_routers(model.get());
     for (const Side* side : {&before, &after})
-        for (const routesim::Router& router : network.routers)
-            if (!side->find(router.name))
-                std::printf("router \"%s\" of the model is not in %s\n", router.name.c_str(),
-                            side->path.c_str());
+        for (const std::string& router : routers)
+            if (!side->find(router))
+                std::printf("router \"%s\" of the model is not in %s\n", printable(router).c_str(),
+                            printable(side->path).c_str());
 }
 
 Prefix network_option(const std::string& text) {

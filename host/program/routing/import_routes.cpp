@@ -16,10 +16,11 @@
 #include "capture.hpp"
 #include "commands.hpp"
 #include "edit_distance.hpp"
+#include "export_file.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
-#include "routesim.hpp"
 #include "simulation_run.hpp"
+#include "utf8.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
@@ -47,52 +48,53 @@ std::string read_file(const std::string& path) {
     return text;
 }
 
+using Routers = std::vector<std::string>; // the model's, in model order
+
 // The routers whose name ends in ".name": a router named as it is shown.
-std::vector<size_t> routers_shown_as(const std::vector<routesim::Router>& routers, const std::string& name) {
+std::vector<size_t> routers_shown_as(const Routers& routers, const std::string& name) {
     std::vector<size_t> found;
     const std::string tail = "." + name;
     for (size_t i = 0; i < routers.size(); ++i)
-        if (routers[i].name.size() > tail.size() && routers[i].name.ends_with(tail)) found.push_back(i);
+        if (routers[i].size() > tail.size() && routers[i].ends_with(tail)) found.push_back(i);
     return found;
 }
 
 // The router's index, by its hierarchical name or, where one router bears
 // it, by its own name; an unknown name is refused with the name meant, or
 // the names there are.
-size_t router_index(const routesim::Network& network, const std::string& name) {
-    const auto& routers = network.routers;
+size_t router_index(const Routers& routers, const std::string& name) {
     for (size_t i = 0; i < routers.size(); ++i)
-        if (routers[i].name == name) return i;
+        if (routers[i] == name) return i;
     if (name.find('.') == std::string::npos) {
         const std::vector<size_t> shown = routers_shown_as(routers, name);
         if (shown.size() == 1) return shown.front();
         if (shown.size() > 1) {
             std::string which;
-            for (size_t i : shown) which += " \"" + routers[i].name + "\"";
+            for (size_t i : shown) which += " \"" + routers[i] + "\"";
             throw HostError("\"" + name + "\" names several routers; give one of:" + which);
         }
     }
-    const routesim::Router* nearest = nullptr;
+    const std::string* nearest = nullptr;
     size_t best = name.size() < 8 ? 2 : 4;
-    for (const routesim::Router& router : routers)
-        if (const size_t d = edit_distance(name, router.name); d < best) {
+    for (const std::string& router : routers)
+        if (const size_t d = edit_distance(name, router); d < best) {
             best = d;
             nearest = &router;
         }
     if (nearest != nullptr)
-        throw HostError("no router \"" + name + "\" in the model; did you mean \"" + nearest->name + "\"?");
+        throw HostError("no router \"" + name + "\" in the model; did you mean \"" + *nearest + "\"?");
     std::string known;
-    for (const routesim::Router& router : routers) known += " \"" + router.name + "\"";
+    for (const std::string& router : routers) known += " \"" + router + "\"";
     throw HostError("no router \"" + name +
                     "\" in the model; its routers:" + (known.empty() ? " none" : known));
 }
 
-Import read_import(const routesim::Network& network, const std::string& word, const std::string& vrf) {
+Import read_import(const Routers& routers, const std::string& word, const std::string& vrf) {
     const size_t equals = word.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == word.size())
         throw HostError("'" + word + "' is not NODE=CAPTURE");
     Import import;
-    import.router = router_index(network, word.substr(0, equals));
+    import.router = router_index(routers, word.substr(0, equals));
     import.path = word.substr(equals + 1);
     routeimport::CaptureResult result = routeimport::read_capture(read_file(import.path), {vrf});
     if (const auto* error = std::get_if<routeimport::CaptureError>(&result))
@@ -113,25 +115,30 @@ double oldest_age(const std::vector<Import>& imports) {
     return oldest;
 }
 
-routesim::Result tables_of(const routesim::Network& network, const std::vector<Import>& imports) {
-    routesim::Result result;
-    for (const routesim::Router& router : network.routers)
-        result.routers.push_back({router.node, router.name, {}});
+// Every router of the model gets a table, an empty one when no capture
+// is its.
+routeexport::Tables tables_of(const Routers& routers, const std::vector<Import>& imports) {
+    std::vector<routesim::RoutingTable> tables(routers.size());
     const double oldest = oldest_age(imports);
     for (const Import& import : imports)
         for (routesim::Route route : import.capture.routes) {
             for (routesim::NextHop& hop : route.next_hops)
                 if (hop.time >= 0) hop.time = oldest - hop.time;
-            result.routers[import.router].table.offer(std::move(route));
+            tables[import.router].offer(std::move(route));
         }
-    return result;
+    routeexport::Tables named;
+    for (size_t i = 0; i < routers.size(); ++i)
+        named.push_back({routers[i], std::move(tables[i]).take_routes()});
+    return named;
 }
 
 void print_report(const Import& import, const std::string& router, bool verbose) {
     const routeimport::Capture& capture = import.capture;
-    std::printf("%s <- %s: layout %s; tables", router.c_str(), import.path.c_str(), capture.format.c_str());
-    for (const std::string& table : capture.tables) std::printf(" \"%s\"", table.c_str());
-    std::printf("; read \"%s\"; routes written: %zu\n", capture.table.c_str(), capture.routes.size());
+    std::printf("%s <- %s: layout %s; tables", printable(router).c_str(), printable(import.path).c_str(),
+                capture.format.c_str());
+    for (const std::string& table : capture.tables) std::printf(" \"%s\"", printable(table).c_str());
+    std::printf("; read \"%s\"; routes written: %zu\n", printable(capture.table).c_str(),
+                capture.routes.size());
     std::map<std::string, size_t> counts;
     for (const routeimport::SkippedLine& line : capture.skipped) ++counts[line.reason];
     std::printf("  %zu %s skipped", capture.skipped.size(), capture.skipped.size() == 1 ? "line" : "lines");
@@ -153,22 +160,18 @@ int run_import_routes(const Args& args) {
     const std::string& out = args.required("out");
     if (args.words.empty()) throw HostError("import-routes takes one NODE=CAPTURE or more");
     const OpenModel model(model_path);
-    routesim::Warnings warnings;
-    const routesim::Network network =
-        routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);
+    const Routers routers = routeexport::model_routers(model.get());
     std::vector<Import> imports;
     for (const std::string& word : args.words) {
-        imports.push_back(read_import(network, word, args.optional("vrf")));
+        imports.push_back(read_import(routers, word, args.optional("vrf")));
         for (size_t i = 0; i + 1 < imports.size(); ++i)
             if (imports[i].router == imports.back().router)
-                throw HostError("router \"" + network.routers[imports.back().router].name +
-                                "\" is given twice");
+                throw HostError("router \"" + routers[imports.back().router] + "\" is given twice");
     }
     const bool verbose = args.optional("verbose") == "yes";
-    for (const Import& import : imports) print_report(import, network.routers[import.router].name, verbose);
-    if (const std::string failure = write_routing_export(tables_of(network, imports), out); !failure.empty())
-        throw HostError(failure);
-    std::printf("wrote %s\n", out.c_str());
+    for (const Import& import : imports) print_report(import, routers[import.router], verbose);
+    write_routing_export(tables_of(routers, imports), out, model.get());
+    std::printf("wrote %s\n", printable(out).c_str());
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "plugin_loader.hpp"
 #include "routesim.hpp"
 #include "simulation_run.hpp"
+#include "utf8.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
@@ -34,7 +35,7 @@ routesim::Progress terminal_progress() {
 void print_summary(const routesim::Result& result) {
     for (const std::string& line : simulation_summary(result)) std::printf("%s\n", line.c_str());
     for (const routesim::Warning& warning : result.warnings)
-        std::printf("warning: %s: %s\n", warning.object.c_str(), warning.text.c_str());
+        std::printf("warning: %s: %s\n", printable(warning.object).c_str(), printable(warning.text).c_str());
 }
 
 } // namespace
@@ -43,20 +44,18 @@ int run_simulate(const Args& args) {
     if (args.words.size() != 1) throw HostError("simulate takes one model file");
     const OpenModel model(args.words[0]);
     const routesim::Progress progress = terminal_progress();
-    const routesim::Result result = routesim::simulate(model.get(), {}, progress);
+    routesim::Result result = routesim::simulate(model.get(), {}, progress);
     if (progress) std::fputc('\n', stderr);
-    const bool enabled = routing_export_enabled(model.get());
-    const std::string out =
-        args.optional("out").empty() ? routing_export_path(model.get()) : args.optional("out");
     print_summary(result);
-    if (args.optional("out").empty() && !enabled) {
+    const std::string given = args.optional("out");
+    if (given.empty() && !routing_export_enabled(model.get())) {
         const std::vector<std::string> lines = export_off_lines();
         std::printf("%s; %s, or give --out FILE\n", lines[0].c_str(), lines[1].c_str());
         return 1;
     }
-    if (const std::string failure = write_routing_export(result, out); !failure.empty())
-        throw HostError(failure);
-    std::printf("wrote %s\n", out.c_str());
+    const std::string out = given.empty() ? routing_export_path(model.get()) : given;
+    write_routing_export(routeexport::tables_of(std::move(result.routers)), out, model.get());
+    std::printf("wrote %s\n", printable(out).c_str());
     const bool strict = args.optional("strict") == "yes";
     return strict && !result.warnings.empty() ? 1 : 0;
 }

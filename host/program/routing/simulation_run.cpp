@@ -1,8 +1,12 @@
 #include "simulation_run.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
+#include "plugin_loader.hpp"
+#include "utf8.hpp"
 #include "vyqlib.h"
 #include "xeq_host.h"
 
@@ -49,7 +53,22 @@ private:
 void show_summary(const routesim::Result& result) {
     for (const std::string& line : simulation_summary(result)) Xeq_Msg_Info(0, line.c_str());
     for (const routesim::Warning& warning : result.warnings)
-        Xeq_Msg_Warning(0, (warning.object + ": " + warning.text).c_str());
+        Xeq_Msg_Warning(0, printable(warning.object + ": " + warning.text).c_str());
+}
+
+// Whether a model's name can be a file's name in its folder.
+bool names_a_file(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           std::none_of(name.begin(), name.end(),
+                        [](unsigned char c) { return c == '/' || c < 0x20 || c == 0x7F; });
+}
+
+// Whether a and b are one file, whatever the names: links followed.
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -63,6 +82,11 @@ bool routing_export_enabled(XeqT_Model_Handle model) {
 std::string routing_export_path(XeqT_Model_Handle model) {
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model, name);
+    if (!names_a_file(name))
+        throw HostError(
+            "the model's name \"" + std::string(name) +
+            "\" cannot name its routing export file (it is empty, \".\" or \"..\", or holds \"/\" "
+            "or a control character): rename the model");
     const std::filesystem::path folder = std::filesystem::path(Xeq_Host_Model_Path_Get(model)).parent_path();
     return (folder / (std::string(name) + ".atv.xml")).string();
 }
@@ -106,24 +130,23 @@ void run_simulation_item(XeqT_Model_Handle model) {
         Xeq_Msg_Info(0, lines[0].c_str(), lines[1].c_str());
         return;
     }
-    const std::string path = routing_export_path(model);
-    if (const std::string failure = write_routing_export(result, path); !failure.empty()) {
-        Xeq_Msg_Warning(0, failure.c_str());
-        return;
+    try {
+        const std::string path = routing_export_path(model);
+        write_routing_export(routeexport::tables_of(std::move(result.routers)), path, model);
+        Xeq_Msg_Info(0, printable("wrote " + path).c_str());
+    } catch (const HostError& failure) {
+        Xeq_Msg_Warning(0, printable(failure.what()).c_str());
     }
-    Xeq_Msg_Info(0, ("wrote " + path).c_str());
 }
 
-std::string write_routing_export(const routesim::Result& result, const std::string& path) {
-    switch (routesim::write_export_file(result, path)) {
-    case routesim::ExportStatus::Written:
-        break;
-    case routesim::ExportStatus::OpenFailed:
-        return "cannot create '" + path + "'";
-    case routesim::ExportStatus::WriteFailed:
-        return "cannot write '" + path + "'";
-    }
-    return {};
+void write_routing_export(const routeexport::Tables& tables, const std::string& path,
+                          XeqT_Model_Handle model) {
+    const std::string model_path = Xeq_Host_Model_Path_Get(model);
+    if (!model_path.empty() && same_file(path, model_path))
+        throw HostError("'" + path + "' is the model file '" + model_path +
+                        "': the routing export file is not written over it");
+    if (const std::optional<routeexport::FileError> error = routeexport::write_export_file(tables, path))
+        throw HostError("cannot write '" + path + "': " + error->reason);
 }
 
 } // namespace xeqhost

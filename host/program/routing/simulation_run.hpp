@@ -1,12 +1,13 @@
 // The routing simulation as the host runs it on a model: where the routing
 // export file goes, whether the model wants it written, and what a run
 // tells the user. `xeqhost simulate` and the host's "Run Simulation" menu
-// item share these.
+// item share these; `xeqhost import-routes` writes its file the same way.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "export_file.hpp"
 #include "routesim.hpp"
 #include "xeqed.h"
 
@@ -20,16 +21,21 @@ inline constexpr char kRunSimulationItem[] = "Run Simulation";
 bool routing_export_enabled(XeqT_Model_Handle model);
 
 // "<model name>.atv.xml" in the model file's folder, where the analysis
-// looks for it.
+// looks for it. Throws HostError when the model's name cannot name a file
+// in that folder: empty, "." or "..", or holding "/" or a control
+// character (the name would put the file elsewhere, or nowhere).
 std::string routing_export_path(XeqT_Model_Handle model);
 
 // What a run came to, a line each: per protocol the adjacencies and
 // sessions that came up and the routes installed, then whether it settled.
 std::vector<std::string> simulation_summary(const routesim::Result& result);
 
-// Writes the routing export file at path: empty when written, else why
-// not, as the user is told.
-std::string write_routing_export(const routesim::Result& result, const std::string& path);
+// Writes tables as the routing export file at path, for the model they
+// are of. Throws HostError saying why not, as the user is told: path is
+// the model's own file (however named: a link, another name of it), which
+// would be replaced, or it cannot be written.
+void write_routing_export(const routeexport::Tables& tables, const std::string& path,
+                          XeqT_Model_Handle model);
 
 // Why nothing was written when the export is off, and how to turn it on.
 std::vector<std::string> export_off_lines();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iomanip>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "model_directories.hpp"
 #include "model_picture.hpp"
 #include "plugin_set.hpp"
+#include "replace_file.hpp"
 #include "simulation_run.hpp"
 #include "xeq_attr_procs.h"
 #include "xeq_host.h"
@@ -985,10 +985,9 @@ std::string Session::picture(PathLabels labels) const {
 }
 
 std::string Session::draw(const std::string& path, PathLabels labels) const {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << picture(labels);
-    file.close();
-    return file ? std::string() : "cannot write the picture '" + path + "'";
+    if (const int error = hostfiles::replace_file(path, picture(labels)); error != 0)
+        return "cannot write the picture '" + path + "': " + std::strerror(error);
+    return {};
 }
 
 std::string run_session(const Session::Options& options, const std::string& script, int* status) {

@@ -1,5 +1,7 @@
 #include "utf8.hpp"
 
+#include <cstdio>
+
 namespace xeqhost {
 
 size_t utf8_sequence(std::string_view text) {
@@ -43,6 +45,26 @@ std::string utf8_mended(std::string_view text) {
         const size_t n = utf8_sequence(text);
         if (n == 0)
             out += "\xEF\xBF\xBD";
+        else
+            out.append(text.substr(0, n));
+        text.remove_prefix(n == 0 ? 1 : n);
+    }
+    return out;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const size_t n = utf8_sequence(text);
+        const auto lead = static_cast<unsigned char>(text[0]);
+        char escape[8] = "";
+        if (n == 0 || (n == 1 && (lead < 0x20 || lead == 0x7F)))
+            std::snprintf(escape, sizeof escape, "\\x%02X", lead);
+        else if (n == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0)
+            std::snprintf(escape, sizeof escape, "\\u00%02X", static_cast<unsigned char>(text[1]));
+        if (escape[0] != '\0')
+            out += escape;
         else
             out.append(text.substr(0, n));
         text.remove_prefix(n == 0 ? 1 : n);

@@ -19,4 +19,11 @@ bool is_utf8(std::string_view text);
 // U+FFFD, as decoders do.
 std::string utf8_mended(std::string_view text);
 
+// text as it may reach a terminal: control characters (C0, DEL and C1) and
+// bytes that start no well-formed sequence written as escapes ("\x1B",
+// "\u009B"), so that a text read from a file cannot move the cursor, clear
+// the screen or start a line of its own. Every text of a model, capture or
+// export file goes through it on its way to a terminal.
+std::string printable(std::string_view text);
+
 } // namespace xeqhost

@@ -18,7 +18,7 @@ constexpr uint32_t mask_of(int length) {
 
 // A network: its address with the host bits cleared, and its length.
 // Ordered by address, then by length, which is the order routes are
-// written in (export.hpp).
+// written in (the routing export file).
 struct Prefix {
     Address address = 0;
     int length = 0;

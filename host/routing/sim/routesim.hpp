@@ -1,7 +1,8 @@
 // The stand-in host's routing simulation: every router's routing table
 // computed from a loaded model's routing configuration (connected and static
-// routes, OSPFv2, BGP-4, redistribution), and the routing export file
-// (".atv.xml") the reachability analysis reads.
+// routes, OSPFv2, BGP-4, redistribution). The routing export file the
+// reachability analysis reads is written from its tables by
+// host/routing/export.
 //
 // The configuration it reads and the rules it follows are described in
 // host/MODEL_FORMAT.md ("Routing configuration"); how the protocols meet in
@@ -63,14 +64,5 @@ Result simulate(XeqT_Model_Handle model, const Options& options = {}, const Prog
 // The same on a configuration already read (the tests build them by hand).
 Result simulate(const Network& network, const Options& options = {}, const Progress& progress = {},
                 Warnings configuration_warnings = {});
-
-// Outcome of write_export_file.
-enum class ExportStatus { Written, OpenFailed, WriteFailed };
-
-// Writes the routing export file: byte for byte what the analysis side's
-// writer writes for the same tables (export.cpp says what goes where). The
-// file is written beside path under a temporary name and renamed over it,
-// so a failed write leaves an earlier file as it was.
-ExportStatus write_export_file(const Result& result, const std::string& path);
 
 } // namespace routesim

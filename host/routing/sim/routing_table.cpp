@@ -4,30 +4,6 @@
 
 namespace routesim {
 
-const char* protocol_name(Protocol protocol) {
-    switch (protocol) {
-    case Protocol::Direct:
-        return "direct";
-    case Protocol::Static:
-        return "static";
-    case Protocol::Ospf:
-        return "ospf";
-    case Protocol::Bgp:
-        return "bgp";
-    case Protocol::Isis:
-        return "isis";
-    case Protocol::Rip:
-        return "rip";
-    case Protocol::Igrp:
-        return "igrp";
-    case Protocol::Eigrp:
-        return "eigrp";
-    case Protocol::None:
-        break;
-    }
-    return "none";
-}
-
 void add_next_hop(Route& route, NextHop next_hop) {
     auto at = std::lower_bound(route.next_hops.begin(), route.next_hops.end(), next_hop.address,
                                [](const NextHop& hop, Address address) { return hop.address < address; });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "prefix.hpp"
@@ -14,9 +15,6 @@ namespace routesim {
 // The simulation runs the first four; the others come only from tables
 // captured on real routers.
 enum class Protocol { Direct, Static, Ospf, Bgp, Isis, Rip, Igrp, Eigrp, None };
-
-// The names the routing export file uses.
-const char* protocol_name(Protocol protocol);
 
 // Administrative distances of the protocols whose distance is fixed.
 inline constexpr int kDistanceDirect = 0;
@@ -68,6 +66,11 @@ public:
 
     // In prefix order (address, then length), the order of the export file.
     const std::map<Prefix, Route>& routes() const { return routes_; }
+    // The routes taken out, the table left empty.
+    std::map<Prefix, Route> take_routes() && {
+        lengths_ = 0;
+        return std::exchange(routes_, {});
+    }
     size_t size() const { return routes_.size(); }
     bool operator==(const RoutingTable& other) const { return routes_ == other.routes_; }
 

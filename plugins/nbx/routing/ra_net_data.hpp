@@ -17,9 +17,10 @@
 
 class RaBtStateData;
 
-// The writer's classes are exported from the plug-in for the host's
-// simulation, which fills a snapshot during a run and writes the file
-// (cmake/check_plugin.sh allows exactly these classes' C++ symbols).
+// The writer's classes are exported from the plug-in (cmake/check_plugin.sh
+// allows exactly these classes' C++ symbols). Nothing outside the plug-in
+// calls them: the host writes the file with its own writer, which a test
+// (tests/host_export_test.cpp) holds to this one byte for byte.
 #define RA_EXPORTED_CLASS __attribute__((visibility("default")))
 
 // A decimal text read as atoi reads it (leading blanks, a sign, digits up to

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture.hpp"
+#include "format.hpp"
 #include "text.hpp"
 
 namespace routeimport {
@@ -13,7 +14,7 @@ namespace {
 
 // A route as one line: "PREFIX PROTOCOL PROCESS DISTANCE/METRIC HOP...".
 std::string describe(const routesim::Route& route) {
-    std::string text = routesim::to_string(route.prefix) + " " + routesim::protocol_name(route.protocol) +
+    std::string text = routesim::to_string(route.prefix) + " " + routeexport::protocol_name(route.protocol) +
                        " " + std::to_string(route.process) + " " + std::to_string(route.distance) + "/" +
                        std::to_string(route.metric);
     for (const routesim::NextHop& hop : route.next_hops) text += " " + routesim::dotted(hop.address);

@@ -63,6 +63,22 @@ refused "$here/lab.json: not a routing table in a known layout" "top.lab.edge=$h
 refused "router \"top.lab.edge\" is given twice" "$edge" "$edge"
 refused "'top.lab.edge' is not NODE=CAPTURE" top.lab.edge
 refused "import-routes takes one NODE=CAPTURE or more"
-expect 2 "cannot create '$tmp/none/x.atv.xml'" -- \
+expect 2 "cannot write '$tmp/none/x.atv.xml': No such file or directory" -- \
   "$host" import-routes --model "$here/lab.json" --out "$tmp/none/x.atv.xml" "$edge"
+
+# The model given as --out (by its name or through a link) is refused and
+# left as it was.
+cp "$here/lab.json" "$tmp/lab.json"
+ln -s lab.json "$tmp/lab-link.json"
+for out in "$tmp/lab.json" "$tmp/lab-link.json"; do
+  expect 2 "is the model file '$tmp/lab.json': the routing export file is not written over it" -- \
+    "$host" import-routes --model "$tmp/lab.json" --out "$out" "$edge"
+  cmp -s "$tmp/lab.json" "$here/lab.json" || fail "--out $out replaced the model"
+done
+
+# Names read from a capture reach the terminal with their control
+# characters escaped.
+{ sed -n '1,9p' "$here/core.txt"; printf 'IP Route Table for VRF "bl\033[2Jue"\n'; sed -n '12,$p' "$here/core.txt"; } \
+  >"$tmp/odd.txt"
+expect 0 'tables "default" "bl\x1B[2Jue"; read "default"' -- import "top.lab.core=$tmp/odd.txt"
 exit $((failures > 0))

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "capture.hpp"
+#include "format.hpp"
 
 namespace routeimport {
 namespace {
 
 // "PREFIX PROTOCOL PROCESS DISTANCE/METRIC [HOP@AGE ...]".
 std::string describe(const routesim::Route& route) {
-    std::string text = routesim::to_string(route.prefix) + " " + routesim::protocol_name(route.protocol) +
+    std::string text = routesim::to_string(route.prefix) + " " + routeexport::protocol_name(route.protocol) +
                        " " + std::to_string(route.process) + " " + std::to_string(route.distance) + "/" +
                        std::to_string(route.metric);
     for (const routesim::NextHop& hop : route.next_hops) {

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "format.hpp"
 #include "xeq_host.h"
 
 namespace routesim::test {
@@ -151,7 +152,7 @@ const RouterResult& router_result(const Result& result, const std::string& route
 namespace {
 
 std::string line_of(const Route& route) {
-    std::string line = to_string(route.prefix) + " " + protocol_name(route.protocol) + " " +
+    std::string line = to_string(route.prefix) + " " + routeexport::protocol_name(route.protocol) + " " +
                        std::to_string(route.metric) + " via ";
     for (size_t i = 0; i < route.next_hops.size(); ++i)
         line += std::string(i ? "," : "") + dotted(route.next_hops[i].address);

@@ -1,9 +1,9 @@
-// Simulated tables put into the analysis side's own data model, so that its
-// writer can be set against the host's (the export test compares the files,
-// the benchmark the times).
+// The host's routing tables put into the analysis side's own data model, so
+// that its writer can be set against the host's (the export test compares
+// the files, the benchmark the times).
 #pragma once
 
-#include "routesim.hpp"
+#include "export_file.hpp"
 #include "routing/ra_net_data.hpp"
 
 namespace routesim::test {
@@ -32,12 +32,12 @@ inline int protocol_code(Protocol protocol) {
     return RAC_PROTOCOL_NONE;
 }
 
-inline void fill_analysis_data(const Result& result, RaNetData& data) {
+inline void fill_analysis_data(const routeexport::Tables& tables, RaNetData& data) {
     RaIpNetwork* network = data.add_ip_network();
-    for (const RouterResult& router : result.routers) {
+    for (const routeexport::RouterTable& router : tables) {
         RaIpNode* node = network->add_ip_node();
         node->set_name(router.name.c_str());
-        for (const auto& [prefix, route] : router.table.routes()) {
+        for (const auto& [prefix, route] : router.routes) {
             RaIpRouteEntry* entry = node->add_ip_route();
             entry->set_destination(prefix.address, prefix.mask());
             entry->set_protocol(protocol_code(route.protocol));
