@@ -223,7 +223,7 @@ void print_missing_routers(const std::string& model_path, const Side& before, co
     const OpenModel model(model_path);
     routesim::Warnings warnings;
     const routesim::Network network =
-        routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);
+        routesim::read_network(model.get(), {}, warnings);
     for (const Side* side : {&before, &after})
         for (const routesim::Router& router : network.routers)
             if (!side->find(router.name))
@@ -232,7 +232,7 @@ void print_missing_routers(const std::string& model_path, const Side& before, co
 }
 
 Prefix network_option(const std::string& text) {
-    const std::optional<Prefix> prefix = routeimport::parse_prefix(text);
+    const std::optional<Prefix> prefix = routesim::parse_prefix(text);
     if (!prefix) throw HostError("--network \"" + text + "\" is not A.B.C.D/N");
     return *prefix;
 }

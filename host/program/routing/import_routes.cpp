@@ -155,7 +155,7 @@ int run_import_routes(const Args& args) {
     const OpenModel model(model_path);
     routesim::Warnings warnings;
     const routesim::Network network =
-        routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);
+        routesim::read_network(model.get(), {}, warnings);
     std::vector<Import> imports;
     for (const std::string& word : args.words) {
         imports.push_back(read_import(network, word, args.optional("vrf")));

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "routing_table.hpp"
+#include "core/routing_table.hpp"
 
 namespace routeimport {
 

@@ -1,7 +1,7 @@
 // OSPF rules, one small network each.
 #include <gtest/gtest.h>
 
-#include "convergence.hpp"
+#include "core/convergence.hpp"
 #include "rule_case.hpp"
 
 namespace routesim::test {
