@@ -45,6 +45,7 @@ void StaticProtocol::run_round(const RoundContext& context, RoundOutput& output)
         const RoutingTable& table = context.tables[r];
         std::map<Prefix, Route> routes;
         for (const StaticRoute& configured : routes_[r]) {
+            if (configured.distance == kDistanceNeverInstalled) continue;
             if (!configured.discard &&
                 table.longest_match(configured.next_hop, configured.prefix) == nullptr) {
                 output.warn(router, "static route " + to_string(configured.prefix) + " via " +

@@ -22,7 +22,8 @@ std::vector<StaticRoute> read_static_routes(const NodeReader& node);
 // Static routes whose next hop resolves through the previous round's table
 // (the longest match, never a route of the static route's own prefix),
 // discard routes always; of one prefix the lowest distance, its routes'
-// next hops together. Those that do not resolve are reported.
+// next hops together. Those that do not resolve are reported; those of
+// distance 255 are never installed (routers take them as unusable).
 class StaticProtocol final : public RoutingProtocol {
 public:
     void read_router(const NodeReader& node) override;
