@@ -147,9 +147,12 @@ void add_adjacencies(OspfDomain& domain, const std::vector<OspfLink>& links, War
 void add_stubs(OspfDomain& domain, const std::vector<OspfLink>& links) {
     for (const OspfLink& link : links) {
         Area& area = domain.area(link.config->area);
+        // A loopback is a host route whatever its mask, as routers
+        // advertise it.
         for (const InterfaceAddress& address : link.interface->addresses())
-            area.stubs.push_back(
-                {{false, address.subnet(), -1}, area.vertex_of.at(link.router), link.config->cost});
+            area.stubs.push_back({{false, link.interface->loopback ? Prefix::of(address.address, 32) : address.subnet(), -1},
+                                  area.vertex_of.at(link.router),
+                                  link.config->cost});
     }
     // Boundary routers are destinations of every area they are in, at no cost.
     for (Area& area : domain.areas)
