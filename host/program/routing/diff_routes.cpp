@@ -222,8 +222,7 @@ void print_network(const Side& before, const Side& after, const Prefix& network)
 void print_missing_routers(const std::string& model_path, const Side& before, const Side& after) {
     const OpenModel model(model_path);
     routesim::Warnings warnings;
-    const routesim::Network network =
-        routesim::read_network(model.get(), {}, warnings);
+    const routesim::Network network = routesim::read_network(model.get(), {}, warnings);
     for (const Side* side : {&before, &after})
         for (const routesim::Router& router : network.routers)
             if (!side->find(router.name))

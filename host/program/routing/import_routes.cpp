@@ -154,8 +154,7 @@ int run_import_routes(const Args& args) {
     if (args.words.empty()) throw HostError("import-routes takes one NODE=CAPTURE or more");
     const OpenModel model(model_path);
     routesim::Warnings warnings;
-    const routesim::Network network =
-        routesim::read_network(model.get(), {}, warnings);
+    const routesim::Network network = routesim::read_network(model.get(), {}, warnings);
     std::vector<Import> imports;
     for (const std::string& word : args.words) {
         imports.push_back(read_import(network, word, args.optional("vrf")));

@@ -103,8 +103,8 @@ private:
         std::string_view word = first;
         size_t at = 0;
         std::optional<routesim::AddressWithLength> destination;
-        while (!(destination = routesim::parse_address_with_length(word)) && word.size() <= kMaxCodeWordLength &&
-               at < kMaxCodeWords && !parts.done()) {
+        while (!(destination = routesim::parse_address_with_length(word)) &&
+               word.size() <= kMaxCodeWordLength && at < kMaxCodeWords && !parts.done()) {
             word = parts.next();
             ++at;
         }
@@ -121,8 +121,9 @@ private:
         return rest.empty() ? std::nullopt : add_path(n, rest);
     }
 
-    std::optional<CaptureError> read_subnet_header(size_t n, const routesim::AddressWithLength& destination, size_t column,
-                                                   std::string_view rest, std::string_view line) {
+    std::optional<CaptureError> read_subnet_header(size_t n, const routesim::AddressWithLength& destination,
+                                                   size_t column, std::string_view rest,
+                                                   std::string_view line) {
         if (!destination.length || !is_subnet_header(rest)) return unreadable(n, "not a route", trim(line));
         header_ = SubnetHeader{column, *destination.length};
         return std::nullopt;

@@ -9,7 +9,8 @@ PathComparison compare_paths(const BestPathCandidate& a, const BestPathCandidate
     if (a.local_preference != b.local_preference)
         return {Step::LocalPreference, a.local_preference > b.local_preference};
     if (a.locally_originated != b.locally_originated) return {Step::LocallyOriginated, a.locally_originated};
-    if (a.as_path_length != b.as_path_length) return {Step::AsPathLength, a.as_path_length < b.as_path_length};
+    if (a.as_path_length != b.as_path_length)
+        return {Step::AsPathLength, a.as_path_length < b.as_path_length};
     if (a.origin != b.origin) return {Step::Origin, a.origin < b.origin};
     if (compare_med && a.med != b.med) return {Step::Med, a.med < b.med};
     if (a.external != b.external) return {Step::ExternalOverInternal, a.external};
@@ -26,9 +27,10 @@ PathComparison compare_paths(const BestPathCandidate& a, const BestPathCandidate
 const BestPathCandidate* BestPathSelector::select(std::span<const BestPathCandidate> candidates) {
     group_bests_.clear();
     for (const BestPathCandidate& candidate : candidates) {
-        auto group = std::find_if(group_bests_.begin(), group_bests_.end(), [&](const BestPathCandidate* held) {
-            return held->neighbor_as == candidate.neighbor_as;
-        });
+        auto group =
+            std::find_if(group_bests_.begin(), group_bests_.end(), [&](const BestPathCandidate* held) {
+                return held->neighbor_as == candidate.neighbor_as;
+            });
         if (group == group_bests_.end())
             group_bests_.push_back(&candidate);
         else if (compare_paths(candidate, **group, true).first_better)

@@ -34,18 +34,18 @@ struct BestPathCandidate {
 
 // The steps of the order, in order.
 enum class BestPathStep {
-    LocalPreference,    // highest
-    LocallyOriginated,  // over learned
-    AsPathLength,       // shortest
-    Origin,             // IGP, EGP, incomplete
-    Med,                // lowest, within one neighbouring AS
+    LocalPreference,   // highest
+    LocallyOriginated, // over learned
+    AsPathLength,      // shortest
+    Origin,            // IGP, EGP, incomplete
+    Med,               // lowest, within one neighbouring AS
     ExternalOverInternal,
-    IgpCost,            // lowest cost to the next hop
-    RouterId,           // lowest
-    ClusterListLength,  // shortest
-    NeighborAddress,    // lowest
-    From,               // see BestPathCandidate::from
-    Tie,                // nothing tells them apart
+    IgpCost,           // lowest cost to the next hop
+    RouterId,          // lowest
+    ClusterListLength, // shortest
+    NeighborAddress,   // lowest
+    From,              // see BestPathCandidate::from
+    Tie,               // nothing tells them apart
 };
 
 struct PathComparison {

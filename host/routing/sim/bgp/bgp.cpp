@@ -28,7 +28,8 @@ void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
             const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
             if (!best || best->local()) continue;
-            const bool external = bgp.sessions.ends(static_cast<int>(r))[static_cast<size_t>(best->from)].external;
+            const bool external =
+                bgp.sessions.ends(static_cast<int>(r))[static_cast<size_t>(best->from)].external;
             Route route;
             route.prefix = bgp.prefixes[prefix];
             route.protocol = Protocol::Bgp;
@@ -36,7 +37,8 @@ void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
             route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
             route.metric =
                 static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
-            route.next_hops.push_back({best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
+            route.next_hops.push_back(
+                {best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
             route.internal_bgp = !external;
             output.offer(static_cast<int>(r), std::move(route));
         }

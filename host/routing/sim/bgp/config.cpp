@@ -57,7 +57,8 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
         const std::optional<Address> parsed = parse_address(address);
         const std::optional<int> length = parse_mask(mask);
         if (!parsed || !length) {
-            reader.warn("\"" + row + "\" (" + address + " " + mask + ") is not a network; it is not announced");
+            reader.warn("\"" + row + "\" (" + address + " " + mask +
+                        ") is not a network; it is not announced");
             continue;
         }
         config.networks.push_back(Prefix::of(*parsed, *length));
@@ -65,7 +66,8 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
     const std::string protocols = bgp + ".Redistribution [0].Routing Protocols [0]";
     config.redistribution.connected =
         reader.integer(protocols + ".Directly Connected [0].Redistribution").value_or(0) == 1;
-    config.redistribution.static_routes = reader.integer(protocols + ".Static [0].Redistribution").value_or(0) == 1;
+    config.redistribution.static_routes =
+        reader.integer(protocols + ".Static [0].Redistribution").value_or(0) == 1;
     config.redistribution.ospf = reader.integer(protocols + ".OSPF [0].Redistribution").value_or(0) == 1;
     config.redistribution.ospf_process = reader.integer(protocols + ".OSPF [0].Process Tag");
     return config;

@@ -25,8 +25,8 @@ public:
     // BGP routes to the route that reaches their own next hop; 0 through
     // connected and static routes. An address of the router itself
     // resolves to nothing.
-    std::optional<int> igp_cost(const Network& network, int router, const RoutingTable& table, Address next_hop,
-                                const Prefix& prefix);
+    std::optional<int> igp_cost(const Network& network, int router, const RoutingTable& table,
+                                Address next_hop, const Prefix& prefix);
 
 private:
     // The longest match for a next hop (none for an address of the router

@@ -7,7 +7,8 @@ namespace routesim {
 
 void announce_route_files(BgpSpeakers& bgp) {
     for (const Session& session : bgp.sessions.sessions())
-        for (const EndIndex& index : {EndIndex{session.a, session.a_end}, EndIndex{session.b, session.b_end}}) {
+        for (const EndIndex& index :
+             {EndIndex{session.a, session.a_end}, EndIndex{session.b, session.b_end}}) {
             SessionEnd& end = bgp.sessions.ends(index.first)[static_cast<size_t>(index.second)];
             const uint32_t own_as = static_cast<uint32_t>(bgp.configs[static_cast<size_t>(index.first)].as);
             for (const AnnouncedRoute* route : end.route_file) {
@@ -51,8 +52,9 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
         for (uint32_t prefix : speaker.originated)
             for (int from : {kFromNetworks, kFromRedistribution}) {
                 auto at = wanted.find(prefix);
-                if (at == wanted.end() || std::none_of(at->second.begin(), at->second.end(),
-                                                       [&](const BgpPath& path) { return path.from == from; }))
+                if (at == wanted.end() ||
+                    std::none_of(at->second.begin(), at->second.end(),
+                                 [&](const BgpPath& path) { return path.from == from; }))
                     speaker.remove_path(prefix, from, bgp.prefixes.size());
             }
         speaker.originated.clear();

@@ -20,7 +20,8 @@ struct Update {
 class Decision {
 public:
     // The best usable path of router for prefix, or none.
-    std::optional<BgpPath> best_path(BgpSpeakers& bgp, const RoundContext& context, int router, uint32_t prefix);
+    std::optional<BgpPath> best_path(BgpSpeakers& bgp, const RoundContext& context, int router,
+                                     uint32_t prefix);
 
 private:
     std::vector<BestPathCandidate> candidates_;
@@ -76,8 +77,8 @@ PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPat
     PathAttributes attributes = path.attributes;
     const bool self = path.local() || end.next_hop_self;
     if (end.external) {
-        attributes.as_path =
-            bgp.as_paths.prepend(attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as));
+        attributes.as_path = bgp.as_paths.prepend(
+            attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as));
         if (self || !end.shared.contains(attributes.next_hop)) attributes.next_hop = end.own_address;
         if (attributes.med_from_other_as) attributes.med = 0;
         attributes.originator = 0;
@@ -127,7 +128,8 @@ std::optional<PathAttributes> outgoing(BgpSpeakers& bgp, int r, int e, uint32_t 
 std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const SessionEnd& end,
                                        PathAttributes attributes) {
     const Router& router = bgp.network.routers[static_cast<size_t>(r)];
-    if (bgp.as_paths.contains(attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as)))
+    if (bgp.as_paths.contains(attributes.as_path,
+                              static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as)))
         return std::nullopt;
     if (end.external) {
         attributes.local_preference = end.local_preference.value_or(kDefaultLocalPreference);
@@ -169,8 +171,8 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
             const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
             for (size_t e = 0; e < ends.size(); ++e)
                 if (ends[e].up && !ends[e].announced.contains(prefix))
-                    updates.push_back(
-                        {ends[e].peer, ends[e].peer_end, prefix, outgoing(bgp, r, static_cast<int>(e), prefix)});
+                    updates.push_back({ends[e].peer, ends[e].peer_end, prefix,
+                                       outgoing(bgp, r, static_cast<int>(e), prefix)});
         }
         if (n == 0)
             for (const auto& [r, e] : opened) {

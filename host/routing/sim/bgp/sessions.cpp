@@ -70,8 +70,8 @@ void BgpSessions::merge_neighbor_rows() {
                 configuration_warnings_.push_back(
                     {router.name, "BGP neighbour " + dotted(row.address) + " (" + neighbor_row_name(row.row) +
                                       ") is named by " + neighbor_row_name(same->row->row) +
-                                      " too, with other settings; those of " + neighbor_row_name(same->row->row) +
-                                      " count"});
+                                      " too, with other settings; those of " +
+                                      neighbor_row_name(same->row->row) + " count"});
             }
             if (row.local_preference && *row.local_preference < 0 && same->row == &row)
                 configuration_warnings_.push_back(
@@ -117,7 +117,8 @@ std::string BgpSessions::unpaired_reason(int r, const NeighborEntry& entry) cons
     if (naming == nullptr) return session + peer.name + " names no address of this router as a neighbour";
     if (naming->row->remote_as != own_as)
         return session + peer.name + " names " + dotted(naming->row->address) + " with remote AS " +
-               std::to_string(naming->row->remote_as) + ", but this router is in AS " + std::to_string(own_as);
+               std::to_string(naming->row->remote_as) + ", but this router is in AS " +
+               std::to_string(own_as);
     return session + peer.name + " names this router in " + neighbor_row_name(naming->row->row) +
            " already, for its session with " + dotted(naming->row->address);
 }
@@ -142,9 +143,10 @@ void BgpSessions::pair_sessions() {
                 continue;
             }
             ++entries_unpaired_;
-            configuration_warnings_.push_back({router.name, "BGP neighbour " + dotted(entry.row->address) + " (" +
-                                                                neighbor_row_name(entry.row->row) +
-                                                                "): " + unpaired_reason(static_cast<int>(r), entry)});
+            configuration_warnings_.push_back(
+                {router.name, "BGP neighbour " + dotted(entry.row->address) + " (" +
+                                  neighbor_row_name(entry.row->row) +
+                                  "): " + unpaired_reason(static_cast<int>(r), entry)});
         }
     }
 }
@@ -221,7 +223,8 @@ BgpSessions::Changes BgpSessions::update(const RoundContext& context) {
 }
 
 void BgpSessions::report(const RoundContext& context, RoundOutput& output) const {
-    output.warnings.insert(output.warnings.end(), configuration_warnings_.begin(), configuration_warnings_.end());
+    output.warnings.insert(output.warnings.end(), configuration_warnings_.begin(),
+                           configuration_warnings_.end());
     ProtocolSummary& summary = output.summary[Protocol::Bgp];
     summary.sessions_configured = static_cast<int>(sessions_.size()) + entries_unpaired_;
     for (const Session& session : sessions_) {

@@ -28,7 +28,8 @@ void Speaker::set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes) 
 void Speaker::remove_path(uint32_t prefix, int from, uint32_t prefixes) {
     if (ribs.size() <= prefix) return;
     std::vector<BgpPath>& paths = ribs[prefix].paths;
-    auto at = std::find_if(paths.begin(), paths.end(), [&](const BgpPath& held) { return held.from == from; });
+    auto at =
+        std::find_if(paths.begin(), paths.end(), [&](const BgpPath& held) { return held.from == from; });
     if (at == paths.end()) return;
     paths.erase(at);
     mark(prefix, prefixes);

@@ -35,9 +35,7 @@ std::vector<StaticRoute> read_static_routes(const NodeReader& reader) {
     return routes;
 }
 
-void StaticProtocol::read_router(const NodeReader& node) {
-    routes_.push_back(read_static_routes(node));
-}
+void StaticProtocol::read_router(const NodeReader& node) { routes_.push_back(read_static_routes(node)); }
 
 void StaticProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     for (size_t r = 0; r < context.network.routers.size(); ++r) {

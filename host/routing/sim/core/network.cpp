@@ -114,9 +114,10 @@ std::optional<InterfaceAddress> read_address(const NodeReader& reader, const std
         length = mask ? parse_mask(*mask) : std::optional<int>(32);
     }
     if (!parsed || !length) {
-        reader.warn("\"" + row + "\" has no usable address (\"" + text + "\"" +
-                    (with_length ? "" : " with mask \"" + reader.text(row + ".Subnet Mask").value_or("") + "\"") +
-                    "); the address is left out");
+        reader.warn(
+            "\"" + row + "\" has no usable address (\"" + text + "\"" +
+            (with_length ? "" : " with mask \"" + reader.text(row + ".Subnet Mask").value_or("") + "\"") +
+            "); the address is left out");
         return std::nullopt;
     }
     return InterfaceAddress{parsed->address, *length};

@@ -150,15 +150,17 @@ void add_stubs(OspfDomain& domain, const std::vector<OspfLink>& links) {
         // A loopback is a host route whatever its mask, as routers
         // advertise it.
         for (const InterfaceAddress& address : link.interface->addresses())
-            area.stubs.push_back({{false, link.interface->loopback ? Prefix::of(address.address, 32) : address.subnet(), -1},
-                                  area.vertex_of.at(link.router),
-                                  link.config->cost});
+            area.stubs.push_back(
+                {{false, link.interface->loopback ? Prefix::of(address.address, 32) : address.subnet(), -1},
+                 area.vertex_of.at(link.router),
+                 link.config->cost});
     }
     // Boundary routers are destinations of every area they are in, at no cost.
     for (Area& area : domain.areas)
         for (int v = 0; v < area.router_vertices; ++v) {
             const int router = area.routers[static_cast<size_t>(v)];
-            if (domain.boundary[static_cast<size_t>(router)]) area.stubs.push_back({{true, {}, router}, v, 0});
+            if (domain.boundary[static_cast<size_t>(router)])
+                area.stubs.push_back({{true, {}, router}, v, 0});
         }
     for (Area& area : domain.areas)
         std::stable_sort(area.stubs.begin(), area.stubs.end(),

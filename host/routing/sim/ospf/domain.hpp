@@ -71,8 +71,8 @@ struct Area {
     uint32_t id = 0;
     std::vector<int> routers; // vertex -> router index (router vertices first)
     int router_vertices = 0;
-    std::vector<std::vector<Edge>> edges; // per vertex
-    std::vector<Stub> stubs;              // ordered by destination
+    std::vector<std::vector<Edge>> edges;   // per vertex
+    std::vector<Stub> stubs;                // ordered by destination
     std::unordered_map<int, int> vertex_of; // router index -> vertex
 
     int add_vertex() {

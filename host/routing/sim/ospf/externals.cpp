@@ -48,7 +48,8 @@ std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const Round
             for (const auto& [prefix, route] : context.tables[r].routes())
                 if (route.protocol == redistribution.protocol && prefix != kDefaultPrefix)
                     externals.push_back({prefix, static_cast<int>(r), redistribution.metric,
-                                         redistribution.metric_type, forwarding_address(router, ospf, route)});
+                                         redistribution.metric_type,
+                                         forwarding_address(router, ospf, route)});
         if (ospf.default_originate) externals.push_back({kDefaultPrefix, static_cast<int>(r), 1, 2, 0});
     }
     return externals;

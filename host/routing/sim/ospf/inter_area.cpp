@@ -31,7 +31,8 @@ std::vector<Summary> summaries_into(const OspfDomain& domain, size_t into) {
 
 // Inter-area paths of router from the summaries border routers announce
 // into one of its areas: the path to the border router plus its cost.
-void read_summaries(OspfDomain& domain, int router, size_t area_index, const std::vector<Summary>& summaries) {
+void read_summaries(OspfDomain& domain, int router, size_t area_index,
+                    const std::vector<Summary>& summaries) {
     OspfTable& table = domain.table[static_cast<size_t>(router)];
     const auto& borders = domain.border_paths[static_cast<size_t>(router)];
     std::map<OspfDestination, std::optional<OspfPath>> found;

@@ -42,8 +42,8 @@ void OspfProtocol::run_round(const RoundContext& context, RoundOutput& output) {
         const int process = configs_[r].process;
         for (const auto& [destination, path] : domain.table[r])
             if (!destination.boundary_router && !path.direct && !path.hops.empty())
-                output.offer(static_cast<int>(r), ospf_route(process, destination.prefix, path.type, path.cost,
-                                                             path.routers_crossed, path.hops));
+                output.offer(static_cast<int>(r), ospf_route(process, destination.prefix, path.type,
+                                                             path.cost, path.routers_crossed, path.hops));
         offer_external_routes(domain, static_cast<int>(r), externals, output);
     }
 }

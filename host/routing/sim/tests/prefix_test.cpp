@@ -42,8 +42,14 @@ TEST(AddressWithLength, ReadOrRefused) {
 
 TEST(ClassfulLength, ClassesAToCOnly) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"0.0.0.0", 8},     {"10.0.0.0", 8},     {"127.255.0.0", 8}, {"128.0.0.0", 16},
-        {"191.255.0.0", 16}, {"192.0.0.0", 24}, {"223.255.255.0", 24}, {"224.0.0.0", std::nullopt},
+        {"0.0.0.0", 8},
+        {"10.0.0.0", 8},
+        {"127.255.0.0", 8},
+        {"128.0.0.0", 16},
+        {"191.255.0.0", 16},
+        {"192.0.0.0", 24},
+        {"223.255.255.0", 24},
+        {"224.0.0.0", std::nullopt},
         {"240.0.0.0", std::nullopt},
     };
     for (const auto& [text, length] : cases) EXPECT_EQ(classful_length(*parse_address(text)), length) << text;
