@@ -72,14 +72,6 @@ bool unaddressed(const std::string& text) {
     return text.empty() || text == "Unassigned" || text == "Auto Assigned";
 }
 
-// A length after "/": one or two digits, 0 to 32.
-std::optional<int> parse_length(const std::string& digits) {
-    if (digits.empty() || digits.size() > 2 || digits.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    const int length = std::stoi(digits);
-    return length <= 32 ? std::optional<int>(length) : std::nullopt;
-}
-
 // The attribute groups the host and its routing simulation read
 // (host/MODEL_FORMAT.md), by path with the row numbers left out; "" is a
 // node's own attributes. Models carry many more attributes that other
@@ -327,22 +319,17 @@ private:
         const std::string text = text_of(row, "Address").value_or("");
         if (unaddressed(text)) return std::nullopt;
         AddressAt at{name, path + ".Address", interface};
-        const size_t slash = text.find('/');
-        const std::optional<Address> address = routesim::parse_address(text.substr(0, slash));
-        if (!address) {
+        const std::optional<routesim::AddressWithLength> parsed = routesim::parse_address_with_length(text);
+        if (!parsed) {
+            const bool address = routesim::parse_address(text.substr(0, text.find('/'))).has_value();
             add(Severity::Error, name,
-                in_quotes(at.attribute) + ": " + in_quotes(text) + " is not an IPv4 address");
+                in_quotes(at.attribute) + ": " + in_quotes(text) +
+                    (address ? " has no prefix length 0 to 32" : " is not an IPv4 address"));
             return std::nullopt;
         }
-        at.address = *address;
-        if (slash != std::string::npos) {
-            const std::optional<int> length = parse_length(text.substr(slash + 1));
-            if (!length) {
-                add(Severity::Error, name,
-                    in_quotes(at.attribute) + ": " + in_quotes(text) + " has no prefix length 0 to 32");
-                return std::nullopt;
-            }
-            at.length = *length;
+        at.address = parsed->address;
+        if (parsed->length) {
+            at.length = *parsed->length;
             return at;
         }
         const std::string mask_path = path + ".Subnet Mask";

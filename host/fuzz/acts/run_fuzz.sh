@@ -25,6 +25,6 @@ exec "$root/cmake/fuzz.sh" act_fuzz "$seconds" "$work" "$here/regressions" json 
   "$here/act_fuzz.cpp" "$work/web_assets.cpp" \
   "$program/web/web_server.cpp" "$program/commands.cpp" "$program/session/session.cpp" "$program/plugins/plugin_set.cpp" "$program/session/model_directories.cpp" \
   "$program/picture/model_picture.cpp" "$program/picture/auto_layout.cpp" "$program/session/in_child.cpp" "$program/session/utf8.cpp" "$program/routing/simulation_run.cpp" "$program/plugins/plugin_loader.cpp" \
-  "$program/plugins/plugin_paths.cpp" "$root"/host/routing/sim/*.cpp \
+  "$program/plugins/plugin_paths.cpp" "$root"/host/routing/sim/*.cpp "$root"/host/routing/sim/{core,connected_static,ospf,bgp}/*.cpp \
   "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp "$root"/host/editor/xeqed/*.cpp \
   "$root"/host/editor/vyqlib/*.cpp $(pkg-config --cflags --libs libgvc libcgraph) -lcpp-httplib -ledit -ldl

@@ -14,6 +14,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 exec "$root/cmake/fuzz.sh" capture_fuzz "$seconds" "$work" "$here/regressions" txt "$here"/seeds/* -- \
   -I"$root/host/routing/captures" -I"$root/host/routing/sim" -I"$root/host/include" -I"$root/host/control" -I"$root/host/editor/xeqed" \
-  "$here/capture_fuzz.cpp" "$root"/host/routing/captures/*.cpp "$root/host/routing/sim/prefix.cpp" \
-  "$root/host/routing/sim/routing_table.cpp" \
+  "$here/capture_fuzz.cpp" "$root"/host/routing/captures/*.cpp "$root/host/routing/sim/core/prefix.cpp" \
+  "$root/host/routing/sim/core/routing_table.cpp" \
   $(pkg-config --cflags --libs libxml-2.0) # the library's export-file reader

@@ -230,7 +230,7 @@ void print_missing_routers(const std::string& model_path, const Side& before, co
 }
 
 Prefix network_option(const std::string& text) {
-    const std::optional<Prefix> prefix = routeimport::parse_prefix(text);
+    const std::optional<Prefix> prefix = routesim::parse_prefix(text);
     if (!prefix) throw HostError("--network \"" + text + "\" is not A.B.C.D/N");
     return *prefix;
 }

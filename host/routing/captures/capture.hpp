@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "routing_table.hpp"
+#include "core/routing_table.hpp"
 
 namespace routeimport {
 

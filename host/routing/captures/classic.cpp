@@ -102,9 +102,9 @@ private:
         const std::string_view first = parts.next();
         std::string_view word = first;
         size_t at = 0;
-        std::optional<Destination> destination;
-        while (!(destination = parse_destination(word)) && word.size() <= kMaxCodeWordLength &&
-               at < kMaxCodeWords && !parts.done()) {
+        std::optional<routesim::AddressWithLength> destination;
+        while (!(destination = routesim::parse_address_with_length(word)) &&
+               word.size() <= kMaxCodeWordLength && at < kMaxCodeWords && !parts.done()) {
             word = parts.next();
             ++at;
         }
@@ -121,22 +121,25 @@ private:
         return rest.empty() ? std::nullopt : add_path(n, rest);
     }
 
-    std::optional<CaptureError> read_subnet_header(size_t n, const Destination& destination, size_t column,
-                                                   std::string_view rest, std::string_view line) {
+    std::optional<CaptureError> read_subnet_header(size_t n, const routesim::AddressWithLength& destination,
+                                                   size_t column, std::string_view rest,
+                                                   std::string_view line) {
         if (!destination.length || !is_subnet_header(rest)) return unreadable(n, "not a route", trim(line));
         header_ = SubnetHeader{column, *destination.length};
         return std::nullopt;
     }
 
-    int length_of(const Destination& destination, size_t column) const {
+    int length_of(const routesim::AddressWithLength& destination, size_t column) const {
         if (destination.length) return *destination.length;
         if (header_ && column > header_->column) return header_->length;
-        return class_length(destination.address);
+        // Beyond class C there is no class: routers print such a route
+        // with its length, so a bare one can only be the address itself.
+        return routesim::classful_length(destination.address).value_or(32);
     }
 
     std::optional<CaptureError> add_path(size_t n, std::string_view text) {
         if (!pending_) return unreadable(n, "a next hop with no route before it", text);
-        const std::optional<Path> path = parse_path(text);
+        const std::optional<PrintedPath> path = parse_path(text);
         if (!path) return unreadable(n, "not a next hop", text);
         pending_->has_paths = true;
         if (path->backup) return skip(n, skip::kBackup);

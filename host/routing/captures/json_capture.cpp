@@ -81,15 +81,15 @@ struct Frame {
         return nullptr;
     }
 };
-using Path = std::vector<Frame>;
+using JsonPath = std::vector<Frame>;
 
 // Whether the value of kind starting at path (its containers, outermost
 // first) is a unit: a value built whole and handed to the layout. A layout
 // also takes as units the values where its units' containers should be but
 // that are no containers of theirs, to refuse them.
-using UnitSelector = bool (*)(const Path& path, Json::value_t kind);
+using UnitSelector = bool (*)(const JsonPath& path, Json::value_t kind);
 // A unit, the containers around it, and the line where it starts.
-using UnitSink = std::function<void(const Path& path, Json& unit, size_t line)>;
+using UnitSink = std::function<void(const JsonPath& path, Json& unit, size_t line)>;
 
 // Reads a JSON text as events and builds only the units, one at a time;
 // everything else is passed over but for the scalars the frames keep.
@@ -185,7 +185,7 @@ private:
     UnitSelector selects_;
     UnitSink sink_;
     const size_t& line_;
-    Path path_;
+    JsonPath path_;
     Json unit_;
     size_t unit_line_ = 0;
     std::vector<Json*> open_; // the unit's containers being built, innermost last
@@ -365,7 +365,7 @@ void add_route(Route route, const Json& hops, std::string_view address_key, doub
 // A prefix member name: nothing for an IPv6 one, whose routes belong to
 // another table; a refusal for anything else.
 std::optional<Prefix> prefix_key(const std::string& key, size_t line) {
-    if (const std::optional<Prefix> prefix = parse_prefix(key)) return prefix;
+    if (const std::optional<Prefix> prefix = routesim::parse_prefix(key)) return prefix;
     if (key.find(':') != std::string::npos) return std::nullopt;
     refuse(line, "\"" + key + "\" is not a prefix");
 }
@@ -496,7 +496,7 @@ bool recognises_prefix_entries(std::string_view capture) {
 // Entries are the elements of a prefix's list, at the top or inside a
 // table's object (a member whose name is no prefix); anything else where a
 // list or a table should be is a unit too, and refused.
-bool selects_prefix_entry(const Path& path, Json::value_t kind) {
+bool selects_prefix_entry(const JsonPath& path, Json::value_t kind) {
     const bool list = kind == Json::value_t::array;
     const bool table = kind == Json::value_t::object && !looks_like_prefix(path.empty() ? "" : path[0].key);
     if (path.size() == 1) return path[0].object && !list && !table;
@@ -546,7 +546,7 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
         CaptureSink sink(kJsonPrefixEntries.name, options);
         PrefixGroup group;
         bool any = false;
-        stream_capture(text, sink, selects_prefix_entry, [&](const Path& path, Json& unit, size_t line) {
+        stream_capture(text, sink, selects_prefix_entry, [&](const JsonPath& path, Json& unit, size_t line) {
             const Frame& holder = path.size() == 3 ? path[1] : path[0];
             if (path.size() == 1 || (path.size() == 2 && path[1].object))
                 refuse(line, "the entries of \"" + path.back().key + "\" are not a list");
@@ -570,7 +570,7 @@ bool recognises_vrf_routes(std::string_view text) {
     return first_key(without_leading_prompts(text).text) == "vrfs";
 }
 
-bool selects_vrf_route(const Path& path, Json::value_t) {
+bool selects_vrf_route(const JsonPath& path, Json::value_t) {
     return path.size() == 4 && path[0].key == "vrfs" && path[2].key == "routes" &&
            std::all_of(path.begin(), path.end(), [](const Frame& frame) { return frame.object; });
 }
@@ -578,7 +578,7 @@ bool selects_vrf_route(const Path& path, Json::value_t) {
 CaptureResult read_vrf_routes(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonVrfRoutes.name, options);
-        stream_capture(text, sink, selects_vrf_route, [&](const Path& path, Json& unit, size_t line) {
+        stream_capture(text, sink, selects_vrf_route, [&](const JsonPath& path, Json& unit, size_t line) {
             const std::optional<Prefix> prefix = prefix_key(path[3].key, line);
             if (!sink.enter(path[1].key, family_of(prefix), line)) return;
             const Json& entry = object_unit(unit, "route \"" + path[3].key + "\"", line);
@@ -611,7 +611,7 @@ constexpr YangStep kYangRoutePath[] = {{true, "lib"},    {true, "vrf"},   {false
                                        {true, nullptr},  {true, "ribs"},  {true, "rib"},
                                        {false, nullptr}, {true, "route"}, {false, nullptr}};
 
-bool selects_yang_route(const Path& path, Json::value_t) {
+bool selects_yang_route(const JsonPath& path, Json::value_t) {
     if (path.size() != std::size(kYangRoutePath)) return false;
     for (size_t i = 0; i < path.size(); ++i) {
         const YangStep& step = kYangRoutePath[i];
@@ -656,7 +656,7 @@ void read_yang_route(const Json& route_item, const std::string& vrf, std::string
 CaptureResult read_yang_rib(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonYangRib.name, options);
-        stream_capture(text, sink, selects_yang_route, [&](const Path& path, Json& unit, size_t line) {
+        stream_capture(text, sink, selects_yang_route, [&](const JsonPath& path, Json& unit, size_t line) {
             const std::string vrf = context_text(path[3], "name", line);
             const std::string family(local_name(context_text(path[7], "afi-safi-name", line)));
             read_yang_route(unit, vrf, family, line, sink);

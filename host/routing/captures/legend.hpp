@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "routing_table.hpp"
+#include "core/routing_table.hpp"
 
 namespace routeimport {
 

@@ -88,7 +88,7 @@ private:
         const std::vector<std::string_view> parts = words(line);
         const std::optional<Code> code = parse_code(parts[0]);
         const std::optional<routesim::Prefix> prefix =
-            parts.size() > 1 ? parse_prefix(parts[1]) : std::nullopt;
+            parts.size() > 1 ? routesim::parse_prefix(parts[1]) : std::nullopt;
         if (!code || !prefix) return unreadable(n, "not a route", line);
         current_ = Current{};
         current_->route.prefix = *prefix;
@@ -100,7 +100,7 @@ private:
 
     std::optional<CaptureError> read_path(size_t n, std::string_view text, bool installed) {
         if (!current_) return unreadable(n, "a next hop with no route before it", text);
-        const std::optional<Path> path = parse_path(text);
+        const std::optional<PrintedPath> path = parse_path(text);
         if (!path) return unreadable(n, "not a next hop", text);
         routesim::Route& route = current_->route;
         if (path->preference) {

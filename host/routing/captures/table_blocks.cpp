@@ -126,7 +126,7 @@ private:
         if (line.find('[') != std::string_view::npos && line.find_first_of("*+-[") == 0)
             return read_entry(n, line);
         const std::vector<std::string_view> parts = words(line);
-        if (const std::optional<routesim::Prefix> prefix = parse_prefix(parts[0])) {
+        if (const std::optional<routesim::Prefix> prefix = routesim::parse_prefix(parts[0])) {
             commit();
             prefix_ = prefix;
             const std::string_view rest = trim(line.substr(parts[0].size()));

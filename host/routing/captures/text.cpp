@@ -88,7 +88,7 @@ std::optional<double> parse_age_word(std::string_view word) {
 }
 
 // Where a path's next hop comes from: its first item.
-std::optional<Path> parse_path_target(std::string_view item, Path path) {
+std::optional<PrintedPath> parse_path_target(std::string_view item, PrintedPath path) {
     if (item.starts_with("via ")) {
         const std::string_view target = Pieces::words(item.substr(4)).next();
         if (target.empty()) return std::nullopt;
@@ -161,27 +161,6 @@ std::vector<std::string_view> words(std::string_view text) {
     return out;
 }
 
-std::optional<Destination> parse_destination(std::string_view text) {
-    const size_t slash = text.find('/');
-    const std::optional<routesim::Address> address = routesim::parse_address(text.substr(0, slash));
-    if (!address) return std::nullopt;
-    if (slash == std::string_view::npos) return Destination{*address, std::nullopt};
-    const std::optional<long> length = parse_number(text.substr(slash + 1));
-    if (!length || *length < 0 || *length > 32) return std::nullopt;
-    return Destination{*address, static_cast<int>(*length)};
-}
-
-std::optional<routesim::Prefix> parse_prefix(std::string_view text) {
-    const std::optional<Destination> destination = parse_destination(text);
-    if (!destination || !destination->length) return std::nullopt;
-    return routesim::Prefix::of(destination->address, *destination->length);
-}
-
-int class_length(routesim::Address address) {
-    const unsigned first = address >> 24;
-    return first < 128 ? 8 : first < 192 ? 16 : first < 224 ? 24 : 32;
-}
-
 std::optional<double> parse_age(std::string_view text) {
     Pieces parts = Pieces::words(text);
     if (parts.done()) return std::nullopt;
@@ -229,9 +208,9 @@ bool is_no_routes_message(std::string_view trimmed) {
            trimmed == "% Network not in table";
 }
 
-std::optional<Path> parse_path(std::string_view text) {
+std::optional<PrintedPath> parse_path(std::string_view text) {
     text = trim(text);
-    Path path;
+    PrintedPath path;
     if (text.starts_with("[")) {
         const size_t close = text.find(']');
         if (close == std::string_view::npos) return std::nullopt;
@@ -241,7 +220,7 @@ std::optional<Path> parse_path(std::string_view text) {
     }
     Pieces items = Pieces::items(text, ',');
     const std::string_view first = items.next();
-    std::optional<Path> read = parse_path_target(first, path);
+    std::optional<PrintedPath> read = parse_path_target(first, path);
     if (!read) return std::nullopt;
     read->backup = first.ends_with("(!)");
     while (!items.done()) {

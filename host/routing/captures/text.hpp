@@ -67,18 +67,6 @@ private:
 std::vector<std::string_view> split(std::string_view text, char separator);
 std::vector<std::string_view> words(std::string_view text);
 
-// "A.B.C.D/N"; nothing for anything else.
-std::optional<routesim::Prefix> parse_prefix(std::string_view text);
-// A routed network as a line starts it: "A.B.C.D/N", or "A.B.C.D" whose
-// length the caller supplies.
-struct Destination {
-    routesim::Address address = 0;
-    std::optional<int> length;
-};
-std::optional<Destination> parse_destination(std::string_view text);
-// The length of a classful network: 8, 16 or 24 (32 beyond class C).
-int class_length(routesim::Address address);
-
 // The age of a route as routers print it: "1d05h", "3w4d", "2y49w",
 // "04:43:54", "0.000000", "3w3d 03:24:58"; seconds. Nothing for anything
 // else, a masked "XX:XX:XX" included.
@@ -103,14 +91,14 @@ bool is_no_routes_message(std::string_view trimmed);
 // prefix: "[AD/m] via A.B.C.D, age, IF", "is directly connected, IF",
 // "[AD/m], age, Null0", "unreachable (blackhole), ...", a trailing "(!)"
 // for a backup path.
-struct Path {
+struct PrintedPath {
     std::optional<Preference> preference;
     routesim::Address address = 0; // 0 for an interface or a discard
     bool ipv6 = false;             // a next hop the export file cannot hold
     bool backup = false;
     std::optional<double> age;
 };
-std::optional<Path> parse_path(std::string_view text);
+std::optional<PrintedPath> parse_path(std::string_view text);
 
 // Whether a line of text starts with start, after blanks.
 bool has_line_starting(std::string_view text, std::string_view start);

@@ -100,7 +100,7 @@ private:
         if (line.starts_with("via ") || line.starts_with("**via ")) return skip(n, skip::kNextHopNotUsed);
         const std::string_view first = words(line)[0];
         if (first.size() > 1 && first.back() == ',') {
-            if ((prefix_ = parse_prefix(first.substr(0, first.size() - 1)))) return std::nullopt;
+            if ((prefix_ = routesim::parse_prefix(first.substr(0, first.size() - 1)))) return std::nullopt;
         }
         return unreadable(n, "not a route or a next hop", line);
     }

@@ -21,7 +21,7 @@
 #include <optional>
 #include <string_view>
 
-#include "routing_table.hpp"
+#include "core/routing_table.hpp"
 
 namespace routeexport::names {
 

@@ -3,7 +3,7 @@
 // 10.0.<n>.0/30 (r .1, x<n> .2); the cases are built so that skipping the
 // step under test, or taking it out of order, picks another path.
 #include "bgp_fixture.hpp"
-#include "convergence.hpp"
+#include "core/convergence.hpp"
 
 namespace routesim::test {
 namespace {

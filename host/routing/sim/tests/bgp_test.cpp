@@ -3,7 +3,7 @@
 // external AS nodes and their route files; the warnings; a network that
 // does not settle.
 #include "bgp_fixture.hpp"
-#include "convergence.hpp"
+#include "core/convergence.hpp"
 
 namespace routesim::test {
 namespace {

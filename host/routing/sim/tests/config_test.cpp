@@ -2,12 +2,16 @@
 // warnings for what the simulation cannot honour.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
 
-#include "route_file.hpp"
+#include "bgp/bgp.hpp"
+#include "bgp/route_file.hpp"
+#include "connected_static/static_routes.hpp"
+#include "ospf/ospf.hpp"
 #include "sim_fixture.hpp"
 #include "xeq_host.h"
 
@@ -17,6 +21,8 @@ namespace {
 // The configuration of a test network, read as a run reads it.
 struct Read {
     Network network;
+    std::vector<OspfConfig> ospf; // per router
+    std::vector<BgpConfig> bgp;   // per router
     Warnings warnings;
 };
 
@@ -25,8 +31,14 @@ Read read(const TestNet& net, const std::vector<std::string>& directories = {}) 
     const std::string text = net.model_text();
     XeqT_Model_Handle model = Xeq_Host_Model_Parse(text.c_str(), "test", error, sizeof error);
     EXPECT_NE(model, nullptr) << error;
+    StaticProtocol statics;
+    OspfProtocol ospf;
+    BgpProtocol bgp(RouteFileSearch{directories});
+    const std::array<RoutingProtocol*, 3> protocols{&statics, &ospf, &bgp};
     Read result;
-    result.network = read_network(model, RouteFileSearch{directories}, result.warnings);
+    result.network = read_network(model, protocols, result.warnings);
+    result.ospf = ospf.configs();
+    result.bgp = bgp.configs();
     Xeq_Host_Model_Close(model);
     return result;
 }
@@ -70,24 +82,25 @@ TEST(Configuration, DefaultsOfOspfAndBgp) {
     net.node_attributes("a")["BGP Parameters"] = json::array(
         {{{"Neighbor Information", json::array({{{"IP Address", "10.0.0.2"}, {"Remote AS", 65001}}})}}});
     const Read r = read(net);
-    const Router& a = r.network.routers.at(0);
-    EXPECT_EQ(a.ospf.process, 1);
-    ASSERT_EQ(a.ospf.interfaces.size(), 1u);
-    EXPECT_EQ(a.ospf.interfaces[0].cost, 10);
-    EXPECT_EQ(a.ospf.interfaces[0].area, 0u);
-    EXPECT_FALSE(a.ospf.interfaces[0].passive);
+    const OspfConfig& ospf = r.ospf.at(0);
+    const BgpConfig& bgp = r.bgp.at(0);
+    EXPECT_EQ(ospf.process, 1);
+    ASSERT_EQ(ospf.interfaces.size(), 1u);
+    EXPECT_EQ(ospf.interfaces[0].cost, 10);
+    EXPECT_EQ(ospf.interfaces[0].area, 0u);
+    EXPECT_FALSE(ospf.interfaces[0].passive);
     // One row per protocol, the last counting, defaults 20 and type 2.
-    ASSERT_EQ(a.ospf.redistribution.size(), 2u);
-    EXPECT_EQ(a.ospf.redistribution[0].protocol, RedistributedProtocol::Static);
-    EXPECT_EQ(a.ospf.redistribution[0].metric, 20);
-    EXPECT_EQ(a.ospf.redistribution[0].metric_type, 1);
-    EXPECT_EQ(a.ospf.redistribution[1].protocol, RedistributedProtocol::Bgp);
-    EXPECT_EQ(a.ospf.redistribution[1].metric_type, 2);
-    EXPECT_FALSE(a.ospf.default_originate);
-    EXPECT_EQ(a.bgp.as, 65000);
-    ASSERT_EQ(a.bgp.neighbors.size(), 1u);
-    EXPECT_FALSE(a.bgp.neighbors[0].local_preference.has_value());
-    EXPECT_FALSE(a.bgp.neighbors[0].next_hop_self);
+    ASSERT_EQ(ospf.redistribution.size(), 2u);
+    EXPECT_EQ(ospf.redistribution[0].protocol, Protocol::Static);
+    EXPECT_EQ(ospf.redistribution[0].metric, 20);
+    EXPECT_EQ(ospf.redistribution[0].metric_type, 1);
+    EXPECT_EQ(ospf.redistribution[1].protocol, Protocol::Bgp);
+    EXPECT_EQ(ospf.redistribution[1].metric_type, 2);
+    EXPECT_FALSE(ospf.default_originate);
+    EXPECT_EQ(bgp.as, 65000);
+    ASSERT_EQ(bgp.neighbors.size(), 1u);
+    EXPECT_FALSE(bgp.neighbors[0].local_preference.has_value());
+    EXPECT_FALSE(bgp.neighbors[0].next_hop_self);
     EXPECT_EQ(texts(r.warnings), "");
 }
 
@@ -244,9 +257,9 @@ TEST(RouteFile, FoundInTheFirstDirectoryThatHasItAndReadForExternalAsNodesOnly) 
     std::filesystem::remove_all(base);
     ASSERT_EQ(r.network.routers.size(), 2u);
     EXPECT_TRUE(r.network.routers[0].external_as);
-    EXPECT_EQ(describe(r.network.routers[0].bgp.neighbors[0].announced), "192.0.2.0/24 [64500 7] 0 med 0\n");
-    EXPECT_TRUE(r.network.routers[0].bgp.neighbors[1].announced.empty());
-    EXPECT_TRUE(r.network.routers[1].bgp.neighbors[0].announced.empty());
+    EXPECT_EQ(describe(r.bgp[0].neighbors[0].announced), "192.0.2.0/24 [64500 7] 0 med 0\n");
+    EXPECT_TRUE(r.bgp[0].neighbors[1].announced.empty());
+    EXPECT_TRUE(r.bgp[1].neighbors[0].announced.empty());
     EXPECT_EQ(texts(r.warnings),
               "top.r: \"BGP Parameters [0].Neighbor Information [0].Route File\" is set on a router "
               "that is no external AS node; it is not read\n");

@@ -1,7 +1,7 @@
 // OSPF rules, one small network each.
 #include <gtest/gtest.h>
 
-#include "convergence.hpp"
+#include "core/convergence.hpp"
 #include "rule_case.hpp"
 
 namespace routesim::test {
@@ -166,6 +166,16 @@ const RuleCase kOspfCases[] = {
          n.ospf("r3", "lo0");
      },
      {{"r1", "192.0.2.3/32", "192.0.2.3/32 ospf 30 via 10.0.12.2"}}},
+    {"LoopbackAdvertisedAsAHostRouteWhateverItsMask",
+     [](TestNet& n) {
+         chain(n);
+         n.loopback("r3", "lo0", "192.0.2.3/24");
+         n.ospf("r3", "lo0");
+     },
+     {{"r1", "192.0.2.3/32", "192.0.2.3/32 ospf 30 via 10.0.12.2"},
+      {"r1", "192.0.2.0/24", "none"},
+      {"r3", "192.0.2.0/24", "192.0.2.0/24 direct 0 via 192.0.2.3"},
+      {"r3", "192.0.2.3/32", "none"}}},
     {"ShutInterfaceNeitherAdvertisedNorAdjacent",
      [](TestNet& n) {
          chain(n);

@@ -8,6 +8,9 @@
 #include <set>
 #include <string_view>
 
+#include "../core/kpl_list.hpp"
+#include "xeq_host.h"
+
 namespace routesim {
 
 namespace {
@@ -26,23 +29,13 @@ std::optional<T> decimal(std::string_view text) {
     return value;
 }
 
-// The class mask of a network written without a length: /8, /16, /24.
-std::optional<int> class_length(Address address) {
-    const uint32_t first = address >> 24;
-    if (first < 128) return 8;
-    if (first < 192) return 16;
-    if (first < 224) return 24;
-    return std::nullopt;
-}
-
+// A network, written without a length for its class's.
 std::optional<Prefix> parse_network(std::string_view text) {
-    const size_t slash = text.find('/');
-    const std::optional<Address> address = parse_address(text.substr(0, slash));
-    if (!address) return std::nullopt;
-    const std::optional<int> length =
-        slash == std::string_view::npos ? class_length(*address) : decimal<int>(text.substr(slash + 1));
-    if (!length || *length < 0 || *length > 32) return std::nullopt;
-    return Prefix::of(*address, *length);
+    const std::optional<AddressWithLength> network = parse_address_with_length(text);
+    if (!network) return std::nullopt;
+    const std::optional<int> length = network->length ? network->length : classful_length(network->address);
+    if (!length) return std::nullopt;
+    return Prefix::of(network->address, *length);
 }
 
 std::optional<Origin> parse_origin(std::string_view text) {
@@ -105,6 +98,20 @@ std::optional<AnnouncedRoute> parse_record(std::string_view line, int own_as, st
 }
 
 } // namespace
+
+RouteFileSearch default_route_file_search(XeqT_Model_Handle model) {
+    RouteFileSearch search;
+    const KplList dirs = make_kpl_list();
+    if (dirs && kpl_env_attr_value_get(1, "mod_dirs", dirs.get()) == 1)
+        for (int i = 0; i < kpl_list_size(dirs.get()); ++i)
+            search.directories.emplace_back(static_cast<const char*>(kpl_list_access(dirs.get(), i)));
+    const std::string path = Xeq_Host_Model_Path_Get(model);
+    if (!path.empty()) {
+        const std::string beside = std::filesystem::path(path).parent_path().string();
+        search.directories.push_back(beside.empty() ? "." : beside);
+    }
+    return search;
+}
 
 std::vector<AnnouncedRoute> read_route_records(std::istream& in, const std::string& source, int own_as,
                                                const std::string& node, Warnings& warnings) {

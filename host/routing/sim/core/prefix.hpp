@@ -1,5 +1,6 @@
 // IPv4 addresses and prefixes as the simulation handles them: plain 32-bit
-// numbers, first octet most significant.
+// numbers, first octet most significant. The one reader of addresses,
+// masks and "A.B.C.D/N" texts for the host's routing work.
 #pragma once
 
 #include <compare>
@@ -38,5 +39,21 @@ std::string to_string(const Prefix& prefix); // "10.0.0.0/8"
 std::optional<Address> parse_address(std::string_view text);
 // A contiguous dotted mask's length; nothing for anything else.
 std::optional<int> parse_mask(std::string_view text);
+
+// "A.B.C.D/N" (N one or two digits, 0 to 32) or a bare "A.B.C.D", whose
+// length is then none: the caller knows what a bare address stands for.
+// The address is as written, host bits included.
+struct AddressWithLength {
+    Address address = 0;
+    std::optional<int> length;
+};
+std::optional<AddressWithLength> parse_address_with_length(std::string_view text);
+// "A.B.C.D/N" only, host bits cleared; nothing for anything else.
+std::optional<Prefix> parse_prefix(std::string_view text);
+
+// The length of the classful network holding address: 8 (class A), 16
+// (B) or 24 (C); none beyond class C (multicast and reserved addresses
+// have no network part).
+std::optional<int> classful_length(Address address);
 
 } // namespace routesim

@@ -21,6 +21,8 @@ inline constexpr int kDistanceDirect = 0;
 inline constexpr int kDistanceExternalBgp = 20;
 inline constexpr int kDistanceOspf = 110;
 inline constexpr int kDistanceInternalBgp = 200;
+// A route of this distance is never installed: routers take it as unusable.
+inline constexpr int kDistanceNeverInstalled = 255;
 
 // Kinds of OSPF route, best first.
 enum class OspfPathType { IntraArea, InterArea, External1, External2 };

@@ -43,4 +43,34 @@ std::optional<int> parse_mask(std::string_view text) {
     return length;
 }
 
+std::optional<AddressWithLength> parse_address_with_length(std::string_view text) {
+    const size_t slash = text.find('/');
+    const std::optional<Address> address = parse_address(text.substr(0, slash));
+    if (!address) return std::nullopt;
+    if (slash == std::string_view::npos) return AddressWithLength{*address, std::nullopt};
+    // A length is one or two plain digits: no sign, no blanks.
+    const std::string_view digits = text.substr(slash + 1);
+    if (digits.empty() || digits.size() > 2 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int length = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), length);
+    if (length > 32) return std::nullopt;
+    return AddressWithLength{*address, length};
+}
+
+std::optional<Prefix> parse_prefix(std::string_view text) {
+    const std::optional<AddressWithLength> parsed = parse_address_with_length(text);
+    if (!parsed || !parsed->length) return std::nullopt;
+    return Prefix::of(parsed->address, *parsed->length);
+}
+
+std::optional<int> classful_length(Address address) {
+    const uint32_t first = address >> 24;
+    if (first < 128) return 8;
+    if (first < 192) return 16;
+    if (first < 224) return 24;
+    return std::nullopt;
+}
+
 } // namespace routesim

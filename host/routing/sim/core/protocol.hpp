@@ -1,14 +1,17 @@
-// How a protocol takes part in a run. See README.md.
+// How a protocol takes part in a run: the interface the loop of rounds
+// iterates, and what a protocol sees and gives in a round. See README.md.
 #pragma once
 
 #include <map>
 #include <vector>
 
-#include "config.hpp"
+#include "network.hpp"
 #include "routing_table.hpp"
 #include "warnings.hpp"
 
 namespace routesim {
+
+class NodeReader;
 
 // What a protocol sees in a round: the configuration, and every router's
 // table as the previous round left it (empty tables in the first round).
@@ -41,6 +44,24 @@ struct RoundOutput {
     std::vector<std::vector<Route>> candidates;
     Warnings warnings;
     std::map<Protocol, ProtocolSummary> summary;
+};
+
+// A routing protocol as the run drives it: it reads its own configuration
+// of each router, works out once what the configuration alone decides,
+// then offers its routes round after round.
+class RoutingProtocol {
+public:
+    virtual ~RoutingProtocol() = default;
+
+    // The protocol's configuration of one router, read after the router's
+    // interfaces (node.router(), the next of Network::routers in model
+    // order); what cannot be used is reported through node.
+    virtual void read_router(const NodeReader& node) = 0;
+    // Once every router is read: what depends on the configuration alone.
+    // The network outlives the protocol.
+    virtual void prepare(const Network& network, Warnings& warnings) = 0;
+    // One round: candidate routes from the previous round's tables.
+    virtual void run_round(const RoundContext& context, RoundOutput& output) = 0;
 };
 
 } // namespace routesim

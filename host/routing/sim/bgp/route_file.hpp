@@ -9,10 +9,30 @@
 #include <string>
 #include <vector>
 
-#include "config.hpp"
-#include "warnings.hpp"
+#include "../core/prefix.hpp"
+#include "../core/warnings.hpp"
+#include "xeqed.h"
 
 namespace routesim {
+
+enum class Origin { Igp = 0, Egp = 1, Incomplete = 2 };
+
+// A route an external AS node announces from a route file.
+struct AnnouncedRoute {
+    Prefix prefix;
+    std::vector<int> as_path; // as announced: the node's own AS, then the record's path
+    Origin origin = Origin::Igp;
+    uint32_t med = 0;
+};
+
+// Where route files are looked for, in order.
+struct RouteFileSearch {
+    std::vector<std::string> directories;
+};
+
+// The directories a model's route files are looked for in: the model
+// directories ("mod_dirs"), then the model's own directory.
+RouteFileSearch default_route_file_search(XeqT_Model_Handle model);
 
 // The routes of the file called name (without ".gdf") in the first search
 // directory that has it, as node announces them: its own AS (own_as) in

@@ -1,0 +1,78 @@
+// What a BGP path carries from router to router, and the paths a router
+// holds: its attributes (AS path and cluster list kept once each in a pool
+// and named by an index), and where the path came from.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "../core/prefix.hpp"
+#include "route_file.hpp"
+
+namespace routesim {
+
+// Lists of numbers (AS paths, cluster lists), each kept once and named by
+// an index that paths carry; 0 is the empty list.
+class ListPool {
+public:
+    ListPool() { intern({}); }
+
+    uint32_t intern(std::vector<uint32_t> list);
+    // The list value followed by the list id.
+    uint32_t prepend(uint32_t id, uint32_t value);
+    const std::vector<uint32_t>& operator[](uint32_t id) const { return *lists_[id]; }
+    bool contains(uint32_t id, uint32_t value) const;
+
+private:
+    std::map<std::vector<uint32_t>, uint32_t> ids_; // nodes never move: lists_ points into them
+    std::vector<const std::vector<uint32_t>*> lists_;
+    std::unordered_map<uint64_t, uint32_t> prepended_;
+};
+
+// The prefixes BGP carries, each named by an index in order of first use.
+class PrefixIds {
+public:
+    uint32_t id(const Prefix& prefix);
+    const Prefix& operator[](uint32_t id) const { return prefixes_[id]; }
+    uint32_t size() const { return static_cast<uint32_t>(prefixes_.size()); }
+
+private:
+    std::map<Prefix, uint32_t> ids_;
+    std::vector<Prefix> prefixes_;
+};
+
+inline constexpr uint32_t kDefaultLocalPreference = 100;
+
+// The attributes a path carries from router to router.
+struct PathAttributes {
+    uint32_t as_path = 0;      // ListPool id
+    uint32_t cluster_list = 0; // ListPool id
+    Address next_hop = 0;      // 0 on a path the router originates: itself
+    Address originator = 0;    // 0: none
+    uint32_t med = 0;
+    uint32_t local_preference = kDefaultLocalPreference;
+    int sessions = 0; // crossed since the router that originated it
+    Origin origin = Origin::Igp;
+    bool med_from_other_as = false; // received over an external session: not passed to a third AS
+
+    bool operator==(const PathAttributes&) const = default;
+};
+
+// Where a path came from: an index in the router's session ends, or one of
+// these for paths the router originates.
+inline constexpr int kFromNetworks = -2;
+inline constexpr int kFromRedistribution = -1;
+
+// A path to a prefix as a router holds it.
+struct BgpPath {
+    int from = kFromNetworks;
+    PathAttributes attributes;
+
+    bool local() const { return from < 0; }
+    bool operator==(const BgpPath&) const = default;
+};
+
+} // namespace routesim

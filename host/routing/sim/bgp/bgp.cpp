@@ -1,0 +1,83 @@
+// BGP-4 as the routers of a model run it: the sessions (sessions.cpp),
+// the paths each router originates (origination.cpp), propagation and the
+// choice of best paths (propagation.cpp, best_path.cpp), next hops
+// resolved through the tables (next_hop.cpp).
+//
+// Insert times: the convergence model's BGP time for the number of
+// sessions the path crossed from the router that originated it (1 for a
+// path from a neighbour; for a route-file route, from the external AS node).
+#include "bgp.hpp"
+
+#include <limits>
+
+#include "../core/convergence.hpp"
+#include "../core/node_reader.hpp"
+#include "origination.hpp"
+#include "propagation.hpp"
+#include "speakers.hpp"
+
+namespace routesim {
+
+namespace {
+
+// Every router's learned best paths, as its table would take them; paths
+// the router originates stay out (the route they come from is there).
+void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
+    for (size_t r = 0; r < bgp.speakers.size(); ++r) {
+        const Speaker& speaker = bgp.speakers[r];
+        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
+            const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
+            if (!best || best->local()) continue;
+            const bool external =
+                bgp.sessions.ends(static_cast<int>(r))[static_cast<size_t>(best->from)].external;
+            Route route;
+            route.prefix = bgp.prefixes[prefix];
+            route.protocol = Protocol::Bgp;
+            route.process = bgp.configs[r].as;
+            route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
+            route.metric =
+                static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
+            route.next_hops.push_back(
+                {best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
+            route.internal_bgp = !external;
+            output.offer(static_cast<int>(r), std::move(route));
+        }
+    }
+}
+
+} // namespace
+
+BgpProtocol::BgpProtocol(RouteFileSearch search) : search_(std::move(search)) {}
+
+BgpProtocol::~BgpProtocol() = default;
+
+void BgpProtocol::read_router(const NodeReader& node) { configs_.push_back(read_bgp_config(node, search_)); }
+
+void BgpProtocol::prepare(const Network& network, Warnings&) {
+    speakers_ = std::make_unique<BgpSpeakers>(network, configs_);
+    announce_route_files(*speakers_);
+}
+
+void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
+    BgpSpeakers& bgp = *speakers_;
+    for (Speaker& speaker : bgp.speakers) speaker.next_hops.clear();
+    const BgpSessions::Changes changes = bgp.sessions.update(context);
+    // A session that went down takes the paths learned over it with it.
+    for (const auto& [router, end] : changes.closed) {
+        Speaker& speaker = bgp.speaker(router);
+        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
+            speaker.remove_path(prefix, end, bgp.prefixes.size());
+    }
+    originate(bgp, context);
+    // Every best path is selected again: the new tables may change which
+    // next hops resolve and what they cost.
+    for (Speaker& speaker : bgp.speakers)
+        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
+            if (!speaker.ribs[prefix].paths.empty() || speaker.ribs[prefix].best)
+                speaker.mark(prefix, bgp.prefixes.size());
+    exchange(bgp, context, changes.opened);
+    offer_best_paths(bgp, output);
+    bgp.sessions.report(context, output);
+}
+
+} // namespace routesim

@@ -1,0 +1,44 @@
+// A router's BGP configuration: its AS ("IP Routing Parameters" [0].
+// "Autonomous System Number") and "BGP Parameters" [0].
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "route_file.hpp"
+
+namespace routesim {
+
+class NodeReader;
+
+struct BgpNeighbor {
+    int row = 0; // in "Neighbor Information", for warnings
+    Address address = 0;
+    int remote_as = 0;
+    bool next_hop_self = false;
+    bool route_reflector_client = false;
+    std::optional<int> local_preference;   // none: 100
+    std::string route_file;                // "" when none
+    std::vector<AnnouncedRoute> announced; // from the route file, in file order
+};
+
+struct BgpRedistribution {
+    bool connected = false;
+    bool static_routes = false;
+    bool ospf = false;
+    std::optional<int> ospf_process; // none: the router's OSPF process, whatever its tag
+};
+
+struct BgpConfig {
+    int as = 0; // 0: the router runs no BGP
+    std::vector<BgpNeighbor> neighbors;
+    std::vector<Prefix> networks;
+    BgpRedistribution redistribution;
+};
+
+// The configuration of the router node reads, an external AS node's route
+// files read from search; what cannot be used is reported and left out.
+BgpConfig read_bgp_config(const NodeReader& node, const RouteFileSearch& search);
+
+} // namespace routesim

@@ -1,0 +1,23 @@
+// The paths a router originates: its networks and what it redistributes,
+// and an external AS node's route-file routes.
+#pragma once
+
+#include "../core/protocol.hpp"
+#include "speakers.hpp"
+
+namespace routesim {
+
+// Each session end's route-file routes as the external AS node sends them
+// to that peer: the record's path without the node's own AS in front
+// (sending adds it), its origin, its MED. Once, after the sessions are
+// paired.
+void announce_route_files(BgpSpeakers& bgp);
+
+// The paths each router originates from its table this round: networks
+// whose exact prefix it holds from another protocol (origin IGP, MED 0),
+// and the routes of the protocols it redistributes (origin incomplete, MED
+// the route's metric), the default route included. Paths no longer
+// originated are withdrawn.
+void originate(BgpSpeakers& bgp, const RoundContext& context);
+
+} // namespace routesim

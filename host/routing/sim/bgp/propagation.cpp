@@ -1,0 +1,200 @@
+#include "propagation.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace routesim {
+
+namespace {
+
+// A path sent over a session, or its withdrawal, applied once every router
+// has selected.
+struct Update {
+    int router;
+    int end; // the receiver's end
+    uint32_t prefix;
+    std::optional<PathAttributes> attributes;
+};
+
+// The paths of a rib as the best-path order sees them, the usable ones.
+class Decision {
+public:
+    // The best usable path of router for prefix, or none.
+    std::optional<BgpPath> best_path(BgpSpeakers& bgp, const RoundContext& context, int router,
+                                     uint32_t prefix);
+
+private:
+    std::vector<BestPathCandidate> candidates_;
+    std::vector<const BgpPath*> paths_; // of each candidate
+    BestPathSelector selector_;
+};
+
+std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext& context, int r,
+                                           uint32_t prefix) {
+    Speaker& speaker = bgp.speaker(r);
+    const Rib& rib = speaker.ribs[prefix];
+    candidates_.clear();
+    paths_.clear();
+    for (const BgpPath& path : rib.paths) {
+        const std::vector<uint32_t>& as_path = bgp.as_paths[path.attributes.as_path];
+        BestPathCandidate candidate;
+        candidate.local_preference = path.attributes.local_preference;
+        candidate.locally_originated = path.local();
+        candidate.as_path_length = as_path.size();
+        candidate.origin = path.attributes.origin;
+        candidate.med = path.attributes.med;
+        candidate.neighbor_as = as_path.empty() ? 0 : as_path.front();
+        candidate.cluster_list_length = bgp.cluster_lists[path.attributes.cluster_list].size();
+        candidate.from = path.from;
+        if (!path.local()) {
+            const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
+            const std::optional<int> cost =
+                speaker.next_hops.igp_cost(bgp.network, r, context.tables[static_cast<size_t>(r)],
+                                           path.attributes.next_hop, bgp.prefixes[prefix]);
+            if (!cost) continue;
+            candidate.igp_cost = *cost;
+            candidate.router_id = path.attributes.originator != 0
+                                      ? path.attributes.originator
+                                      : bgp.network.routers[static_cast<size_t>(end.peer)].router_id;
+            candidate.neighbor_address = end.peer_address;
+            candidate.external = end.external;
+        }
+        candidates_.push_back(candidate);
+        paths_.push_back(&path);
+    }
+    const BestPathCandidate* best = selector_.select(candidates_);
+    if (best == nullptr) return std::nullopt;
+    return *paths_[static_cast<size_t>(best - candidates_.data())];
+}
+
+// A path as router sends it over end: external sessions prepend the AS,
+// set the next hop to the sending address unless it lies in the subnet
+// shared with the peer, and drop a MED received from another AS; internal
+// ones keep the next hop unless Next Hop Self is set; reflecting sets the
+// originator and adds the cluster ID.
+PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPath& path, bool reflected) {
+    const Router& router = bgp.network.routers[static_cast<size_t>(r)];
+    PathAttributes attributes = path.attributes;
+    const bool self = path.local() || end.next_hop_self;
+    if (end.external) {
+        attributes.as_path = bgp.as_paths.prepend(
+            attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as));
+        if (self || !end.shared.contains(attributes.next_hop)) attributes.next_hop = end.own_address;
+        if (attributes.med_from_other_as) attributes.med = 0;
+        attributes.originator = 0;
+        attributes.cluster_list = 0;
+        attributes.local_preference = kDefaultLocalPreference;
+    } else {
+        if (self) attributes.next_hop = end.own_address;
+        if (reflected) {
+            if (attributes.originator == 0) {
+                const SessionEnd& from = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
+                attributes.originator = bgp.network.routers[static_cast<size_t>(from.peer)].router_id;
+            }
+            attributes.cluster_list = bgp.cluster_lists.prepend(attributes.cluster_list, router.router_id);
+        }
+    }
+    attributes.sessions = path.attributes.sessions + 1;
+    return attributes;
+}
+
+// What router sends over end for prefix, if anything: an external AS
+// node's route-file route for that peer, else its best path where the
+// propagation rules let it go.
+std::optional<PathAttributes> outgoing(BgpSpeakers& bgp, int r, int e, uint32_t prefix) {
+    const Speaker& speaker = bgp.speaker(r);
+    const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(e)];
+    if (auto at = end.announced.find(prefix); at != end.announced.end())
+        return sent(bgp, r, end, BgpPath{kFromNetworks, at->second}, false);
+    if (speaker.ribs.size() <= prefix || !speaker.ribs[prefix].best) return std::nullopt;
+    const BgpPath& best = *speaker.ribs[prefix].best;
+    if (best.from == e) return std::nullopt; // never back to the sender
+    bool reflected = false;
+    if (!best.local()) {
+        const SessionEnd& from = bgp.sessions.ends(r)[static_cast<size_t>(best.from)];
+        if (!from.external && !end.external) {
+            // Internal to internal: only a route reflector passes it on,
+            // from a client to everyone, from a non-client to its clients.
+            if (!from.client && !end.client) return std::nullopt;
+            reflected = true;
+        }
+    }
+    return sent(bgp, r, end, best, reflected);
+}
+
+// A path as router takes it in over end: dropped when its AS path holds the
+// router's AS or, over an internal session, when the router originated it
+// or reflected it already; the local preference set per neighbour.
+std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const SessionEnd& end,
+                                       PathAttributes attributes) {
+    const Router& router = bgp.network.routers[static_cast<size_t>(r)];
+    if (bgp.as_paths.contains(attributes.as_path,
+                              static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as)))
+        return std::nullopt;
+    if (end.external) {
+        attributes.local_preference = end.local_preference.value_or(kDefaultLocalPreference);
+        attributes.med_from_other_as = true;
+        return attributes;
+    }
+    if ((attributes.originator != 0 && attributes.originator == router.router_id) ||
+        bgp.cluster_lists.contains(attributes.cluster_list, router.router_id))
+        return std::nullopt;
+    if (end.local_preference) attributes.local_preference = *end.local_preference;
+    return attributes;
+}
+
+} // namespace
+
+void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<EndIndex>& opened) {
+    // A path crosses each router once at most; exchanges beyond that are
+    // paths changing for good (or a network too large to settle here).
+    const size_t limit =
+        bgp.one_exchange_per_round ? 1 : std::min<size_t>(2 * bgp.network.routers.size() + 16, 1024);
+    Decision decision;
+    for (size_t n = 0; n < limit; ++n) {
+        std::vector<std::pair<int, uint32_t>> changed;
+        for (size_t r = 0; r < bgp.speakers.size(); ++r) {
+            Speaker& speaker = bgp.speakers[r];
+            std::sort(speaker.dirty.begin(), speaker.dirty.end());
+            for (uint32_t prefix : speaker.dirty) {
+                speaker.marked[prefix] = 0;
+                if (speaker.ribs.size() <= prefix) speaker.ribs.resize(bgp.prefixes.size());
+                std::optional<BgpPath> best = decision.best_path(bgp, context, static_cast<int>(r), prefix);
+                if (best == speaker.ribs[prefix].best) continue;
+                speaker.ribs[prefix].best = std::move(best);
+                changed.emplace_back(static_cast<int>(r), prefix);
+            }
+            speaker.dirty.clear();
+        }
+        std::vector<Update> updates;
+        for (const auto& [r, prefix] : changed) {
+            const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
+            for (size_t e = 0; e < ends.size(); ++e)
+                if (ends[e].up && !ends[e].announced.contains(prefix))
+                    updates.push_back({ends[e].peer, ends[e].peer_end, prefix,
+                                       outgoing(bgp, r, static_cast<int>(e), prefix)});
+        }
+        if (n == 0)
+            for (const auto& [r, e] : opened) {
+                const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(e)];
+                for (uint32_t prefix = 0; prefix < bgp.prefixes.size(); ++prefix)
+                    if (std::optional<PathAttributes> attributes = outgoing(bgp, r, e, prefix))
+                        updates.push_back({end.peer, end.peer_end, prefix, attributes});
+            }
+        for (Update& update : updates) {
+            const SessionEnd& end = bgp.sessions.ends(update.router)[static_cast<size_t>(update.end)];
+            if (update.attributes) update.attributes = received(bgp, update.router, end, *update.attributes);
+            Speaker& receiver = bgp.speaker(update.router);
+            if (update.attributes)
+                receiver.set_path(update.prefix, {update.end, *update.attributes}, bgp.prefixes.size());
+            else
+                receiver.remove_path(update.prefix, update.end, bgp.prefixes.size());
+        }
+        if (std::all_of(bgp.speakers.begin(), bgp.speakers.end(),
+                        [](const Speaker& speaker) { return speaker.dirty.empty(); }))
+            return;
+    }
+    bgp.one_exchange_per_round = true;
+}
+
+} // namespace routesim

@@ -1,0 +1,250 @@
+#include "sessions.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace routesim {
+
+namespace {
+
+// The subnet of the active interface (not a loopback) holding address.
+std::optional<Prefix> attached_subnet(const Router& router, Address address) {
+    for (const Interface& interface : router.interfaces) {
+        if (interface.loopback) continue;
+        for (const InterfaceAddress& own : interface.addresses())
+            if (own.address == address) return own.subnet();
+    }
+    return std::nullopt;
+}
+
+bool on_loopback(const Router& router, Address address) {
+    for (const Interface& interface : router.interfaces)
+        if (interface.loopback)
+            for (const InterfaceAddress& own : interface.addresses())
+                if (own.address == address) return true;
+    return false;
+}
+
+// The router with address on a shut interface, or -1.
+int shut_owner(const Network& network, Address address) {
+    for (size_t r = 0; r < network.routers.size(); ++r)
+        for (const Interface& interface : network.routers[r].interfaces) {
+            if (interface.active) continue;
+            if (interface.primary && interface.primary->address == address) return static_cast<int>(r);
+            for (const InterfaceAddress& secondary : interface.secondaries)
+                if (secondary.address == address) return static_cast<int>(r);
+        }
+    return -1;
+}
+
+} // namespace
+
+std::string neighbor_row_name(int row) {
+    return "\"BGP Parameters [0].Neighbor Information [" + std::to_string(row) + "]\"";
+}
+
+BgpSessions::BgpSessions(const Network& network, const std::vector<BgpConfig>& configs)
+    : network_(network), configs_(configs) {
+    entries_.resize(network_.routers.size());
+    ends_.resize(network_.routers.size());
+    merge_neighbor_rows();
+    pair_sessions();
+}
+
+void BgpSessions::merge_neighbor_rows() {
+    for (size_t r = 0; r < network_.routers.size(); ++r) {
+        const Router& router = network_.routers[r];
+        if (configs_[r].as == 0) continue;
+        std::vector<NeighborEntry>& list = entries_[r];
+        for (const BgpNeighbor& row : configs_[r].neighbors) {
+            auto same = std::find_if(list.begin(), list.end(),
+                                     [&](const NeighborEntry& e) { return e.row->address == row.address; });
+            if (same == list.end()) {
+                list.push_back({&row, {}, -1});
+                same = list.end() - 1;
+            } else if (row.remote_as != same->row->remote_as ||
+                       row.next_hop_self != same->row->next_hop_self ||
+                       row.route_reflector_client != same->row->route_reflector_client ||
+                       row.local_preference != same->row->local_preference) {
+                configuration_warnings_.push_back(
+                    {router.name, "BGP neighbour " + dotted(row.address) + " (" + neighbor_row_name(row.row) +
+                                      ") is named by " + neighbor_row_name(same->row->row) +
+                                      " too, with other settings; those of " +
+                                      neighbor_row_name(same->row->row) + " count"});
+            }
+            if (row.local_preference && *row.local_preference < 0 && same->row == &row)
+                configuration_warnings_.push_back(
+                    {router.name, "\"BGP Parameters [0].Neighbor Information [" + std::to_string(row.row) +
+                                      "].Local Preference\" is " + std::to_string(*row.local_preference) +
+                                      ", below 0; 100 is used"});
+            if (row.announced.empty()) continue;
+            // A route file holds each network once; across rows the first
+            // row's record of a network wins too.
+            std::set<Prefix> held;
+            for (const AnnouncedRoute* route : same->announced) held.insert(route->prefix);
+            for (const AnnouncedRoute& route : row.announced)
+                if (held.insert(route.prefix).second) same->announced.push_back(&route);
+        }
+    }
+}
+
+// A row of router's that pairs with no row of the router it names: why.
+std::string BgpSessions::unpaired_reason(int r, const NeighborEntry& entry) const {
+    const Router& router = network_.routers[static_cast<size_t>(r)];
+    const Address address = entry.row->address;
+    const int owner = network_.owner_of(address);
+    if (owner < 0) {
+        const int shut = shut_owner(network_, address);
+        if (shut >= 0)
+            return "it is an address of " + network_.routers[static_cast<size_t>(shut)].name +
+                   " on a shut interface; no session comes up";
+        return "it is an address of no router; no session comes up";
+    }
+    if (owner == r) return "it is an address of this router itself; no session comes up";
+    const Router& peer = network_.routers[static_cast<size_t>(owner)];
+    const int peer_as = configs_[static_cast<size_t>(owner)].as;
+    const int own_as = configs_[static_cast<size_t>(r)].as;
+    const std::string session = "the session with " + peer.name + " does not come up: ";
+    if (peer_as == 0) return session + peer.name + " runs no BGP";
+    if (peer_as != entry.row->remote_as)
+        return session + peer.name + " is in AS " + std::to_string(peer_as) + ", not in AS " +
+               std::to_string(entry.row->remote_as) + " as configured";
+    const NeighborEntry* naming = nullptr;
+    for (const NeighborEntry& theirs : entries_[static_cast<size_t>(owner)])
+        if (router.owns(theirs.row->address) && (naming == nullptr || theirs.row->remote_as == own_as))
+            naming = &theirs;
+    if (naming == nullptr) return session + peer.name + " names no address of this router as a neighbour";
+    if (naming->row->remote_as != own_as)
+        return session + peer.name + " names " + dotted(naming->row->address) + " with remote AS " +
+               std::to_string(naming->row->remote_as) + ", but this router is in AS " +
+               std::to_string(own_as);
+    return session + peer.name + " names this router in " + neighbor_row_name(naming->row->row) +
+           " already, for its session with " + dotted(naming->row->address);
+}
+
+void BgpSessions::pair_sessions() {
+    for (size_t r = 0; r < network_.routers.size(); ++r) {
+        const Router& router = network_.routers[r];
+        for (NeighborEntry& entry : entries_[r]) {
+            if (entry.session >= 0) continue;
+            const int owner = network_.owner_of(entry.row->address);
+            NeighborEntry* match = nullptr;
+            if (owner >= 0 && static_cast<size_t>(owner) != r &&
+                configs_[static_cast<size_t>(owner)].as == entry.row->remote_as)
+                for (NeighborEntry& theirs : entries_[static_cast<size_t>(owner)])
+                    if (theirs.session < 0 && router.owns(theirs.row->address) &&
+                        theirs.row->remote_as == configs_[r].as) {
+                        match = &theirs;
+                        break;
+                    }
+            if (match != nullptr) {
+                open_session(static_cast<int>(r), entry, owner, *match);
+                continue;
+            }
+            ++entries_unpaired_;
+            configuration_warnings_.push_back(
+                {router.name, "BGP neighbour " + dotted(entry.row->address) + " (" +
+                                  neighbor_row_name(entry.row->row) +
+                                  "): " + unpaired_reason(static_cast<int>(r), entry)});
+        }
+    }
+}
+
+SessionEnd BgpSessions::make_end(int r, const NeighborEntry& entry, int peer, Address own_address) const {
+    const Router& router = network_.routers[static_cast<size_t>(r)];
+    SessionEnd end;
+    end.peer = peer;
+    end.peer_address = entry.row->address;
+    end.own_address = own_address;
+    end.external = entry.row->remote_as != configs_[static_cast<size_t>(r)].as;
+    end.client = !end.external && entry.row->route_reflector_client;
+    end.next_hop_self = entry.row->next_hop_self;
+    if (entry.row->local_preference && *entry.row->local_preference >= 0)
+        end.local_preference = static_cast<uint32_t>(*entry.row->local_preference);
+    if (end.external) end.shared = attached_subnet(router, own_address).value_or(Prefix{});
+    end.route_file = entry.announced;
+    return end;
+}
+
+void BgpSessions::open_session(int a, NeighborEntry& a_entry, int b, NeighborEntry& b_entry) {
+    const int index = static_cast<int>(sessions_.size());
+    a_entry.session = b_entry.session = index;
+    const Router& ra = network_.routers[static_cast<size_t>(a)];
+    const Router& rb = network_.routers[static_cast<size_t>(b)];
+    const Address a_address = b_entry.row->address; // a speaks from the address b names
+    const Address b_address = a_entry.row->address;
+    Session session;
+    session.a = a;
+    session.b = b;
+    session.a_row = a_entry.row->row;
+    session.a_end = static_cast<int>(ends(a).size());
+    session.b_end = static_cast<int>(ends(b).size());
+    SessionEnd a_end = make_end(a, a_entry, b, a_address);
+    SessionEnd b_end = make_end(b, b_entry, a, b_address);
+    a_end.peer_end = session.b_end;
+    b_end.peer_end = session.a_end;
+    if (a_end.external) {
+        const std::optional<Prefix> a_subnet = attached_subnet(ra, a_address);
+        const std::optional<Prefix> b_subnet = attached_subnet(rb, b_address);
+        if (!a_subnet || !b_subnet || *a_subnet != *b_subnet) {
+            std::string why;
+            if (on_loopback(ra, a_address) || on_loopback(rb, b_address))
+                why = "a loopback address never qualifies";
+            else
+                why = dotted(a_address) + " and " + dotted(b_address) + " are not in one subnet";
+            session.fault =
+                "an external session runs only between two addresses of one subnet both routers are "
+                "attached to; " +
+                why;
+        }
+    }
+    ends(a).push_back(std::move(a_end));
+    ends(b).push_back(std::move(b_end));
+    sessions_.push_back(std::move(session));
+}
+
+BgpSessions::Changes BgpSessions::update(const RoundContext& context) {
+    Changes changes;
+    for (Session& session : sessions_) {
+        const SessionEnd& a_end = ends(session.a)[static_cast<size_t>(session.a_end)];
+        const bool up =
+            session.fault.empty() &&
+            context.tables[static_cast<size_t>(session.a)].longest_match(a_end.peer_address) != nullptr &&
+            context.tables[static_cast<size_t>(session.b)].longest_match(a_end.own_address) != nullptr;
+        if (up == session.up) continue;
+        session.up = up;
+        for (auto [router, end] : {EndIndex{session.a, session.a_end}, EndIndex{session.b, session.b_end}}) {
+            ends(router)[static_cast<size_t>(end)].up = up;
+            (up ? changes.opened : changes.closed).emplace_back(router, end);
+        }
+    }
+    return changes;
+}
+
+void BgpSessions::report(const RoundContext& context, RoundOutput& output) const {
+    output.warnings.insert(output.warnings.end(), configuration_warnings_.begin(),
+                           configuration_warnings_.end());
+    ProtocolSummary& summary = output.summary[Protocol::Bgp];
+    summary.sessions_configured = static_cast<int>(sessions_.size()) + entries_unpaired_;
+    for (const Session& session : sessions_) {
+        if (session.up) {
+            ++summary.sessions_up;
+            continue;
+        }
+        const Router& a = network_.routers[static_cast<size_t>(session.a)];
+        const Router& b = network_.routers[static_cast<size_t>(session.b)];
+        const SessionEnd& end = ends(session.a)[static_cast<size_t>(session.a_end)];
+        std::string why = session.fault;
+        if (why.empty()) {
+            if (context.tables[static_cast<size_t>(session.a)].longest_match(end.peer_address) == nullptr)
+                why = a.name + " has no route to " + dotted(end.peer_address);
+            if (context.tables[static_cast<size_t>(session.b)].longest_match(end.own_address) == nullptr)
+                why += (why.empty() ? "" : "; ") + b.name + " has no route to " + dotted(end.own_address);
+        }
+        output.warn(a, "BGP neighbour " + dotted(end.peer_address) + " (" + neighbor_row_name(session.a_row) +
+                           "): the session with " + b.name + " does not come up: " + why);
+    }
+}
+
+} // namespace routesim

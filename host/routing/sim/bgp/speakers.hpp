@@ -1,0 +1,60 @@
+// What the BGP speakers of a network hold from round to round: per router
+// the paths it holds for each prefix and its best path, and what they share
+// (the sessions, the pools of AS paths and cluster lists, the prefixes).
+// The parts of BGP work on it: origination.cpp puts a router's own paths
+// in, propagation.cpp selects best paths and carries them over sessions.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "attributes.hpp"
+#include "best_path.hpp"
+#include "config.hpp"
+#include "next_hop.hpp"
+#include "sessions.hpp"
+
+namespace routesim {
+
+// A router's paths for one prefix: what it holds (ascending `from`, one per
+// source) and the best usable one.
+struct Rib {
+    std::vector<BgpPath> paths;
+    std::optional<BgpPath> best;
+};
+
+struct Speaker {
+    std::vector<Rib> ribs;            // by prefix id
+    std::vector<uint32_t> dirty;      // prefix ids whose best path is to be selected again
+    std::vector<char> marked;         // by prefix id: in dirty
+    std::vector<uint32_t> originated; // prefix ids with a local path
+    NextHopResolver next_hops;        // this round's
+
+    // Puts path in for prefix (replacing the one from the same source) and
+    // marks the prefix when that changes anything; prefixes is how many
+    // prefix ids there are.
+    void set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes);
+    void remove_path(uint32_t prefix, int from, uint32_t prefixes);
+    // The prefix's best path is to be selected again.
+    void mark(uint32_t prefix, uint32_t prefixes);
+};
+
+struct BgpSpeakers {
+    BgpSpeakers(const Network& network, const std::vector<BgpConfig>& configs)
+        : network(network), configs(configs), sessions(network, configs), speakers(network.routers.size()) {}
+
+    const Network& network;
+    const std::vector<BgpConfig>& configs; // per router
+    ListPool as_paths;
+    ListPool cluster_lists;
+    PrefixIds prefixes;
+    BgpSessions sessions;
+    std::vector<Speaker> speakers; // per router
+    // When the paths kept changing within a round, the exchanges go on one
+    // per round from then on (propagation.cpp).
+    bool one_exchange_per_round = false;
+
+    Speaker& speaker(int router) { return speakers[static_cast<size_t>(router)]; }
+};
+
+} // namespace routesim

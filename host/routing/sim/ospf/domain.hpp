@@ -1,0 +1,114 @@
+// The OSPF domain: every router running OSPF, the graph of each area, and
+// what each router's shortest-path computations yield (its intra- and
+// inter-area paths, its paths to the border routers of its areas). Built
+// once from the configuration (domain.cpp, shortest_paths.cpp,
+// inter_area.cpp); the external routes are added each round
+// (externals.cpp).
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "../core/network.hpp"
+#include "../core/routing_table.hpp"
+#include "config.hpp"
+
+namespace routesim {
+
+// A destination of the OSPF table: a network, or an AS boundary router.
+struct OspfDestination {
+    bool boundary_router = false;
+    Prefix prefix;   // networks
+    int router = -1; // boundary routers: index in Network::routers
+
+    auto operator<=>(const OspfDestination&) const = default;
+};
+
+// A path to a destination as a router's OSPF table holds it.
+struct OspfPath {
+    OspfPathType type = OspfPathType::IntraArea;
+    uint32_t area = 0; // the area the path runs in (for summaries: the backbone or the area read)
+    int cost = 0;
+    bool direct = false;       // a network of the router itself
+    std::vector<Address> hops; // next-hop addresses, ascending
+    int routers_crossed = 0;   // least number of routers on the way to the advertiser
+};
+
+// Adds more's addresses to into, both ascending.
+void merge_hops(std::vector<Address>& into, const std::vector<Address>& more);
+
+// Keeps in best the better of best and candidate, or both when equal.
+// Networks: intra-area before inter-area, then the lowest cost. Boundary
+// routers: the lowest cost over every area, on a tie the highest area ID.
+void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate, bool boundary_router);
+
+// A route of the OSPF process tagged process, its next hops each inserted
+// by the convergence model's time for routers_crossed.
+Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,
+                 const std::vector<Address>& hops);
+
+// An edge of an area's graph.
+struct Edge {
+    int to;
+    int cost;
+    Address next_hop; // the address of `to` on the link (0 into a network)
+};
+
+// A stub: a destination a router of the area advertises at a cost.
+struct Stub {
+    OspfDestination destination;
+    int vertex; // the advertising router's vertex
+    int cost;
+};
+
+// An area's graph: routers and transit networks.
+struct Area {
+    uint32_t id = 0;
+    std::vector<int> routers; // vertex -> router index (router vertices first)
+    int router_vertices = 0;
+    std::vector<std::vector<Edge>> edges;   // per vertex
+    std::vector<Stub> stubs;                // ordered by destination
+    std::unordered_map<int, int> vertex_of; // router index -> vertex
+
+    int add_vertex() {
+        edges.emplace_back();
+        return static_cast<int>(edges.size()) - 1;
+    }
+};
+
+// A router's intra- and inter-area paths.
+using OspfTable = std::map<OspfDestination, OspfPath>;
+
+struct OspfDomain {
+    OspfDomain(const Network& network, const std::vector<OspfConfig>& configs)
+        : network(network), configs(configs) {}
+
+    const Network& network;
+    const std::vector<OspfConfig>& configs; // per router
+    std::vector<Area> areas;
+    std::map<uint32_t, size_t> area_index;
+    std::vector<std::vector<size_t>> areas_of; // per router: its areas (indices), ascending ID
+    std::vector<bool> border;                  // per router: an area border router
+    std::vector<bool> boundary;                // per router: redistributes or originates the default
+    std::vector<OspfTable> table;              // per router
+    // per router: the paths to the border routers of each of its areas,
+    // by (area index, border router)
+    std::vector<std::map<std::pair<size_t, int>, OspfPath>> border_paths;
+    int adjacencies = 0;
+
+    // The area of that ID, added when new.
+    Area& area(uint32_t id);
+};
+
+// Builds the areas' graphs from the configuration: router vertices,
+// adjacencies (interfaces of one subnet in different areas are reported),
+// border and boundary routers (a router in several areas without the
+// backbone is reported), and stubs.
+void build_areas(OspfDomain& domain, Warnings& warnings);
+
+} // namespace routesim
