@@ -43,6 +43,7 @@ if [ -n "$smoke_runs" ]; then
 else
   corpus="$work/corpus"
   mkdir -p "$regressions"
+  regressions=$(cd "$regressions" && pwd)
   limits=(-max_total_time="$seconds")
 fi
 mkdir -p "$corpus"
