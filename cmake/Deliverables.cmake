@@ -39,7 +39,7 @@ function(add_host_library name)
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/host/include
     PRIVATE ${PROJECT_SOURCE_DIR}/host/control)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined
+  target_link_options(${name} PRIVATE ${NBX_NO_UNDEFINED}
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/host_library.map)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/host_library.map)
   add_test(NAME host_library_exports_${name}
@@ -62,7 +62,7 @@ function(add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY ${PLUGIN_OUTPUT_DIRECTORY}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/host/include)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--no-as-needed)
+  target_link_options(${name} PRIVATE ${NBX_NO_UNDEFINED} -Wl,--no-as-needed)
   target_link_libraries(${name} PRIVATE ${P_HOST} ${P_LIBS})
   string(REPLACE ";" "," host_list "${P_HOST}")
   string(REPLACE ";" "," export_list "${P_EXPORTS}")

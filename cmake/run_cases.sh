@@ -13,12 +13,15 @@
 #   env     NAME=VALUE in the tool's environment for this case (any number)
 #   setup   a shell command run in ${TMP} before the tool (any number)
 #   in      a line of standard input (any number)
+#   infile  a file whose text is standard input (through a pipe, as with in)
 #   out     a line of the expected standard output (any number; all of it)
 #   has     a text standard output must contain (any number), for long
 #           outputs such as help; then out is not compared
 #   err     a text standard error must contain (any number); without any,
 #           standard error must be empty
 #   absent  a path that must not exist after the run (any number)
+#   check   a shell command run in ${TMP} after the tool, which must succeed
+#           (any number): what the tool wrote, say
 #   exit    the expected exit status (default 0)
 set -eu
 tool=$1 cases=$2
@@ -48,7 +51,7 @@ nl='
 '
 reset_case() {
   name='' args='' input='' expected='' has='' errs='' absent='' status=0 has_input=no
-  case_env=() setups=()
+  case_env=() setups=() checks=()
 }
 reset_case
 
@@ -88,6 +91,10 @@ run_case() {
   else
     lacking "$work/err" "$errs" "standard error"
   fi
+  local check
+  for check in "${checks[@]}"; do
+    (cd "$TMP" && sh -c "$check") >"$work/check" 2>&1 || problem="${problem}check failed: $check $(cat "$work/check")$nl"
+  done
   local path
   while IFS= read -r path; do
     [ -z "$path" ] || [ ! -e "$path" ] || problem="${problem}$path exists$nl"
@@ -113,10 +120,12 @@ while IFS= read -r line || [ -n "$line" ]; do
     env) case_env+=("$value") ;;
     setup) setups+=("$value") ;;
     in) input="$input$value$nl" has_input=yes ;;
+    infile) input="$input$(cat "$value")$nl" has_input=yes ;;
     out) expected="$expected$value$nl" ;;
     has) has="$has$value$nl" ;;
     err) errs="$errs$value$nl" ;;
     absent) absent="$absent$value$nl" ;;
+    check) checks+=("$value") ;;
     exit) status=$value ;;
     *) echo "$cases: unknown line: $line" >&2; exit 2 ;;
   esac

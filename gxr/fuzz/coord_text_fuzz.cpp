@@ -22,8 +22,8 @@ namespace {
 // The engine once per process, on a user data directory of its own.
 void initialise() {
     static const bool done = [] {
-        char pattern[] = "/tmp/gxr-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
+        std::string pattern = (std::filesystem::temp_directory_path() / "gxr-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
         static const std::string user = pattern;
         std::atexit([] { std::filesystem::remove_all(user); });
         setenv("USER_DATA", user.c_str(), 1);

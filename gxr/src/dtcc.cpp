@@ -17,7 +17,6 @@ namespace {
 using engine::Engine;
 using engine::Side;
 
-constexpr int kNoRefresh = 6;
 constexpr std::size_t kPathSize = 1024;
 
 // Set once the engine is up, never cleared; a failed initialisation leaves

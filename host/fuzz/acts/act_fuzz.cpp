@@ -19,6 +19,7 @@
 
 #include "kpllib.h"
 #include "qovlib.h"
+#include "scratch_folder.hpp"
 #include "web_server.hpp"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -35,20 +36,12 @@ const char kModel[] =
 // A fresh folder, made the current one, with the model and a file an
 // export could replace; removed at exit.
 struct Folder {
-    Folder() {
-        char name[] = "/tmp/act_fuzz.XXXXXX";
-        if (mkdtemp(name) == nullptr) std::abort();
-        path = name;
+    Folder() : scratch("act_fuzz"), path(scratch.path()) {
         fs::current_path(path);
         std::ofstream(path / "model.json") << kModel;
         std::ofstream(path / "other.csv") << "a,b\n";
     }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+    fuzz::ScratchFolder scratch;
     fs::path path;
 };
 

@@ -12,6 +12,7 @@
 
 #include "kpllib.h"
 #include "vyqlib.h"
+#include "scratch_folder.hpp"
 #include "xeq_host.h"
 
 namespace {
@@ -22,12 +23,12 @@ void require(bool holds) {
 
 // The folder on the dialog path that holds the definition under test.
 const std::string& folder() {
+    static const fuzz::ScratchFolder scratch("dialog_fuzz");
     static const std::string path = [] {
-        char name[] = "/tmp/dialog_fuzz.XXXXXX";
-        if (::mkdtemp(name) == nullptr) std::abort();
+        std::string name = scratch.path().string();
         QovT_Ll_Desc dirs;
         kpl_list_init(&dirs);
-        kpl_list_insert(&dirs, name, KPLC_LISTPOS_TAIL);
+        kpl_list_insert(&dirs, name.data(), KPLC_LISTPOS_TAIL);
         kpl_env_attr_value_set("dbox_dirs", &dirs);
         kpl_list_free(&dirs);
         Xeq_Host_Echo_Set(0);

@@ -12,15 +12,16 @@
 #include <string>
 
 #include "plugin_set.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 const std::string& folder() {
+    static const fuzz::ScratchFolder scratch("plugin_definition_fuzz");
     static const std::string path = [] {
-        char name[] = "/tmp/plugin_definition_fuzz.XXXXXX";
-        if (::mkdtemp(name) == nullptr) std::abort();
-        std::ofstream(std::string(name) + "/fuzz.i0.xeq.so") << "not a shared object\n";
-        return std::string(name);
+        const std::string name = scratch.path().string();
+        std::ofstream(name + "/fuzz.i0.xeq.so") << "not a shared object\n";
+        return name;
     }();
     return path;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kpllib.h"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -22,11 +23,8 @@ void require(bool holds) {
 }
 
 const std::string& directory() {
-    static const std::string path = [] {
-        char name[] = "/tmp/preferences_fuzz.XXXXXX";
-        if (::mkdtemp(name) == nullptr) std::abort();
-        return std::string(name);
-    }();
+    static const fuzz::ScratchFolder folder("preferences_fuzz");
+    static const std::string path = folder.path().string();
     return path;
 }
 

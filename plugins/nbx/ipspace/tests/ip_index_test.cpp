@@ -123,11 +123,14 @@ const NbxGipTree* space_of(XeqT_Model_Handle model) {
 // Every probe answered alike by the index, the tree walk and the list.
 void expect_index_agrees(const GeneratedSpace& g, const NbxGipTree& tree,
                          const std::set<std::uint32_t>& probes) {
+    // What each address holds, in filing order: one pass, not one per probe.
+    std::map<std::uint32_t, std::vector<Filed>> filed_at;
+    for (const Filed& f : g.filed) filed_at[f.address].push_back(f);
+    const std::vector<Filed> nothing;
     for (const std::uint32_t a : probes) {
         SCOPED_TRACE(dotted(a));
-        std::vector<Filed> want;
-        for (const Filed& f : g.filed)
-            if (f.address == a) want.push_back(f);
+        const auto at = filed_at.find(a);
+        const std::vector<Filed>& want = at == filed_at.end() ? nothing : at->second;
 
         QovT_Ll_Desc* walked = tree.get_state_by_network(KplT_IP_Address{a, kHighest});
         const NbxIpState* walked_state =
@@ -153,11 +156,7 @@ void expect_index_agrees(const GeneratedSpace& g, const NbxGipTree& tree,
             ASSERT_EQ(filed_in(entries), want);
         }
     }
-    EXPECT_EQ(tree.get_index().size(), [&] {
-        std::set<std::uint32_t> distinct;
-        for (const Filed& f : g.filed) distinct.insert(f.address);
-        return distinct.size();
-    }()) << "the index lists exactly the owned addresses";
+    EXPECT_EQ(tree.get_index().size(), filed_at.size()) << "the index lists exactly the owned addresses";
 }
 
 TEST(IpIndex, AnswersAsTheTreeDoesThroughBuildInsertsAndRemovals) {
