@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the reader's libFuzzer target with clang and runs it for a bounded
-# time (cmake/fuzz.sh does the work).
+# Builds the libFuzzer target of reading a routing export file into the
+# reachability tree with clang and runs it for a bounded time (cmake/fuzz.sh
+# does the work).
 #
-#   plugins/nbx/routing/fuzz/run_fuzz.sh [SECONDS] [WORK_DIR]
+#   plugins/nbx/reach/fuzz/run_fuzz.sh [SECONDS] [WORK_DIR]
 #
 # SECONDS defaults to 600; WORK_DIR (default /tmp/ra_xml_fuzz) keeps the
 # binary and the growing corpus. The seeds are the golden snapshot and the
@@ -24,7 +25,7 @@ FUZZ_OPTIONS="-dict=$here/atv.dict" exec "$root/cmake/fuzz.sh" ra_xml_fuzz "$sec
   "$here/ra_xml_fuzz.cpp" \
   "$root"/plugins/nbx/xml/nbx_xml.cpp \
   "$root"/plugins/nbx/routing/ra_net_data.cpp "$root"/plugins/nbx/routing/ra_xml_parser.cpp \
-  "$root"/plugins/nbx/reach/ra_bt_tree.cpp \
+  "$root"/plugins/nbx/reach/ra_bt_tree.cpp "$root"/plugins/nbx/reach/ra_tree_read.cpp \
   "$root"/plugins/nbx/ipspace/*.cpp \
   "$root"/host/editor/kpllib/*.cpp "$root"/host/editor/qovlib/*.cpp "$root"/host/editor/xeqed/*.cpp \
   $(pkg-config --libs libxml-2.0)
