@@ -7,8 +7,7 @@
 #include <iostream>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
+#include "json_in_order.hpp"
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
@@ -33,11 +32,12 @@ void report_missing(const std::vector<std::string>& missing) {
 // Leaf attributes of a saved model, "object: path" -> value text.
 using Leaves = std::map<std::string, std::string>;
 
-void flatten(const nlohmann::ordered_json& attrs, const std::string& object, const std::string& prefix,
-             Leaves& out) {
+using xeq::json::Json;
+
+void flatten(const Json& attrs, const std::string& object, const std::string& prefix, Leaves& out) {
     for (const auto& [name, value] : attrs.items()) {
         const std::string path = prefix.empty() ? name : prefix + "." + name;
-        const nlohmann::ordered_json* rows = nullptr;
+        const Json* rows = nullptr;
         if (value.is_array())
             rows = &value;
         else if (value.is_object() && value.contains("rows"))
@@ -53,7 +53,7 @@ void flatten(const nlohmann::ordered_json& attrs, const std::string& object, con
 }
 
 // A demand's end is a node's name; a link's, a node and its interface.
-std::string end_text(const nlohmann::ordered_json& end) {
+std::string end_text(const Json& end) {
     if (end.is_string()) return end.get<std::string>();
     return end["node"].get<std::string>() + " (" + end["interface"].get<std::string>() + ")";
 }
@@ -62,7 +62,7 @@ std::string end_text(const nlohmann::ordered_json& end) {
 // them (implied attributes included) and a malformed file is refused.
 Leaves leaves_of(const std::string& path) {
     OpenModel model(path);
-    const auto json = nlohmann::ordered_json::parse(Xeq_Host_Model_Text_Get(model.get()));
+    const Json json = xeq::json::parse_in_order(Xeq_Host_Model_Text_Get(model.get()));
     Leaves leaves;
     for (const auto& obj : json["objects"]) {
         const std::string object = obj["name"].get<std::string>() + ": ";
