@@ -138,6 +138,7 @@ private:
         if (!pending_) return unreadable(n, "a next hop with no route before it", text);
         const std::optional<Path> path = parse_path(text);
         if (!path) return unreadable(n, "not a next hop", text);
+        if (!path->not_an_address.empty()) return not_an_address(n, path->not_an_address, text);
         pending_->has_paths = true;
         if (path->backup) return skip(n, skip::kBackup);
         if (path->ipv6) return skip(n, skip::kIpv6NextHop);

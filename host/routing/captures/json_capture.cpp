@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include <arpa/inet.h>
+
 #include <nlohmann/json.hpp>
 
 #include "legend.hpp"
@@ -288,13 +290,23 @@ const char* used_mark(const Json& next_hops) {
     return nullptr;
 }
 
+// An IPv6 address, with or without its zone ("fe80::1%eth0").
+bool is_ipv6_address(const std::string& text) {
+    in6_addr address;
+    return inet_pton(AF_INET6, text.substr(0, text.find('%')).c_str(), &address) == 1;
+}
+
 // A next hop's address from its address member; an empty or missing one
-// (an interface, a discard) is 0.0.0.0. Nothing for an address the file
-// cannot hold.
+// (an interface, a discard) is 0.0.0.0. Nothing for an IPv6 address, which
+// the file cannot hold; anything else is refused for what it is.
 std::optional<Address> next_hop_address(const Json& hop, std::string_view key, size_t line) {
     const std::string text = text_member(hop, key, line);
     if (text.empty()) return Address{0};
-    return routesim::parse_address(text);
+    if (const std::optional<Address> address = routesim::parse_address(text)) return address;
+    if (is_ipv6_address(text)) return std::nullopt;
+    refuse(
+        line,
+        unreadable(line, "\"" + std::string(key) + "\" is neither an IPv4 nor an IPv6 address", text).reason);
 }
 
 constexpr const char* kDefaultTable = "default";

@@ -102,6 +102,7 @@ private:
         if (!current_) return unreadable(n, "a next hop with no route before it", text);
         const std::optional<Path> path = parse_path(text);
         if (!path) return unreadable(n, "not a next hop", text);
+        if (!path->not_an_address.empty()) return not_an_address(n, path->not_an_address, text);
         routesim::Route& route = current_->route;
         if (path->preference) {
             route.distance = path->preference->distance;

@@ -163,11 +163,12 @@ private:
         if (text.starts_with("to ")) {
             const std::vector<std::string_view> parts = words(text);
             if (parts.size() < 2) return unreadable(n, "not a next hop", text);
-            const std::string_view target = parts[1].substr(0, parts[1].find(','));
-            if (target.find(':') != std::string_view::npos) return skip(n, skip::kIpv6NextHop);
-            const std::optional<routesim::Address> address = routesim::parse_address(target);
-            if (!address) return unreadable(n, "not a next hop", text);
-            hop.address = *address;
+            const std::string_view word = parts[1].substr(0, parts[1].find(','));
+            const std::optional<NextHopTarget> target = parse_next_hop_target(word);
+            if (!target) return not_an_address(n, word, text);
+            if (target->kind == NextHopTarget::Kind::Ipv6) return skip(n, skip::kIpv6NextHop);
+            if (target->kind == NextHopTarget::Kind::Name) return unreadable(n, "not a next hop", text);
+            hop.address = target->address;
         }
         routesim::add_next_hop(entry_->route, hop);
         return std::nullopt;

@@ -99,6 +99,19 @@ bool is_time_stamp(std::string_view trimmed);
 // "% No matching routes found", "Route not found", "% Network not in table".
 bool is_no_routes_message(std::string_view trimmed);
 
+// What a next hop's word names in the text layouts: an IPv4 address; an
+// IPv6 one (a word holding ':'), which the export file cannot hold; or
+// something without an address (an interface, a discard). A word that
+// starts as an address does (a digit, and a dot further on) but is none
+// ("10.0.0.256") is a damaged capture, not a name: nothing then.
+struct NextHopTarget {
+    enum class Kind { Ipv4, Ipv6, Name } kind = Kind::Name;
+    routesim::Address address = 0; // Ipv4 only
+};
+std::optional<NextHopTarget> parse_next_hop_target(std::string_view word);
+// The refusal of line for its next hop word, which is no address.
+CaptureError not_an_address(size_t line, std::string_view word, std::string_view text);
+
 // One path of a route as the show-ip-route layouts print it after the
 // prefix: "[AD/m] via A.B.C.D, age, IF", "is directly connected, IF",
 // "[AD/m], age, Null0", "unreachable (blackhole), ...", a trailing "(!)"
@@ -109,6 +122,9 @@ struct Path {
     bool ipv6 = false;             // a next hop the export file cannot hold
     bool backup = false;
     std::optional<double> age;
+    // The word after "via" when it looks like an address but is none: the
+    // line is damaged, and the path must not be read as another.
+    std::string_view not_an_address;
 };
 std::optional<Path> parse_path(std::string_view text);
 

@@ -43,6 +43,7 @@ void set_protocol(routesim::Route& route, std::string_view text) {
 struct Via {
     routesim::Route route;
     bool ipv6 = false;
+    std::string_view not_an_address; // the next hop's word, when it is damaged
 };
 
 std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& prefix) {
@@ -52,9 +53,13 @@ std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& pref
     Via via;
     via.route.prefix = prefix;
     routesim::NextHop hop;
-    if (const std::optional<routesim::Address> address = routesim::parse_address(target))
-        hop.address = *address;
-    via.ipv6 = target.find(':') != std::string_view::npos;
+    const std::optional<NextHopTarget> next_hop = parse_next_hop_target(target);
+    if (!next_hop) {
+        via.not_an_address = target;
+        return via;
+    }
+    hop.address = next_hop->address;
+    via.ipv6 = next_hop->kind == NextHopTarget::Kind::Ipv6;
     size_t at = 1;
     while (at < items.size() && !items[at].starts_with("[")) ++at;
     if (at + 2 >= items.size()) return std::nullopt;
@@ -109,6 +114,7 @@ private:
         if (!prefix_) return unreadable(n, "a next hop with no route before it", text);
         std::optional<Via> via = parse_via(text, *prefix_);
         if (!via) return unreadable(n, "not a next hop", text);
+        if (!via->not_an_address.empty()) return not_an_address(n, via->not_an_address, text);
         if (via->ipv6) return skip(n, skip::kIpv6NextHop);
         builder_.add(std::move(via->route));
         return std::nullopt;

@@ -320,6 +320,23 @@ const Refusal kRefusals[] = {
      "without its next hops"},
     {"a path that is no path", "Gateway of last resort is not set\nO  10.0.0.0/8 [110/2] towards x\n", "", 2,
      "not a next hop"},
+    // A next hop that is no address was written as next hop 0.0.0.0.
+    {"a classic next hop that is no address",
+     "Gateway of last resort is not set\nO  10.1.0.0/16 [110/2] via 10.0.0.256, 00:01:00, Gi0\n", "", 2,
+     "next hop \"10.0.0.256\" is not an IPv4 address"},
+    {"a classic continuation next hop that is no address",
+     "Gateway of last resort is not set\nO  10.1.0.0/16 [110/2] via 10.0.0.1, 00:01:00, Gi0\n"
+     "                  [110/2] via 10.0.0, 00:01:00, Gi1\n", "", 3, "next hop \"10.0.0\" is not an IPv4 address"},
+    {"a via-lines next hop that is no address",
+     "10.1.0.0/16, ubest/mbest: 1/0\n    *via 10.0.300.1, Eth1, [110/2], 1d, ospf-1, intra\n", "", 2,
+     "next hop \"10.0.300.1\" is not an IPv4 address"},
+    {"a selected-marks next hop that is no address",
+     "IPv4 unicast VRF default:\nO>* 10.1.0.0/16 [110/2] via 192.168.0.1.5, r1-eth0, 00:02:11\n", "", 2,
+     "next hop \"192.168.0.1.5\" is not an IPv4 address"},
+    {"a table-blocks next hop that is no address",
+     "inet.0: 1 destinations, 1 routes (1 active, 0 holddown, 0 hidden)\n"
+     "10.1.0.0/16  *[OSPF/10] 1w0d, metric 2\n                    >  to 10.169.14.999 via ge-0/0/2.0\n", "",
+     3, "next hop \"10.169.14.999\" is not an IPv4 address"},
     {"a preference out of range", "Gateway of last resort is not set\nO  10.0.0.0/8 [999/2] via 10.0.0.1\n", "", 2,
      "not a next hop"},
     {"a length beyond 32", "Gateway of last resort is not set\nO  10.0.0.0/33 [110/2] via 10.0.0.1\n", "", 2,

@@ -232,6 +232,14 @@ const RefusalCase kRefusalCases[] = {
      "the entries of \"10.1.0.0/16\" are not a list"},
     {"entry_that_is_no_object", "{\"10.0.0.0/8\": [\n42]}", "", 2,
      "an entry of \"10.0.0.0/8\" is not an object"},
+    // A next hop's address that is neither IPv4 nor IPv6 was taken for an
+    // IPv6 one and the route written without it.
+    {"next_hop_that_is_no_address",
+     "{\"10.0.0.0/8\": [{\"selected\": true,\n\"nexthops\": [{\"fib\": true, \"ip\": \"10.0.0.256\"}]}]}", "",
+     1, "\"ip\" is neither an IPv4 nor an IPv6 address: \"10.0.0.256\""},
+    {"vrf_route_via_that_is_no_address",
+     "{\"vrfs\": {\"default\": {\"routes\": {\"10.0.0.0/8\":\n{\"vias\": [{\"nexthopAddr\": \"fe80::g\"}]}}}}}",
+     "", 2, "\"nexthopAddr\" is neither an IPv4 nor an IPv6 address: \"fe80::g\""},
     {"next_hops_that_are_no_list", "{\"10.0.0.0/8\": [{\"selected\": true, \"nexthops\": {}}]}", "", 1,
      "\"nexthops\" is not a list"},
     {"table_not_in_the_capture", "{\"10.0.0.0/8\": [{\"selected\": true}]}", "RED", 0, "no table \"RED\""},
