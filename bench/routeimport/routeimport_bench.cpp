@@ -3,7 +3,7 @@
 // alone, back to back in pairs, the median ratio reported (aim: at most 3).
 //
 // The import is what `xeqhost import-routes` does with a capture before it
-// writes: the file read into memory (here in one read), then read_capture.
+// writes: the file read into memory (read_capture_file), then read_capture.
 // The floor reads the file line by line (std::getline), nothing parsed. For JSON a second floor,
 // nlohmann's SAX parser with handlers that keep nothing, shows what the
 // parser alone costs. Wall and CPU times are both reported.
@@ -135,14 +135,6 @@ private:
     double cpu_ = cpu_now();
 };
 
-// The whole file in one read into a buffer of its size.
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text(fs::file_size(path), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    return text;
-}
-
 // The floor: every line read, none parsed.
 Seconds read_lines(const std::string& path, size_t& bytes) {
     const Stopwatch watch;
@@ -156,7 +148,8 @@ Seconds read_lines(const std::string& path, size_t& bytes) {
 // The import; the routes and next hops it gave.
 Seconds import(const std::string& path, size_t& routes, size_t& next_hops) {
     const Stopwatch watch;
-    const routeimport::CaptureResult result = routeimport::read_capture(read_file(path));
+    const routeimport::CaptureResult result =
+        routeimport::read_capture(routeimport::read_capture_file(path).text);
     const Seconds seconds = watch.elapsed();
     const auto* capture = std::get_if<routeimport::Capture>(&result);
     routes = capture ? capture->routes.size() : 0;
@@ -187,7 +180,7 @@ struct NoOpSax : nlohmann::json_sax<nlohmann::json> {
 
 Seconds parse_json_alone(const std::string& path) {
     const Stopwatch watch;
-    const std::string text = read_file(path);
+    const std::string text = routeimport::read_capture_file(path).text;
     NoOpSax sax;
     nlohmann::json::sax_parse(text, &sax);
     return watch.elapsed();

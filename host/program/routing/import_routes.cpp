@@ -32,21 +32,6 @@ struct Import {
     routeimport::Capture capture;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    // Reserved at the file's size where it has one (a pipe has none): a
-    // growing buffer would copy a capture of hundreds of megabytes again
-    // and again.
-    std::error_code no_size;
-    if (const std::uintmax_t size = std::filesystem::file_size(path, no_size); !no_size) text.reserve(size);
-    std::array<char, 1 << 16> chunk;
-    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
-        text.append(chunk.data(), static_cast<size_t>(in.gcount()));
-    if (!in.eof() || in.bad()) throw HostError("cannot read '" + path + "': " + std::strerror(errno));
-    return text;
-}
-
 // The routers whose name ends in ".name": a router named as it is shown.
 std::vector<size_t> routers_shown_as(const std::vector<routesim::Router>& routers, const std::string& name) {
     std::vector<size_t> found;
@@ -94,7 +79,9 @@ Import read_import(const routesim::Network& network, const std::string& word, co
     Import import;
     import.router = router_index(network, word.substr(0, equals));
     import.path = word.substr(equals + 1);
-    routeimport::CaptureResult result = routeimport::read_capture(read_file(import.path), {vrf});
+    const routeimport::CaptureFile file = routeimport::read_capture_file(import.path);
+    if (!file.refusal.empty()) throw HostError(file.refusal);
+    routeimport::CaptureResult result = routeimport::read_capture(file.text, {vrf});
     if (const auto* error = std::get_if<routeimport::CaptureError>(&result))
         throw HostError(import.path + (error->line > 0 ? ":" + std::to_string(error->line) : std::string()) +
                         ": " + error->reason);

@@ -2,7 +2,14 @@
 // print, and what must be read from them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.hpp"
@@ -355,6 +362,79 @@ const Refusal kRefusals[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CaptureRefusal, testing::ValuesIn(kRefusals));
+
+// A capture file is read whole from a regular file or a pipe, and nothing
+// else: a device or an endless pipe once filled the memory.
+class CaptureFileRead : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(::mkdtemp(dir_.data()), nullptr); }
+    void TearDown() override { std::filesystem::remove_all(dir_.c_str()); }
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string path = std::string(dir_.c_str()) + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::string dir_ = (std::filesystem::temp_directory_path() / "capture_file.XXXXXX").string();
+};
+
+TEST_F(CaptureFileRead, RegularFilesAndPipesAreReadWhole) {
+    const std::string text = "S  10.0.0.0/8 [1/0] via 10.0.0.1\n";
+    const CaptureFile file = read_capture_file(write("c.txt", text));
+    EXPECT_EQ(file.refusal, "");
+    EXPECT_EQ(file.text, text);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (int i = 0; i < 10000; ++i) // far more than a pipe holds at once
+            if (::write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) break;
+        ::close(ends[1]);
+    });
+    const CaptureFile piped = read_capture_file("/dev/fd/" + std::to_string(ends[0]));
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(piped.refusal, "");
+    EXPECT_EQ(piped.text.size(), 10000 * text.size());
+}
+
+TEST_F(CaptureFileRead, WhatIsNeitherAFileNorAPipeIsRefused) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/dev/zero", "not a regular file or a pipe"},
+        {dir_.c_str(), "not a regular file or a pipe"},
+        {std::string(dir_.c_str()) + "/none", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const CaptureFile file = read_capture_file(c.path);
+        EXPECT_EQ(file.refusal, "cannot read '" + c.path + "': " + c.reason);
+        EXPECT_EQ(file.text, "");
+    }
+}
+
+TEST_F(CaptureFileRead, ACaptureBeyondTheBoundIsRefusedBeforeItFillsTheMemory) {
+    const std::string refusal = "more than 1000 bytes: no routing table is that large";
+    const std::string path = write("big.txt", std::string(1001, 'x'));
+    EXPECT_EQ(read_capture_file(path, 1000).refusal, "cannot read '" + path + "': " + refusal);
+    EXPECT_EQ(read_capture_file(path, 1001).text.size(), 1001u);
+    // An endless pipe: refused once it has given more than the bound. Its
+    // writer stops at the write that fails when the reader is gone.
+    const auto sigpipe = ::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        const std::string block(4096, 'x');
+        while (::write(ends[1], block.data(), block.size()) > 0) {
+        }
+        ::close(ends[1]);
+    });
+    const std::string piped = "/dev/fd/" + std::to_string(ends[0]);
+    EXPECT_EQ(read_capture_file(piped, 1000).refusal, "cannot read '" + piped + "': " + refusal);
+    ::close(ends[0]);
+    writer.join();
+    ::signal(SIGPIPE, sigpipe);
+}
 
 TEST(CaptureAge, AgesInEveryFormatBecomeSeconds) {
     const struct {

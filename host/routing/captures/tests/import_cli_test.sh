@@ -54,7 +54,9 @@ refused "no router \"top.lab.pc\" in the model; its routers: \"top.lab.edge\" \"
   "top.lab.pc=$here/edge.txt"
 refused "$here/core.txt: no table \"red\"; tables found: \"default\" \"blue\"" --vrf red "$core"
 refused "cannot read '$here/none.txt'" "top.lab.edge=$here/none.txt"
-refused "cannot read '$here'" "top.lab.edge=$here"
+refused "cannot read '$here': not a regular file or a pipe" "top.lab.edge=$here"
+# A device is refused before it is read: /dev/zero once filled the memory.
+refused "cannot read '/dev/zero': not a regular file or a pipe" "top.lab.edge=/dev/zero"
 # An empty capture is read, and refused for what it holds (it was once
 # refused as unreadable, with the reason "Success").
 : >"$tmp/empty.txt"
