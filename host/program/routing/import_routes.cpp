@@ -72,7 +72,8 @@ size_t router_index(const routesim::Network& network, const std::string& name) {
                     "\" in the model; its routers:" + (known.empty() ? " none" : known));
 }
 
-Import read_import(const routesim::Network& network, const std::string& word, const std::string& vrf) {
+Import read_import(const routesim::Network& network, const std::string& word,
+                   const routeimport::ReadOptions& options) {
     const size_t equals = word.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == word.size())
         throw HostError("'" + word + "' is not NODE=CAPTURE");
@@ -81,7 +82,7 @@ Import read_import(const routesim::Network& network, const std::string& word, co
     import.path = word.substr(equals + 1);
     const routeimport::CaptureFile file = routeimport::read_capture_file(import.path);
     if (!file.refusal.empty()) throw HostError(file.refusal);
-    routeimport::CaptureResult result = routeimport::read_capture(file.text, {vrf});
+    routeimport::CaptureResult result = routeimport::read_capture(file.text, options);
     if (const auto* error = std::get_if<routeimport::CaptureError>(&result))
         throw HostError(import.path + (error->line > 0 ? ":" + std::to_string(error->line) : std::string()) +
                         ": " + error->reason);
@@ -143,9 +144,10 @@ int run_import_routes(const Args& args) {
     routesim::Warnings warnings;
     const routesim::Network network =
         routesim::read_network(model.get(), routesim::default_route_file_search(model.get()), warnings);
+    const routeimport::ReadOptions options{args.optional("vrf"), args.optional("strict") == "yes"};
     std::vector<Import> imports;
     for (const std::string& word : args.words) {
-        imports.push_back(read_import(network, word, args.optional("vrf")));
+        imports.push_back(read_import(network, word, options));
         for (size_t i = 0; i + 1 < imports.size(); ++i)
             if (imports[i].router == imports.back().router)
                 throw HostError("router \"" + network.routers[imports.back().router].name +

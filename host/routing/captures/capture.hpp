@@ -45,6 +45,9 @@ struct ReadOptions {
     // The table to read; empty: the default one (a table named "default",
     // the unnamed global table, or "inet.0").
     std::string table;
+    // A line of a text layout that the reader does not understand refuses
+    // the capture; otherwise it is skipped with its reason.
+    bool strict = false;
 };
 
 using CaptureResult = std::variant<Capture, CaptureError>;

@@ -101,7 +101,8 @@ std::optional<Path> parse_path_target(std::string_view item, Path path) {
         path.ipv6 = target->kind == NextHopTarget::Kind::Ipv6;
         return path;
     }
-    for (std::string_view local : {"is directly connected", "unreachable", "blackhole"})
+    // "is a summary, 7w0d, Null0": a summary's discard.
+    for (std::string_view local : {"is directly connected", "unreachable", "blackhole", "is a summary"})
         if (item.starts_with(local)) return path;
     // "[200/0], 3w4d, Null0": a summary's discard.
     if (item.empty() && path.preference) return path;
@@ -141,6 +142,13 @@ std::optional<NextHopTarget> parse_next_hop_target(std::string_view word) {
 CaptureError not_an_address(size_t line, std::string_view word, std::string_view text) {
     return unreadable(line, "next hop \"" + std::string(word.substr(0, 40)) + "\" is not an IPv4 address",
                       text);
+}
+
+std::optional<CaptureError> not_understood(const ReadOptions& options, std::vector<SkippedLine>& skipped,
+                                           size_t line, const char* why, std::string_view text) {
+    if (options.strict) return unreadable(line, why, text);
+    skipped.push_back({line, why});
+    return std::nullopt;
 }
 
 Pieces::Pieces(std::string_view text, char separator) : text_(text), separator_(separator) {

@@ -28,6 +28,13 @@ inline constexpr const char* kIpv6NextHop = "IPv6 next hop";
 inline constexpr const char* kAttribute = "route attribute";
 inline constexpr const char* kNotInstalled = "selected route without installed next hop";
 inline constexpr const char* kNoEntry = "prefix without an entry";
+// Lines of a text layout that the reader does not understand: skipped
+// unless the reading is strict, when they refuse the capture.
+inline constexpr const char* kNotARoute = "not a route";
+inline constexpr const char* kNotANextHop = "not a next hop";
+inline constexpr const char* kNotARouteOrNextHop = "not a route or a next hop";
+inline constexpr const char* kNoRouteBefore = "a next hop with no route before it";
+inline constexpr const char* kNoDestinationBefore = "a route with no destination before it";
 } // namespace skip
 
 // A protocol as a layout names it.
@@ -42,6 +49,12 @@ std::string_view trim(std::string_view text);
 
 // A refusal of line: what it is not, and its text (cut when long).
 CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
+
+// A line the reader does not understand (why: one of the skip reasons
+// above): added to skipped, or, when options are strict, the refusal of
+// the capture at it.
+std::optional<CaptureError> not_understood(const ReadOptions& options, std::vector<SkippedLine>& skipped,
+                                           size_t line, const char* why, std::string_view text);
 
 // The pieces of a text one after another, without copying: words (split at
 // runs of blanks), or items (split at every separator, each trimmed).

@@ -75,7 +75,7 @@ std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& pref
 
 class Reader {
 public:
-    explicit Reader(const ReadOptions& options) : choice_(options) {}
+    explicit Reader(const ReadOptions& options) : options_(options), choice_(options) {}
 
     CaptureResult read(std::string_view text) {
         for (Lines lines(text); !lines.done();) {
@@ -107,13 +107,15 @@ private:
         if (first.size() > 1 && first.back() == ',') {
             if ((prefix_ = parse_prefix(first.substr(0, first.size() - 1)))) return std::nullopt;
         }
-        return unreadable(n, "not a route or a next hop", line);
+        // The via lines after it are not the prefix's above.
+        prefix_.reset();
+        return not_understood(options_, skipped_, n, skip::kNotARouteOrNextHop, line);
     }
 
     std::optional<CaptureError> read_via(size_t n, std::string_view text) {
-        if (!prefix_) return unreadable(n, "a next hop with no route before it", text);
+        if (!prefix_) return not_understood(options_, skipped_, n, skip::kNoRouteBefore, text);
         std::optional<Via> via = parse_via(text, *prefix_);
-        if (!via) return unreadable(n, "not a next hop", text);
+        if (!via) return not_understood(options_, skipped_, n, skip::kNotANextHop, text);
         if (!via->not_an_address.empty()) return not_an_address(n, via->not_an_address, text);
         if (via->ipv6) return skip(n, skip::kIpv6NextHop);
         builder_.add(std::move(via->route));
@@ -125,6 +127,7 @@ private:
         return std::nullopt;
     }
 
+    const ReadOptions& options_;
     TableChoice choice_;
     TableBuilder builder_;
     std::vector<SkippedLine> skipped_;

@@ -41,6 +41,15 @@ cmp -s "$tmp/out.atv.xml" "$here/lab.atv.xml" || fail "routers named by their ow
 expect 0 "layout classic; tables \"default\"; read \"default\"; routes written: 5" -- \
   import "top.lab.edge=/dev/fd/3" 3< <(cat "$here/edge.txt")
 
+# A line the importer does not understand is skipped and counted; with
+# --strict it refuses the capture (below). One such line once failed the
+# whole import.
+{ head -n 7 "$here/edge.txt"; echo "O        10.9.0.0/24 towards somewhere"; tail -n +8 "$here/edge.txt"; } \
+  >"$tmp/odd.txt"
+expect 0 "routes written: 5" -- import "top.lab.edge=$tmp/odd.txt"
+expect 0 "not a next hop 1" -- import "top.lab.edge=$tmp/odd.txt"
+expect 0 "line 8: not a next hop" -- import "top.lab.edge=$tmp/odd.txt" --verbose
+
 # Refusals: status 2, the reason, and the earlier file untouched.
 refused() { # refused PATTERN ARGS...
   local pattern=$1; shift
@@ -49,6 +58,7 @@ refused() { # refused PATTERN ARGS...
   [ "$(cat "$tmp/out.atv.xml")" = previous ] || fail "a refused import ($*) changed the earlier file"
 }
 refused "$here/cut.txt:4: a route without its next hops" "$edge" "top.lab.core=$here/cut.txt"
+refused "$tmp/odd.txt:8: not a next hop: \"towards somewhere\"" --strict "top.lab.edge=$tmp/odd.txt"
 refused "no router \"top.lab.edg\" in the model; did you mean \"top.lab.edge\"?" "top.lab.edg=$here/edge.txt"
 refused "no router \"top.lab.pc\" in the model; its routers: \"top.lab.edge\" \"top.lab.core\" \"top.lab.spare\"" \
   "top.lab.pc=$here/edge.txt"
