@@ -71,6 +71,22 @@ const ReadCase kReadCases[] = {
      {"0.0.0.0/0 none -1 0/0 0.0.0.0@-1", "192.0.2.0/24 direct -1 0/0 0.0.0.0@-1",
       "192.0.2.1/32 direct -1 0/0", "198.51.100.0/24 eigrp -1 90/3072 192.0.2.9@-1"},
      {"5 route not selected", "7 IPv6 next hop"}},
+    // Members the reader does not read are passed over as the stream goes
+    // by, whatever they hold (names it reads, containers, lists): an entry
+    // of many of them was once read in time growing with their square.
+    {"members_not_read_are_passed_over",
+     R"({"10.1.0.0/24": [
+  {"labels": [16001, {"selected": false}], "protocol": "ospf",
+   "extra": {"protocol": "bgp", "nexthops": [{"fib": true, "ip": "10.9.9.9"}], "deep": [[[{"metric": 7}]]]},
+   "selected": true, "distance": 110, "metric": 20,
+   "nexthops": [{"weight": {"fib": false}, "fib": true, "ip": "10.0.0.2", "labels": [1, 2]}],
+   "after": [], "more": {}}
+]})",
+     "",
+     "JSON prefix entries",
+     {"default"},
+     {"10.1.0.0/24 ospf -1 110/20 10.0.0.2@-1"},
+     {}},
     {"installed_entries_where_none_says_whether_selected",
      R"({"10.9.0.0/24": [{"protocol": "static", "vrfName": "RED", "installed": true, "table": 1,
                    "nexthops": [{"fib": true, "ip": "192.0.2.254", "vrf": "default"}]}],
