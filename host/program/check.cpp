@@ -22,6 +22,7 @@
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
+#include "printable.hpp"
 #include "routesim.hpp"
 #include "xeq_host.h"
 
@@ -505,11 +506,11 @@ int run_check(const Args& args) {
     int errors = 0, warnings = 0;
     for (const Finding& finding : check.findings()) {
         (finding.severity == Severity::Error ? errors : warnings)++;
-        std::printf("%s\n", finding_line(finding).c_str());
+        std::printf("%s\n", xeq::printable(finding_line(finding)).c_str());
     }
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model.get(), name);
-    std::printf("model '%s': %d object(s), %d error(s), %d warning(s)\n", name,
+    std::printf("model '%s': %d object(s), %d error(s), %d warning(s)\n", xeq::printable(name).c_str(),
                 Xeq_Host_Model_Object_Count(model.get()), errors, warnings);
     return errors > 0 ? 1 : 0;
 }

@@ -12,6 +12,7 @@
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
 #include "open_model.hpp"
+#include "printable.hpp"
 #include "session.hpp"
 #include "xeq_host.h"
 
@@ -26,7 +27,8 @@ using ModelObjectConverter = void (*)(XeqT_Model_Handle model, XeqT_Obj_Handle o
 
 void report_missing(const std::vector<std::string>& missing) {
     for (const std::string& name : missing)
-        std::printf("%s: an attribute the conversion needs is missing (result 0)\n", name.c_str());
+        std::printf("%s: an attribute the conversion needs is missing (result 0)\n",
+                    xeq::printable(name).c_str());
 }
 
 // Leaf attributes of a saved model, "object: path" -> value text.
@@ -164,12 +166,14 @@ int run_diff(const Args& args) {
     for (const auto& [key, value] : after) {
         auto it = before.find(key);
         if (it == before.end())
-            std::printf("+ %s = %s\n", key.c_str(), value.c_str());
+            std::printf("+ %s = %s\n", xeq::printable(key).c_str(), xeq::printable(value).c_str());
         else if (it->second != value)
-            std::printf("~ %s: %s -> %s\n", key.c_str(), it->second.c_str(), value.c_str());
+            std::printf("~ %s: %s -> %s\n", xeq::printable(key).c_str(), xeq::printable(it->second).c_str(),
+                        xeq::printable(value).c_str());
     }
     for (const auto& [key, value] : before)
-        if (!after.count(key)) std::printf("- %s (was %s)\n", key.c_str(), value.c_str());
+        if (!after.count(key))
+            std::printf("- %s (was %s)\n", xeq::printable(key).c_str(), xeq::printable(value).c_str());
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
+#include "printable.hpp"
 #include "probe_table.hpp"
 #include "qovlib.h"
 
@@ -200,7 +201,8 @@ void print_usage(FILE* out) {
                 std::fprintf(out, "  %-10s %s\n", c.name.c_str(), c.about.c_str());
             }
     } catch (const xeqhost::HostError& e) {
-        std::fprintf(out, "(the plug-ins' commands cannot be listed: %s)\n", e.what());
+        std::fprintf(out, "(the plug-ins' commands cannot be listed: %s)\n",
+                     xeq::printable(e.what()).c_str());
     }
 }
 
@@ -274,10 +276,10 @@ int main(int argc, char** argv) {
             throw xeqhost::HostError("cannot save preferences file '" + prefs + "'");
         return status;
     } catch (const xeqhost::HostError& e) {
-        std::fprintf(stderr, "xeqhost: %s\n", e.what());
+        std::fprintf(stderr, "xeqhost: %s\n", xeq::printable(e.what()).c_str());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "xeqhost: %s\n", e.what());
+        std::fprintf(stderr, "xeqhost: %s\n", xeq::printable(e.what()).c_str());
         return 2;
     }
 }

@@ -14,6 +14,7 @@
 #include "export_reader.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
+#include "printable.hpp"
 #include "routesim.hpp"
 #include "text.hpp"
 #include "xeq_host.h"
@@ -39,7 +40,8 @@ ExportedTables read_tables(const std::string& path) {
                         error->reason);
     auto tables = std::get<ExportedTables>(std::move(result));
     for (const routeimport::ExportNote& note : tables.notes)
-        std::printf("note: %s:%zu: %s\n", path.c_str(), note.line, note.text.c_str());
+        std::printf("note: %s:%zu: %s\n", xeq::printable(path).c_str(), note.line,
+                    xeq::printable(note.text).c_str());
     return tables;
 }
 
@@ -160,8 +162,8 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         if (!was || !is) {
             const Side& in = was ? before : after;
             const size_t routes = (was ? was : is)->size();
-            std::printf("router \"%s\": only in %s (%s)\n", name.c_str(), in.path.c_str(),
-                        counted(routes, "route").c_str());
+            std::printf("router \"%s\": only in %s (%s)\n", xeq::printable(name).c_str(),
+                        xeq::printable(in.path).c_str(), counted(routes, "route").c_str());
             ++counts.routers;
             differ = true;
             continue;
@@ -169,9 +171,9 @@ bool print_router_differences(const Side& before, const Side& after, Counts& cou
         Counts mine;
         const std::vector<std::string> lines = route_differences(*was, *is, mine);
         if (lines.empty()) continue;
-        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", name.c_str(), mine.gained,
-                    mine.lost, mine.changed);
-        for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
+        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", xeq::printable(name).c_str(),
+                    mine.gained, mine.lost, mine.changed);
+        for (const std::string& line : lines) std::printf("  %s\n", xeq::printable(line).c_str());
         counts.gained += mine.gained;
         counts.lost += mine.lost;
         counts.changed += mine.changed;
@@ -205,14 +207,14 @@ void print_network(const Side& before, const Side& after, const Prefix& network)
         if (!was && is) gained.push_back(name);
         if (was && !is) lost.push_back(name);
         if ((!was && !is) || (was && is && was->prefix == is->prefix && same(*was, *is)))
-            std::printf("  \"%s\": %s (unchanged)\n", name.c_str(), reach_text(is).c_str());
+            std::printf("  \"%s\": %s (unchanged)\n", xeq::printable(name).c_str(), reach_text(is).c_str());
         else
-            std::printf("  \"%s\": %s -> %s\n", name.c_str(), reach_text(was).c_str(),
+            std::printf("  \"%s\": %s -> %s\n", xeq::printable(name).c_str(), reach_text(was).c_str(),
                         reach_text(is).c_str());
     }
     for (const auto& [label, list] : {std::pair{"gained it", &gained}, std::pair{"lost it", &lost}}) {
         std::printf("  %s:", label);
-        for (const std::string& name : *list) std::printf(" \"%s\"", name.c_str());
+        for (const std::string& name : *list) std::printf(" \"%s\"", xeq::printable(name).c_str());
         std::printf("%s\n", list->empty() ? " none" : "");
     }
 }
@@ -227,8 +229,8 @@ void print_missing_routers(const std::string& model_path, const Side& before, co
     for (const Side* side : {&before, &after})
         for (const routesim::Router& router : network.routers)
             if (!side->find(router.name))
-                std::printf("router \"%s\" of the model is not in %s\n", router.name.c_str(),
-                            side->path.c_str());
+                std::printf("router \"%s\" of the model is not in %s\n", xeq::printable(router.name).c_str(),
+                            xeq::printable(side->path).c_str());
 }
 
 Prefix network_option(const std::string& text) {

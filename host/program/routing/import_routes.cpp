@@ -18,6 +18,7 @@
 #include "edit_distance.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
+#include "printable.hpp"
 #include "routesim.hpp"
 #include "simulation_run.hpp"
 #include "xeq_host.h"
@@ -117,9 +118,11 @@ routesim::Result tables_of(const routesim::Network& network, const std::vector<I
 
 void print_report(const Import& import, const std::string& router, bool verbose) {
     const routeimport::Capture& capture = import.capture;
-    std::printf("%s <- %s: layout %s; tables", router.c_str(), import.path.c_str(), capture.format.c_str());
-    for (const std::string& table : capture.tables) std::printf(" \"%s\"", table.c_str());
-    std::printf("; read \"%s\"; routes written: %zu\n", capture.table.c_str(), capture.routes.size());
+    std::printf("%s <- %s: layout %s; tables", xeq::printable(router).c_str(),
+                xeq::printable(import.path).c_str(), capture.format.c_str());
+    for (const std::string& table : capture.tables) std::printf(" \"%s\"", xeq::printable(table).c_str());
+    std::printf("; read \"%s\"; routes written: %zu\n", xeq::printable(capture.table).c_str(),
+                capture.routes.size());
     std::map<std::string, size_t> counts;
     for (const routeimport::SkippedLine& line : capture.skipped) ++counts[line.reason];
     std::printf("  %zu %s skipped", capture.skipped.size(), capture.skipped.size() == 1 ? "line" : "lines");

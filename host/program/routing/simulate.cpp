@@ -11,6 +11,7 @@
 #include "commands.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
+#include "printable.hpp"
 #include "routesim.hpp"
 #include "simulation_run.hpp"
 #include "xeq_host.h"
@@ -32,9 +33,11 @@ routesim::Progress terminal_progress() {
 }
 
 void print_summary(const routesim::Result& result) {
-    for (const std::string& line : simulation_summary(result)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : simulation_summary(result))
+        std::printf("%s\n", xeq::printable(line).c_str());
     for (const routesim::Warning& warning : result.warnings)
-        std::printf("warning: %s: %s\n", warning.object.c_str(), warning.text.c_str());
+        std::printf("warning: %s: %s\n", xeq::printable(warning.object).c_str(),
+                    xeq::printable(warning.text).c_str());
 }
 
 } // namespace

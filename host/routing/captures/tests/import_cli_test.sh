@@ -50,6 +50,18 @@ expect 0 "routes written: 5" -- import "top.lab.edge=$tmp/odd.txt"
 expect 0 "not a next hop 1" -- import "top.lab.edge=$tmp/odd.txt"
 expect 0 "line 8: not a next hop" -- import "top.lab.edge=$tmp/odd.txt" --verbose
 
+# A capture's texts reach the terminal with their control characters
+# escaped: a table's name, a line not understood in the refusal naming it.
+printf 'C        10.0.0.0/30 is directly connected, Gi0\nO  \033]0;owned\007\nRouting Table: RED\033[2J\n' \
+  >"$tmp/escapes.txt"
+expect 0 'tables "default" "RED\x1b[2J"' -- import "top.lab.edge=$tmp/escapes.txt"
+expect 2 "$tmp/escapes.txt:2: not a route: \"O  \\x1b]0;owned\\x07\"" -- import --strict "top.lab.edge=$tmp/escapes.txt"
+for strict in "" --strict; do
+  if import $strict "top.lab.edge=$tmp/escapes.txt" 2>&1 | grep -q "$(printf '\033')"; then
+    fail "a control character of a capture reached the terminal ($strict)"
+  fi
+done
+
 # Refusals: status 2, the reason, and the earlier file untouched.
 refused() { # refused PATTERN ARGS...
   local pattern=$1; shift
