@@ -1,16 +1,17 @@
 // Loading a model file of n links (a chain of n + 1 nodes, each link on an
-// interface of its own), n from 1,000 to 100,000.
+// interface of its own), and one of a single object of n attributes, n from
+// 1,000 to 100,000.
 //
 // - Load: the model parsed and built, every link end checked.
-// - Floor: the same text parsed as JSON alone.
-// Both report time per link; the ratio of the two should not grow with n
-// (loading links once took time that grew with the square of their count).
+// - Floor: the same text parsed as JSON alone, as the loader parses it.
+// Both report time per link or attribute; the ratio of the two should not
+// grow with n (loading links, and an object's attributes, once took time
+// that grew with the square of their count).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "json_in_order.hpp"
 #include "xeq_host.h"
 
 namespace {
@@ -27,21 +28,39 @@ std::string chain_model(int links) {
     return text + "}";
 }
 
-void BM_LoadLinks(benchmark::State& state) {
-    const std::string text = chain_model(static_cast<int>(state.range(0)));
+std::string wide_object_model(int attributes) {
+    std::string text = R"({"format": "xeq-model", "version": 1, "name": "wide", "objects": [)"
+                       R"({"name": "top.wide", "type": "node", "attributes": {)";
+    for (int i = 0; i < attributes; ++i)
+        text += R"("attr)" + std::to_string(i) + R"(": )" + std::to_string(i) + ",";
+    text.back() = '}';
+    return text + "}]}";
+}
+
+void load(benchmark::State& state, const std::string& text) {
     char error[512] = "";
     for (auto _ : state) {
-        XeqT_Model_Handle model = Xeq_Host_Model_Parse(text.c_str(), "chain", error, sizeof error);
+        XeqT_Model_Handle model = Xeq_Host_Model_Parse(text.c_str(), "bench", error, sizeof error);
         if (!model) state.SkipWithError(error);
         Xeq_Host_Model_Close(model);
     }
     state.SetComplexityN(state.range(0));
 }
 
-void BM_ParseJsonAloneFloor(benchmark::State& state) {
-    const std::string text = chain_model(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(nlohmann::ordered_json::parse(text));
+void parse_alone(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) benchmark::DoNotOptimize(xeq::json::parse_in_order(text));
     state.SetComplexityN(state.range(0));
+}
+
+void BM_LoadLinks(benchmark::State& state) { load(state, chain_model(static_cast<int>(state.range(0)))); }
+void BM_ParseJsonAloneFloor(benchmark::State& state) {
+    parse_alone(state, chain_model(static_cast<int>(state.range(0))));
+}
+void BM_LoadWideObject(benchmark::State& state) {
+    load(state, wide_object_model(static_cast<int>(state.range(0))));
+}
+void BM_WideObjectParseJsonAloneFloor(benchmark::State& state) {
+    parse_alone(state, wide_object_model(static_cast<int>(state.range(0))));
 }
 
 BENCHMARK(BM_LoadLinks)
@@ -50,6 +69,16 @@ BENCHMARK(BM_LoadLinks)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_ParseJsonAloneFloor)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_LoadWideObject)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_WideObjectParseJsonAloneFloor)
     ->RangeMultiplier(10)
     ->Range(1000, 100000)
     ->Unit(benchmark::kMillisecond)

@@ -15,7 +15,6 @@
 // The input files are generated on first use into $NBX_BENCH_DIR (default
 // /tmp/nbx_routing_bench) and kept there for later runs.
 #include <benchmark/benchmark.h>
-#include <libxml/parserInternals.h>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,8 +32,9 @@
 #include <vector>
 
 #include "reach/ra_bt_tree.hpp"
+#include "reach/ra_tree_read.hpp"
 #include "routing/ra_net_data.hpp"
-#include "routing/ra_xml_parser.hpp"
+#include "xml/nbx_xml.hpp"
 #include "snapshot_generator.hpp"
 
 namespace {
@@ -95,7 +95,7 @@ double file_megabytes(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? static_cast<double>(status.st_size) / 1e6 : 0.0;
 }
 
-// ---- the floor: libxml2 SAX1, callbacks that do nothing, same options ----------
+// ---- the floor: libxml2 SAX1 read as the reader reads, callbacks that do nothing ----
 
 void ignore_document(void*) {}
 void ignore_element(void*, const xmlChar*, const xmlChar**) {}
@@ -118,14 +118,7 @@ void parse_with_empty_callbacks(const char* path) {
         h.fatalError = ignore_message;
         return h;
     }();
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET);
-    xmlFree(context->sax);
-    context->sax = &handler;
-    xmlParserInputPtr input = xmlLoadExternalEntity(path, nullptr, context);
-    if (input != nullptr && inputPush(context, input) >= 0) xmlParseDocument(context);
-    context->sax = nullptr;
-    xmlFreeParserCtxt(context);
+    NbxXmlRead(&handler, nullptr).run(path);
 }
 
 // ---- reads ------------------------------------------------------------------------------

@@ -30,8 +30,8 @@ constexpr int kInterfaces = 20;
 constexpr int kPairs = 3;
 
 std::string dotted(uint32_t a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-           "." + std::to_string(a & 255);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
 }
 
 // The /30 shared by router r's interface j (0..9) and the next router's
@@ -39,12 +39,14 @@ std::string dotted(uint32_t a) {
 uint32_t link_subnet(int r, int j) { return (10u << 24) + static_cast<uint32_t>(r * 10 + j) * 4; }
 
 void write_router(std::ostream& out, int r, bool ios) {
-    out << (ios ? "version 15.5\n" : "frr version 9.1\nfrr defaults traditional\n") << "hostname r" << r << "\n!\n";
+    out << (ios ? "version 15.5\n" : "frr version 9.1\nfrr defaults traditional\n") << "hostname r" << r
+        << "\n!\n";
     const auto address = [&](uint32_t a, int length) {
         return ios ? dotted(a) + " " + dotted(length == 32 ? 0xFFFFFFFFu : ~0u << (32 - length))
                    : dotted(a) + "/" + std::to_string(length);
     };
-    out << "interface " << (ios ? "Loopback0" : "lo") << "\n ip address " << address((172u << 24) + r, 32) << "\n!\n";
+    out << "interface " << (ios ? "Loopback0" : "lo") << "\n ip address " << address((172u << 24) + r, 32)
+        << "\n!\n";
     for (int j = 0; j < kInterfaces; ++j) {
         const int previous = (r + kRouters - 1) % kRouters;
         const uint32_t a = j < 10 ? link_subnet(r, j) + 1 : link_subnet(previous, j - 10) + 2;
@@ -52,11 +54,13 @@ void write_router(std::ostream& out, int r, bool ios) {
             << "\n ip ospf cost " << 10 + j << "\n!\n";
     }
     for (int s = 0; s < 40; ++s)
-        out << "ip route " << address((192u << 24) + (static_cast<uint32_t>(r) << 8) + static_cast<uint32_t>(s), 32)
-            << " " << dotted(link_subnet(r, s % 10) + 2) << "\n";
+        out << "ip route "
+            << address((192u << 24) + (static_cast<uint32_t>(r) << 8) + static_cast<uint32_t>(s), 32) << " "
+            << dotted(link_subnet(r, s % 10) + 2) << "\n";
     out << "!\nrouter ospf" << (ios ? " 1" : "") << "\n router-id " << dotted((172u << 24) + r) << "\n";
     for (int j = 0; j < kInterfaces; ++j) {
-        const uint32_t subnet = j < 10 ? link_subnet(r, j) : link_subnet((r + kRouters - 1) % kRouters, j - 10);
+        const uint32_t subnet =
+            j < 10 ? link_subnet(r, j) : link_subnet((r + kRouters - 1) % kRouters, j - 10);
         out << " network " << (ios ? dotted(subnet) + " 0.0.0.3" : dotted(subnet) + "/30") << " area 0\n";
     }
     out << " redistribute static metric 20 metric-type 1 route-map STATIC\n passive-interface eth19\n!\n";
@@ -68,11 +72,12 @@ void write_router(std::ostream& out, int r, bool ios) {
     }
     out << " network " << address((172u << 24) + r, 32) << "\n redistribute connected\n!\n";
     for (int p = 0; p < 40; ++p)
-        out << "ip prefix-list OUT seq " << (p + 1) * 5 << " permit " << dotted((10u << 24) + (static_cast<uint32_t>(p) << 16))
-            << "/16 le 30\n";
+        out << "ip prefix-list OUT seq " << (p + 1) * 5 << " permit "
+            << dotted((10u << 24) + (static_cast<uint32_t>(p) << 16)) << "/16 le 30\n";
     for (int e = 0; e < 10; ++e)
-        out << "route-map IN permit " << (e + 1) * 10 << "\n match ip address prefix-list OUT\n set local-preference "
-            << 100 + e << "\n set community 65000:" << e << " additive\n";
+        out << "route-map IN permit " << (e + 1) * 10
+            << "\n match ip address prefix-list OUT\n set local-preference " << 100 + e
+            << "\n set community 65000:" << e << " additive\n";
     out << "route-map STATIC permit 10\n set metric 30\n!\nline vty\n!\nend\n";
 }
 
@@ -111,7 +116,8 @@ double cpu_now() {
 class Stopwatch {
 public:
     Seconds elapsed() const {
-        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(), cpu_now() - cpu_};
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_).count(),
+                cpu_now() - cpu_};
     }
 
 private:

@@ -1,9 +1,10 @@
 // Importing a captured routing table of 1,000,000 routes, in the classic
 // layout and in the JSON prefix-entries form, against reading the same file
-// alone, back to back in pairs, the median ratio reported (aim: at most 3).
+// alone, back to back in pairs, the median ratio reported (aim: at most 3);
+// and a JSON entry of 10,000 to 160,000 members against parsing it alone.
 //
 // The import is what `xeqhost import-routes` does with a capture before it
-// writes: the file read into memory (here in one read), then read_capture.
+// writes: the file read into memory (read_capture_file), then read_capture.
 // The floor reads the file line by line (std::getline), nothing parsed. For JSON a second floor,
 // nlohmann's SAX parser with handlers that keep nothing, shows what the
 // parser alone costs. Wall and CPU times are both reported.
@@ -135,14 +136,6 @@ private:
     double cpu_ = cpu_now();
 };
 
-// The whole file in one read into a buffer of its size.
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text(fs::file_size(path), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    return text;
-}
-
 // The floor: every line read, none parsed.
 Seconds read_lines(const std::string& path, size_t& bytes) {
     const Stopwatch watch;
@@ -156,7 +149,8 @@ Seconds read_lines(const std::string& path, size_t& bytes) {
 // The import; the routes and next hops it gave.
 Seconds import(const std::string& path, size_t& routes, size_t& next_hops) {
     const Stopwatch watch;
-    const routeimport::CaptureResult result = routeimport::read_capture(read_file(path));
+    const routeimport::CaptureResult result =
+        routeimport::read_capture(routeimport::read_capture_file(path).text);
     const Seconds seconds = watch.elapsed();
     const auto* capture = std::get_if<routeimport::Capture>(&result);
     routes = capture ? capture->routes.size() : 0;
@@ -187,7 +181,7 @@ struct NoOpSax : nlohmann::json_sax<nlohmann::json> {
 
 Seconds parse_json_alone(const std::string& path) {
     const Stopwatch watch;
-    const std::string text = read_file(path);
+    const std::string text = routeimport::read_capture_file(path).text;
     NoOpSax sax;
     nlohmann::json::sax_parse(text, &sax);
     return watch.elapsed();
@@ -246,6 +240,51 @@ void BM_JsonImportAgainstReading(benchmark::State& state) {
     import_against_reading(state, captures().json_path(), true);
 }
 BENCHMARK(BM_JsonImportAgainstReading)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One prefix whose one entry carries n members the import does not read
+// besides those it does (a capture may store per-route attributes so):
+// the import should cost about what the JSON parse alone does, per member
+// whatever n (it once grew with n, 28 s for 160,000 members).
+std::string wide_entry(int64_t members) {
+    std::string text = R"({"10.1.0.0/16": [{"protocol": "ospf", "selected": true, "distance": 110, )"
+                       R"("nexthops": [{"fib": true, "ip": "10.0.0.2"}])";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely of overlapping
+    // copies in a concatenation (-Wrestrict).
+    for (int64_t i = 0; i < members; ++i) {
+        const std::string number = std::to_string(i);
+        text.append(", \"member").append(number).append("\": ").append(number);
+    }
+    return text.append("}]}\n");
+}
+
+void BM_JsonWideEntryImport(benchmark::State& state) {
+    const std::string text = wide_entry(state.range(0));
+    for (auto _ : state) {
+        const routeimport::CaptureResult result = routeimport::read_capture(text);
+        const auto* capture = std::get_if<routeimport::Capture>(&result);
+        if (capture == nullptr || capture->routes.size() != 1) return state.SkipWithError("not imported");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_JsonWideEntryImport)
+    ->RangeMultiplier(4)
+    ->Range(10'000, 160'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_JsonWideEntrySaxParseAlone(benchmark::State& state) {
+    const std::string text = wide_entry(state.range(0));
+    for (auto _ : state) {
+        NoOpSax sax;
+        nlohmann::json::sax_parse(text, &sax);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_JsonWideEntrySaxParseAlone)
+    ->RangeMultiplier(4)
+    ->Range(10'000, 160'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace
 

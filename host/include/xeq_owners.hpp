@@ -1,6 +1,6 @@
 // Owners for what the host hands out to a plug-in or to the host's own
 // program: blocks from kpl_mem_alloc, object lists, pointer lists, text
-// lists and model files. Each releases its resource through the public C
+// lists and model files; and host lists of a plug-in's own objects. Each releases its resource through the public C
 // call on every exit of the scope that holds it. Header only, over the
 // declarations of kpllib.h, qovlib.h, xeqed.h and ygalib.h: a plug-in that
 // uses one imports no more than the C call it names.
@@ -65,6 +65,43 @@ public:
 private:
     QovT_Ll_Desc list_;
 };
+
+// Host lists whose items are objects made with new: a plug-in's own
+// classes, whose operator new yields null when memory runs out.
+
+// A new T appended at the tail of list, or null (nothing appended) when
+// memory runs out.
+template <typename T>
+T* append_new(QovT_Ll_Desc* list) {
+    T* item = new T;
+    if (item == nullptr) return nullptr;
+    if (!kpl_list_insert(list, item, KPLC_LISTPOS_TAIL)) {
+        delete item;
+        return nullptr;
+    }
+    return item;
+}
+
+// Deletes the items from the last to the first and releases the cells; the
+// descriptor stays for its owner (kpl_list_init storage, or kpl_list_create's
+// for ObjectList below).
+template <typename T>
+void delete_objects(QovT_Ll_Desc* list) {
+    while (kpl_list_size(list) > 0) delete static_cast<T*>(kpl_list_remove(list, KPLC_LISTPOS_TAIL));
+    kpl_list_free(list);
+}
+
+// A list from kpl_list_create whose items are objects of T: they are deleted
+// with it, the last first.
+template <typename T>
+struct ObjectListDestroy {
+    void operator()(QovT_Ll_Desc* list) const {
+        delete_objects<T>(list);
+        kpl_list_destroy(list, 0);
+    }
+};
+template <typename T>
+using ObjectList = std::unique_ptr<QovT_Ll_Desc, ObjectListDestroy<T>>;
 
 // A host block holding a copy of text; empty for a null text or when memory
 // runs out.

@@ -5,32 +5,33 @@
 // the simulation's own reading and run, so that both say the same.
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "check.hpp"
 #include "commands.hpp"
 #include "edit_distance.hpp"
+#include "json_in_order.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
-#include "routesim.hpp"
 #include "utf8.hpp"
+#include "routesim.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using routesim::Address;
 using routesim::Prefix;
+using xeq::json::Json;
 
 // One address of an interface, where it was written.
 struct AddressAt {
@@ -42,13 +43,17 @@ struct AddressAt {
     Prefix subnet() const { return Prefix::of(address, length); }
 };
 
-// A compound's rows, short or long form; null for anything else.
+// A compound attribute's rows, short or long form; null for any other value.
+const Json* rows_in(const Json& value) {
+    if (value.is_array()) return &value;
+    if (value.is_object() && value.contains("rows") && value["rows"].is_array()) return &value["rows"];
+    return nullptr;
+}
+
+// A compound's rows by its name; null when it is missing or no compound.
 const Json* rows_of(const Json& attributes, const std::string& name) {
     const auto at = attributes.find(name);
-    if (at == attributes.end()) return nullptr;
-    if (at->is_array()) return &*at;
-    if (at->is_object() && at->contains("rows") && (*at)["rows"].is_array()) return &(*at)["rows"];
-    return nullptr;
+    return at == attributes.end() ? nullptr : rows_in(*at);
 }
 
 // A text attribute, short or long form.
@@ -94,7 +99,8 @@ const AttributeGroup kAttributeGroups[] = {
     {"IP Routing Parameters.Interface Information",
      {"Name", "Address", "Subnet Mask", "Secondary Address Information", "Status", "Description"}},
     {"IP Routing Parameters.Interface Information.Secondary Address Information", {"Address", "Subnet Mask"}},
-    {"IP Routing Parameters.Loopback Interfaces", {"Name", "Address", "Subnet Mask", "Status", "Description"}},
+    {"IP Routing Parameters.Loopback Interfaces",
+     {"Name", "Address", "Subnet Mask", "Status", "Description"}},
     {"IP Routing Parameters.Static Routing Table",
      {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
     {"IP Host Parameters", {"Interface Information"}},
@@ -109,18 +115,21 @@ const AttributeGroup kAttributeGroups[] = {
      {"Router ID", "Default Local Preference", "eBGP Requires Policy", "Neighbor Information", "Networks",
       "Redistribution"}},
     {"BGP Parameters.Neighbor Information",
-     {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference",
-      "Route File", "Peer Group", "Description", "Update Source", "Weight", "Route Map In", "Route Map Out",
+     {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference", "Route File",
+      "Peer Group", "Description", "Update Source", "Weight", "Route Map In", "Route Map Out",
       "Prefix List In", "Prefix List Out", "Default Originate", "Default Originate Route Map"}},
     {"BGP Parameters.Networks", {"Address", "Subnet Mask", "Route Map"}},
     {"BGP Parameters.Redistribution", {"Routing Protocols"}},
     {"BGP Parameters.Redistribution.Routing Protocols", {"OSPF", "Static", "Directly Connected"}},
-    {"BGP Parameters.Redistribution.Routing Protocols.OSPF", {"Redistribution", "Process Tag", "Metric", "Route Map"}},
+    {"BGP Parameters.Redistribution.Routing Protocols.OSPF",
+     {"Redistribution", "Process Tag", "Metric", "Route Map"}},
     {"BGP Parameters.Redistribution.Routing Protocols.Static", {"Redistribution", "Metric", "Route Map"}},
-    {"BGP Parameters.Redistribution.Routing Protocols.Directly Connected", {"Redistribution", "Metric", "Route Map"}},
+    {"BGP Parameters.Redistribution.Routing Protocols.Directly Connected",
+     {"Redistribution", "Metric", "Route Map"}},
     {"Routing Policy", {"Prefix Lists", "AS Path Lists", "Community Lists", "Route Maps"}},
     {"Routing Policy.Prefix Lists", {"Name", "Entries"}},
-    {"Routing Policy.Prefix Lists.Entries", {"Sequence", "Action", "Prefix", "Minimum Length", "Maximum Length"}},
+    {"Routing Policy.Prefix Lists.Entries",
+     {"Sequence", "Action", "Prefix", "Minimum Length", "Maximum Length"}},
     {"Routing Policy.AS Path Lists", {"Name", "Entries"}},
     {"Routing Policy.AS Path Lists.Entries", {"Sequence", "Action", "Regular Expression"}},
     {"Routing Policy.Community Lists", {"Name", "Entries"}},
@@ -276,7 +285,7 @@ private:
                         in_quotes(*meant) + "?");
                 continue;
             }
-            const Json* rows = rows_of(attributes, attribute);
+            const Json* rows = rows_in(value);
             for (size_t r = 0; rows && r < rows->size(); ++r)
                 spelling(name, object_model, (*rows)[r],
                          group_path.empty() ? attribute : group_path + "." + attribute, row_path(path, r));
@@ -353,22 +362,53 @@ private:
     }
 
     // Two interfaces of one node in overlapping subnets: a router cannot
-    // tell which one a destination lies behind.
+    // tell which one a destination lies behind. Two subnets overlap when one
+    // holds the other, so in the order of networks (a holding subnet before
+    // those it holds) the subnets holding an address's are the ones still
+    // open before it, the nearest last: each address is compared with the
+    // nearest of another interface and another address (the same address
+    // twice is reported as held twice), not with every address of the node.
+    // Of two that overlap, the later in the model is reported, naming the
+    // earliest one found.
     void overlaps(const std::string& name, const std::vector<AddressAt>& addresses) {
-        for (size_t i = 0; i < addresses.size(); ++i)
-            for (size_t j = 0; j < i; ++j) {
-                const AddressAt& a = addresses[i];
-                const AddressAt& b = addresses[j];
-                // The same address twice is reported as held twice.
-                if (a.interface == b.interface || a.address == b.address) continue;
-                const int shorter = std::min(a.length, b.length);
-                if (Prefix::of(a.address, shorter) != Prefix::of(b.address, shorter)) continue;
-                add(Severity::Error, name,
-                    in_quotes(a.attribute) + ": subnet " + routesim::to_string(a.subnet()) +
-                        " of interface " + a.interface + " overlaps " + routesim::to_string(b.subnet()) +
-                        " of interface " + b.interface + " (" + in_quotes(b.attribute) + ")");
-                break;
+        constexpr size_t kNone = std::numeric_limits<size_t>::max();
+        std::vector<size_t> order(addresses.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+            return std::pair(addresses[i].subnet(), i) < std::pair(addresses[j].subnet(), j);
+        });
+        const auto holds = [](const Prefix& outer, const Prefix& inner) {
+            return outer.length <= inner.length && outer.contains(inner.address);
+        };
+        const auto apart = [](const AddressAt& a, const AddressAt& b) {
+            return a.interface != b.interface && a.address != b.address;
+        };
+        std::vector<size_t> overlapped(addresses.size(), kNone);
+        std::vector<size_t> open; // holding subnets, the nearest last
+        for (const size_t i : order) {
+            const AddressAt& a = addresses[i];
+            while (!open.empty() && !holds(addresses[open.back()].subnet(), a.subnet())) open.pop_back();
+            const auto nearest =
+                std::find_if(open.rbegin(), open.rend(), [&](size_t j) { return apart(a, addresses[j]); });
+            if (nearest != open.rend()) {
+                const size_t later = std::max(i, *nearest);
+                overlapped[later] = std::min(overlapped[later], std::min(i, *nearest));
             }
+            // One subnet of an interface, or of an address, stands for the
+            // others like it.
+            if (open.empty() || addresses[open.back()].subnet() != a.subnet() ||
+                apart(a, addresses[open.back()]))
+                open.push_back(i);
+        }
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            if (overlapped[i] == kNone) continue;
+            const AddressAt& a = addresses[i];
+            const AddressAt& b = addresses[overlapped[i]];
+            add(Severity::Error, name,
+                in_quotes(a.attribute) + ": subnet " + routesim::to_string(a.subnet()) + " of interface " +
+                    a.interface + " overlaps " + routesim::to_string(b.subnet()) + " of interface " +
+                    b.interface + " (" + in_quotes(b.attribute) + ")");
+        }
     }
 
     void held_once(const AddressAt& address) {
@@ -458,7 +498,7 @@ int run_check(const Args& args) {
     const AttributeCatalogue catalogue(plugin_reads(args));
     const OpenModel model(args.words[0]);
     ModelCheck check(model.get(), catalogue);
-    const Json text = Json::parse(Xeq_Host_Model_Text_Get(model.get()));
+    const Json text = xeq::json::parse_in_order(Xeq_Host_Model_Text_Get(model.get()));
     for (const Json& object : text["objects"]) check.object(object);
     check.segments();
     const routesim::Result run = routesim::simulate(model.get());
@@ -475,7 +515,7 @@ int run_check(const Args& args) {
     int errors = 0, warnings = 0;
     for (const Finding& finding : check.findings()) {
         (finding.severity == Severity::Error ? errors : warnings)++;
-        std::printf("%s\n", finding_line(finding).c_str());
+        std::printf("%s\n", printable(finding_line(finding)).c_str());
     }
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model.get(), name);

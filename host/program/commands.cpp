@@ -7,12 +7,12 @@
 #include <iostream>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
+#include "json_in_order.hpp"
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
 #include "open_model.hpp"
+#include "utf8.hpp"
 #include "session.hpp"
 #include "xeq_host.h"
 
@@ -27,17 +27,18 @@ using ModelObjectConverter = void (*)(XeqT_Model_Handle model, XeqT_Obj_Handle o
 
 void report_missing(const std::vector<std::string>& missing) {
     for (const std::string& name : missing)
-        std::printf("%s: an attribute the conversion needs is missing (result 0)\n", name.c_str());
+        std::printf("%s: an attribute the conversion needs is missing (result 0)\n", printable(name).c_str());
 }
 
 // Leaf attributes of a saved model, "object: path" -> value text.
 using Leaves = std::map<std::string, std::string>;
 
-void flatten(const nlohmann::ordered_json& attrs, const std::string& object, const std::string& prefix,
-             Leaves& out) {
+using xeq::json::Json;
+
+void flatten(const Json& attrs, const std::string& object, const std::string& prefix, Leaves& out) {
     for (const auto& [name, value] : attrs.items()) {
         const std::string path = prefix.empty() ? name : prefix + "." + name;
-        const nlohmann::ordered_json* rows = nullptr;
+        const Json* rows = nullptr;
         if (value.is_array())
             rows = &value;
         else if (value.is_object() && value.contains("rows"))
@@ -53,7 +54,7 @@ void flatten(const nlohmann::ordered_json& attrs, const std::string& object, con
 }
 
 // A demand's end is a node's name; a link's, a node and its interface.
-std::string end_text(const nlohmann::ordered_json& end) {
+std::string end_text(const Json& end) {
     if (end.is_string()) return end.get<std::string>();
     return end["node"].get<std::string>() + " (" + end["interface"].get<std::string>() + ")";
 }
@@ -62,7 +63,7 @@ std::string end_text(const nlohmann::ordered_json& end) {
 // them (implied attributes included) and a malformed file is refused.
 Leaves leaves_of(const std::string& path) {
     OpenModel model(path);
-    const auto json = nlohmann::ordered_json::parse(Xeq_Host_Model_Text_Get(model.get()));
+    const Json json = xeq::json::parse_in_order(Xeq_Host_Model_Text_Get(model.get()));
     Leaves leaves;
     for (const auto& obj : json["objects"]) {
         const std::string object = obj["name"].get<std::string>() + ": ";
@@ -164,12 +165,14 @@ int run_diff(const Args& args) {
     for (const auto& [key, value] : after) {
         auto it = before.find(key);
         if (it == before.end())
-            std::printf("+ %s = %s\n", key.c_str(), value.c_str());
+            std::printf("+ %s = %s\n", printable(key).c_str(), printable(value).c_str());
         else if (it->second != value)
-            std::printf("~ %s: %s -> %s\n", key.c_str(), it->second.c_str(), value.c_str());
+            std::printf("~ %s: %s -> %s\n", printable(key).c_str(), printable(it->second).c_str(),
+                        printable(value).c_str());
     }
     for (const auto& [key, value] : before)
-        if (!after.count(key)) std::printf("- %s (was %s)\n", key.c_str(), value.c_str());
+        if (!after.count(key))
+            std::printf("- %s (was %s)\n", printable(key).c_str(), printable(value).c_str());
     return 0;
 }
 

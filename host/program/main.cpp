@@ -13,9 +13,9 @@
 #include "plugin_loader.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
+#include "utf8.hpp"
 #include "probe_table.hpp"
 #include "qovlib.h"
-#include "utf8.hpp"
 
 namespace {
 
@@ -75,19 +75,22 @@ const HostCommand kHostCommands[] = {
      "  --strict     exit status 1 when there are warnings\n",
      "xeqhost simulate examples/campus/campus.json --out campus.atv.xml"},
     {"import-routes", xeqhost::run_import_routes,
-     "import-routes --model MODEL.json --out FILE.atv.xml [--vrf NAME] [--verbose] NODE=CAPTURE...\n"
+     "import-routes --model MODEL.json --out FILE.atv.xml [--vrf NAME] [--strict] [--verbose] NODE=CAPTURE...\n"
      "    write the routing tables captured on the model's routers (the text a router\n"
      "    prints for its routing table) as the routing export file, each capture the\n"
      "    table of router NODE (its hierarchical name, or its own name where no other\n"
      "    router bears it); the layout is found from the\n"
      "    text; only selected routes and their used next hops are kept, one route per\n"
-     "    prefix; prints per capture the layout, the tables found, the one read, the\n"
-     "    routes written and the lines skipped by reason; exit status 0 when the file\n"
-     "    was written, 2 when a capture, a node or the table is refused (with file and\n"
-     "    line), and then nothing is written\n"
+     "    prefix; a line the importer does not understand is skipped; prints per\n"
+     "    capture the layout, the tables found, the one read, the routes written and\n"
+     "    the lines skipped by reason; exit status 0 when the file was written, 2 when\n"
+     "    a capture, a node or the table is refused (with file and line), and then\n"
+     "    nothing is written\n"
      "  --out FILE   as simulate's: a file is replaced whole, a link written through,\n"
      "               a pipe or device written to; the model file itself is refused\n"
      "  --vrf NAME   read the table of this VRF or routing instance, not the default one\n"
+     "  --strict     refuse a capture at the first line the importer does not\n"
+     "               understand, instead of skipping it\n"
      "  --verbose    list every skipped line with its number and reason\n",
      "xeqhost import-routes --model host/routing/captures/tests/captures/lab.json --out lab.atv.xml "
      "top.lab.edge=host/routing/captures/tests/captures/edge.txt"},
@@ -223,7 +226,8 @@ void print_usage(FILE* out) {
                 std::fprintf(out, "  %-10s %s\n", c.name.c_str(), c.about.c_str());
             }
     } catch (const xeqhost::HostError& e) {
-        std::fprintf(out, "(the plug-ins' commands cannot be listed: %s)\n", e.what());
+        std::fprintf(out, "(the plug-ins' commands cannot be listed: %s)\n",
+                     xeqhost::printable(e.what()).c_str());
     }
 }
 

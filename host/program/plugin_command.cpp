@@ -12,6 +12,7 @@
 #include "model_directories.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
+#include "utf8.hpp"
 #include "session.hpp"
 
 namespace xeqhost {
@@ -182,7 +183,7 @@ void print_line(const std::vector<CommandColumn>& columns, const std::vector<std
         if (c) line += ' ';
         line += padded(c < cells.size() ? cells[c] : "", columns[c].width);
     }
-    std::printf("%s%s\n", line.c_str(), note.c_str());
+    std::printf("%s%s\n", printable(line).c_str(), note.c_str());
 }
 
 std::vector<std::string> titles_of(const std::vector<CommandColumn>& columns) {
@@ -316,9 +317,10 @@ int run_plugin_command(const std::string& name, const Args& args) {
                    r < table.backgrounds.size() && table.backgrounds[r] ? command.highlighted : "");
     values["count"] = std::to_string(table.rows.size());
     const std::string summary = table.rows.size() == 1 ? command.summary_one : command.summary_other;
-    std::printf("%s\n", substituted(summary, values, command.name).c_str());
+    std::printf("%s\n", printable(substituted(summary, values, command.name)).c_str());
     const std::vector<Finding> findings = model_file_findings(command, session.model(), model);
-    for (const Finding& finding : findings) std::fprintf(stderr, "%s\n", finding_line(finding).c_str());
+    for (const Finding& finding : findings)
+        std::fprintf(stderr, "%s\n", printable(finding_line(finding)).c_str());
     if (!findings.empty()) {
         std::fprintf(stderr,
                      "xeqhost: %s read a routing export file that is damaged or does not match the model: "

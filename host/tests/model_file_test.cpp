@@ -93,6 +93,23 @@ const BadFile kBadFiles[] = {
     {R"({)" HEAD
      R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": "x"}}}}]})",
      "fixture: object 'top.a': attribute 'L': expected an integer"},
+    // A name given twice in one JSON object: the reading once kept the
+    // last silently, whatever the object.
+    {R"({)" HEAD R"(, "name": "n"})", "fixture: key \"name\" given twice"},
+    {R"({)" HEAD R"(, "objects": [{"name": "top.a", "type": "node", "type": "link"}]})",
+     "fixture: object 'top.a': key \"type\" given twice"},
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": 1, "Y": 2, "X": 3}}]})",
+     "fixture: object 'top.a': attribute 'X': attribute given twice"},
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"R": [{"A": 1, "A": 1}]}}]})",
+     "fixture: object 'top.a': attribute 'R [0].A': attribute given twice"},
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"X": {"type": "integer", "value": 1, "value": 2}}}]})",
+     "fixture: object 'top.a': attribute 'X': key \"value\" given twice"},
+    {R"({)" HEAD
+     R"(, "objects": [{"name": "top.a", "type": "node", "attributes": {"L": {"type": "integer", "value": 1, "symbols": {"On": 1, "On": 2}}}}]})",
+     "fixture: object 'top.a': attribute 'L': symbol \"On\" given twice"},
 };
 #undef HEAD
 

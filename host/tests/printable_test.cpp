@@ -2,6 +2,8 @@
 // escaped, every other character kept.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "utf8.hpp"
 
 namespace {
@@ -23,6 +25,24 @@ TEST(Printable, ControlCharactersAndStrayBytesAreEscaped) {
         {"", ""},
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(xeqhost::printable(text), shown) << text;
+}
+
+// A face's output keeps its line ends and tabs; a C1 control split across
+// two writes is escaped all the same.
+TEST(Printable, AStreamKeepsLineEndsAndTabs) {
+    std::ostringstream out;
+    {
+        xeqhost::PrintableStreambuf printable(out.rdbuf());
+        std::ostream shown(&printable);
+        shown << "name\t\x1b[2J\n"
+              << "csi\xc2";
+        shown << "\x9b"
+              << "1;1H\n"
+              << "\xc2\xa0"
+              << "end\xc2";
+    }
+    EXPECT_EQ(out.str(), "name\t\\x1B[2J\ncsi\\u009B1;1H\n\xc2\xa0"
+                         "end\\xC2");
 }
 
 } // namespace

@@ -9,19 +9,20 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "replace_file.hpp"
+#include "json_in_order.hpp"
 #include "model.hpp"
 #include "xeq_host.h"
 
 namespace xeq {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using json::append_member;
+using json::Json;
 
 constexpr const char* kFormat = "xeq-model";
 constexpr int kVersion = 1;
@@ -49,6 +50,17 @@ struct Place {
         throw LoadError{message + ": " + what};
     }
 };
+
+// Refuses a key of j outside allowed, and one given twice.
+void only_keys(const Json& j, std::initializer_list<std::string_view> allowed, const Place& place) {
+    std::vector<bool> seen(allowed.size());
+    for (const auto& [key, _] : j.items()) {
+        const auto known = std::find(allowed.begin(), allowed.end(), key);
+        if (known == allowed.end()) place.fail("unknown key \"" + key + "\"");
+        if (seen[static_cast<size_t>(known - allowed.begin())]) place.fail("key \"" + key + "\" given twice");
+        seen[static_cast<size_t>(known - allowed.begin())] = true;
+    }
+}
 
 // j's whole number when it lies in [low, high], else nullopt: a float, or a
 // number beyond the range (one above int64's is kept unsigned).
@@ -126,9 +138,7 @@ Kind kind_named(const Json& j, const Place& place) {
 
 // {"type": ..., "value"|"rows": ..., "symbols": {...}, "template": {...}}
 void read_long_form(const Json& j, Obj& owner, Attr& attr, Place& place) {
-    for (const auto& [key, _] : j.items())
-        if (key != "type" && key != "value" && key != "rows" && key != "symbols" && key != "template")
-            place.fail("unknown key \"" + key + "\"");
+    only_keys(j, {"type", "value", "rows", "symbols", "template"}, place);
     if (!j.contains("type")) place.fail("missing \"type\"");
     const Kind kind = kind_named(j["type"], place);
     if (kind == Kind::Compound) {
@@ -154,19 +164,26 @@ void read_long_form(const Json& j, Obj& owner, Attr& attr, Place& place) {
     if (j.contains("symbols")) {
         if (!j["symbols"].is_object()) place.fail("\"symbols\" must be an object");
         const Kind symbol_kind = kind == Kind::Compound ? Kind::Integer : kind;
-        for (const auto& [name, value] : j["symbols"].items())
+        std::unordered_set<std::string_view> names;
+        for (const auto& [name, value] : j["symbols"].items()) {
+            if (!names.insert(name).second) place.fail("symbol \"" + name + "\" given twice");
             attr.symbols.push_back({name, read_scalar(value, symbol_kind, place)});
+        }
     }
 }
 
+// An object may hold many attributes: the names read are kept in a hash set
+// to find one given twice, where Obj::find would search them all each time.
 void read_attributes(const Json& j, Obj& obj, Place& place) {
     const size_t base = place.attribute.size();
+    std::unordered_set<std::string_view> names;
+    names.reserve(j.size());
     for (const auto& [name, value] : j.items()) {
         place.attribute.resize(base);
         place.attribute.append(base == 0 ? "" : ".").append(name);
         if (name.empty() || name.find_first_of(".[]") != std::string::npos)
             place.fail("attribute names may not be empty or contain '.', '[' or ']'");
-        if (obj.find(name)) place.fail("attribute given twice");
+        if (!names.insert(name).second) place.fail("attribute given twice");
         Attr attr;
         attr.name = name;
         if (value.is_array()) {
@@ -299,10 +316,7 @@ void read_object(const Json& j, Model& model, const std::string& source, LinkInd
     place.object = j["name"].get<std::string>();
     if (!valid_hname(place.object)) place.fail("malformed hierarchical name");
     if (model.by_hname.count(place.object)) place.fail("name given twice");
-    for (const auto& [key, _] : j.items())
-        if (key != "name" && key != "type" && key != "attributes" && key != "position" && key != "ends" &&
-            key != "route")
-            place.fail("unknown key \"" + key + "\"");
+    only_keys(j, {"name", "type", "attributes", "position", "ends", "route"}, place);
     if (!j.contains("type")) place.fail("missing \"type\"");
     const XeqT_Obj_Type type = type_named(j["type"], place);
     if (type == XEQC_OBJC_NODES || type == XEQC_OBJC_SUBNETS)
@@ -393,7 +407,7 @@ Json attr_json(const Attr& a) {
     }
     if (!a.symbols.empty()) {
         Json symbols = Json::object();
-        for (const Symbol& s : a.symbols) symbols[s.name] = scalar_json(s.value);
+        for (const Symbol& s : a.symbols) append_member(symbols, s.name, scalar_json(s.value));
         j["symbols"] = symbols;
     }
     return j;
@@ -401,7 +415,7 @@ Json attr_json(const Attr& a) {
 
 Json attributes_json(const Obj& obj) {
     Json j = Json::object();
-    for (const Attr& a : obj.attrs) j[a.name] = attr_json(a);
+    for (const Attr& a : obj.attrs) append_member(j, a.name, attr_json(a));
     return j;
 }
 
@@ -472,7 +486,7 @@ std::unique_ptr<Model> parse_model(std::string_view text, const std::string& sou
                    at + ")");
     Json j;
     try {
-        j = Json::parse(text);
+        j = json::parse_in_order(text);
     } catch (const Json::exception& e) { // malformed, or a number beyond a double
         std::string what = e.what();
         const size_t cut = what.find("] ");
@@ -482,9 +496,7 @@ std::unique_ptr<Model> parse_model(std::string_view text, const std::string& sou
     if (j.value("format", "") != kFormat) place.fail("\"format\" must be \"xeq-model\"");
     if (!j.contains("version") || j["version"] != kVersion)
         place.fail("unsupported \"version\" (this host reads version 1)");
-    for (const auto& [key, _] : j.items())
-        if (key != "format" && key != "version" && key != "name" && key != "objects")
-            place.fail("unknown key \"" + key + "\"");
+    only_keys(j, {"format", "version", "name", "objects"}, place);
     if (!j.contains("name") || !j["name"].is_string()) place.fail("a model needs a \"name\" text");
     auto model = std::make_unique<Model>(j["name"].get<std::string>());
     if (j.contains("objects")) {

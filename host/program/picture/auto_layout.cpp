@@ -570,7 +570,8 @@ private:
 // dot keeps state from one layout to the next (its results drifted with
 // what was laid out before), may take long, and ends its process on some
 // failures: each layout runs in a child process, which starts from the state
-// of a process that never ran dot, and is given up after kMostDotTime.
+// of a process that never ran dot, is given up after kMostDotTime, and ends
+// with the host (its processor time bounded a little above kMostDotTime).
 std::optional<Placement> dot_placement(const Scene& scene) {
     const auto numbers = numbers_from_child(
         [&]() -> std::optional<std::vector<double>> {

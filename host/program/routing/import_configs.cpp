@@ -23,7 +23,8 @@ std::string count(size_t n, const char* one, const char* many) {
 
 void check_options(const Args& args) {
     for (const auto& [option, unused] : args.options)
-        if (option != "out" && option != "name" && option != "topology" && option != "strict" && option != "verbose")
+        if (option != "out" && option != "name" && option != "topology" && option != "strict" &&
+            option != "verbose")
             throw HostError("import-configs has no option --" + option +
                             " (it takes --out, --name, --topology, --strict, --verbose)");
     if (args.words.empty()) throw HostError("import-configs takes one configuration file or folder or more");
@@ -51,7 +52,8 @@ void print_summary(const rc::Import& import) {
                 count(interfaces, "interface", "interfaces").c_str(), count(links, "link", "links").c_str(),
                 count(switches, "switch", "switches").c_str());
     std::printf("static: %s; ospf: %s; bgp: %s, %s\n", count(statics, "route", "routes").c_str(),
-                count(ospf_routers, "router", "routers").c_str(), count(bgp_routers, "router", "routers").c_str(),
+                count(ospf_routers, "router", "routers").c_str(),
+                count(bgp_routers, "router", "routers").c_str(),
                 count(neighbors, "neighbour", "neighbours").c_str());
     std::printf("policy: %s, %s, %s, %s\n", count(prefix_lists, "prefix list", "prefix lists").c_str(),
                 count(as_path_lists, "AS-path list", "AS-path lists").c_str(),
@@ -129,7 +131,8 @@ int run_import_configs(const Args& args) {
     unreadable += print_unreadable(import.topology_unreadable);
     for (const std::string& note : import.notes) std::printf("note: %s\n", note.c_str());
     if (unreadable > 0 && args.optional("strict") == "yes")
-        throw HostError("--strict: " + count(unreadable, "line", "lines") + " cannot be read; nothing written");
+        throw HostError("--strict: " + count(unreadable, "line", "lines") +
+                        " cannot be read; nothing written");
     const std::string out = args.optional("out").empty() ? import.name + ".json" : args.optional("out");
     write_model(rc::model_text(import), out);
     std::printf("wrote %s\n", out.c_str());

@@ -33,21 +33,6 @@ struct Import {
     routeimport::Capture capture;
 };
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    // Reserved at the file's size where it has one (a pipe has none): a
-    // growing buffer would copy a capture of hundreds of megabytes again
-    // and again.
-    std::error_code no_size;
-    if (const std::uintmax_t size = std::filesystem::file_size(path, no_size); !no_size) text.reserve(size);
-    std::array<char, 1 << 16> chunk;
-    while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
-        text.append(chunk.data(), static_cast<size_t>(in.gcount()));
-    if (!in.eof() || in.bad()) throw HostError("cannot read '" + path + "': " + std::strerror(errno));
-    return text;
-}
-
 using Routers = std::vector<std::string>; // the model's, in model order
 
 // The routers whose name ends in ".name": a router named as it is shown.
@@ -89,14 +74,16 @@ size_t router_index(const Routers& routers, const std::string& name) {
                     "\" in the model; its routers:" + (known.empty() ? " none" : known));
 }
 
-Import read_import(const Routers& routers, const std::string& word, const std::string& vrf) {
+Import read_import(const Routers& routers, const std::string& word, const routeimport::ReadOptions& options) {
     const size_t equals = word.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == word.size())
         throw HostError("'" + word + "' is not NODE=CAPTURE");
     Import import;
     import.router = router_index(routers, word.substr(0, equals));
     import.path = word.substr(equals + 1);
-    routeimport::CaptureResult result = routeimport::read_capture(read_file(import.path), {vrf});
+    const routeimport::CaptureFile file = routeimport::read_capture_file(import.path);
+    if (!file.refusal.empty()) throw HostError(file.refusal);
+    routeimport::CaptureResult result = routeimport::read_capture(file.text, options);
     if (const auto* error = std::get_if<routeimport::CaptureError>(&result))
         throw HostError(import.path + (error->line > 0 ? ":" + std::to_string(error->line) : std::string()) +
                         ": " + error->reason);
@@ -161,9 +148,10 @@ int run_import_routes(const Args& args) {
     if (args.words.empty()) throw HostError("import-routes takes one NODE=CAPTURE or more");
     const OpenModel model(model_path);
     const Routers routers = routeexport::model_routers(model.get());
+    const routeimport::ReadOptions options{args.optional("vrf"), args.optional("strict") == "yes"};
     std::vector<Import> imports;
     for (const std::string& word : args.words) {
-        imports.push_back(read_import(routers, word, args.optional("vrf")));
+        imports.push_back(read_import(routers, word, options));
         for (size_t i = 0; i + 1 < imports.size(); ++i)
             if (imports[i].router == imports.back().router)
                 throw HostError("router \"" + routers[imports.back().router] + "\" is given twice");

@@ -11,9 +11,9 @@
 #include "commands.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
+#include "utf8.hpp"
 #include "routesim.hpp"
 #include "simulation_run.hpp"
-#include "utf8.hpp"
 #include "xeq_host.h"
 
 namespace xeqhost {
@@ -33,7 +33,7 @@ routesim::Progress terminal_progress() {
 }
 
 void print_summary(const routesim::Result& result) {
-    for (const std::string& line : simulation_summary(result)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : simulation_summary(result)) std::printf("%s\n", printable(line).c_str());
     for (const routesim::Warning& warning : result.warnings)
         std::printf("warning: %s: %s\n", printable(warning.object).c_str(), printable(warning.text).c_str());
 }

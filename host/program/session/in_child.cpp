@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +43,34 @@ bool write_all(int fd, const std::vector<double>& numbers) {
     return true;
 }
 
+// The child dies with its parent: a host that ends, however, during a
+// layout leaves no Graphviz behind. The signal is asked for after the fork,
+// so a parent that died before then is seen by the child's new parent.
+// (Linux sends it when the thread that forked ends: the callers fork from
+// the program's main thread.)
+void die_with(pid_t parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+}
+
+// The child's processor time ends a little after the parent's wait would:
+// should the parent be unable to kill it (stopped, say), the kernel does,
+// with SIGXCPU at the soft limit and SIGKILL a second later. A lower limit
+// the process already has is kept.
+void limit_cpu(std::chrono::milliseconds limit) {
+    rlimit cpu{};
+    if (::getrlimit(RLIMIT_CPU, &cpu) != 0) return;
+    const auto seconds = static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(limit).count()) + 1;
+    cpu.rlim_cur = std::min(seconds, cpu.rlim_max);
+    cpu.rlim_max = std::min(seconds + 1, cpu.rlim_max);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+}
+
 // The numbers after their count: a job that ends the child itself, even
 // with status 0, is told from one that returned no numbers.
-[[noreturn]] void run_child(const std::function<std::optional<std::vector<double>>()>& job, int fd) {
+[[noreturn]] void run_child(const std::function<std::optional<std::vector<double>>()>& job, int fd,
+                            pid_t parent, std::chrono::milliseconds limit) {
+    die_with(parent);
+    limit_cpu(limit);
     bool written = false;
     try {
         if (const std::optional<std::vector<double>> numbers = job())
@@ -88,9 +115,10 @@ numbers_from_child(const std::function<std::optional<std::vector<double>>()>& jo
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
     Descriptor from_child(ends[0]), to_parent(ends[1]);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
-    if (child == 0) run_child(job, to_parent.get());
+    if (child == 0) run_child(job, to_parent.get(), parent, limit);
     to_parent.reset();
     const std::optional<std::string> bytes =
         read_all(from_child.get(), std::chrono::steady_clock::now() + limit);

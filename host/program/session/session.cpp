@@ -19,6 +19,7 @@
 #include "plugin_set.hpp"
 #include "replace_file.hpp"
 #include "simulation_run.hpp"
+#include "utf8.hpp"
 #include "xeq_attr_procs.h"
 #include "xeq_host.h"
 #include "xeq_ui.hpp"
@@ -955,7 +956,11 @@ Session::~Session() {
 int Session::run(std::istream& in, std::ostream& out, bool interactive) {
     const int echo = Xeq_Host_Echo_Get();
     Xeq_Host_Echo_Set(0); // events are shown in the session's own output
-    Loop loop(*this, in, out, interactive);
+    // What the session shows comes from the model and the plug-ins: none of
+    // their control characters reaches the terminal.
+    PrintableStreambuf printable(out.rdbuf());
+    std::ostream shown(&printable);
+    Loop loop(*this, in, shown, interactive);
     const int status = loop.run();
     Xeq_Host_Echo_Set(echo);
     return status;

@@ -72,4 +72,32 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+PrintableStreambuf::int_type PrintableStreambuf::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return put(traits_type::to_char_type(c)) ? c : traits_type::eof();
+}
+
+std::streamsize PrintableStreambuf::xsputn(const char* text, std::streamsize count) {
+    for (std::streamsize i = 0; i < count; ++i)
+        if (!put(text[i])) return i;
+    return count;
+}
+
+int PrintableStreambuf::sync() { return write_pending() && out_->pubsync() != -1 ? 0 : -1; }
+
+bool PrintableStreambuf::put(char c) {
+    if (c != '\n' && c != '\t') {
+        pending_ += c;
+        return true;
+    }
+    return write_pending() && out_->sputc(c) != traits_type::eof();
+}
+
+bool PrintableStreambuf::write_pending() {
+    const std::string shown = printable(pending_);
+    pending_.clear();
+    return out_->sputn(shown.data(), static_cast<std::streamsize>(shown.size())) ==
+           static_cast<std::streamsize>(shown.size());
+}
+
 } // namespace xeqhost

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,30 @@ std::string utf8_mended(std::string_view text);
 // the screen or start a line of its own. Every text of a model, capture or
 // export file goes through it on its way to a terminal.
 std::string printable(std::string_view text);
+
+// A stream buffer writing through to another, every text escaped as
+// printable does but for line ends and tabs, which a face's own output is
+// made of: for a face that prints many texts of the model. A line is
+// escaped whole, so that a character split across two writes is seen as
+// one.
+class PrintableStreambuf : public std::streambuf {
+public:
+    explicit PrintableStreambuf(std::streambuf* out) : out_(out) {}
+    ~PrintableStreambuf() override { sync(); }
+    PrintableStreambuf(const PrintableStreambuf&) = delete;
+    PrintableStreambuf& operator=(const PrintableStreambuf&) = delete;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    bool put(char c);
+    bool write_pending();
+
+    std::streambuf* out_;
+    std::string pending_; // the text since the last line end or tab
+};
 
 } // namespace xeqhost

@@ -45,6 +45,9 @@ struct ReadOptions {
     // The table to read; empty: the default one (a table named "default",
     // the unnamed global table, or "inet.0").
     std::string table;
+    // A line of a text layout that the reader does not understand refuses
+    // the capture; otherwise it is skipped with its reason.
+    bool strict = false;
 };
 
 using CaptureResult = std::variant<Capture, CaptureError>;
@@ -58,5 +61,20 @@ struct Layout {
 
 // Reads text in the layout its content shows.
 CaptureResult read_capture(std::string_view text, const ReadOptions& options = {});
+
+// Far above any routing table a router prints (a million routes take a
+// few hundred megabytes in the widest layout).
+inline constexpr std::size_t kMostCaptureBytes = std::size_t{4} << 30;
+
+// A capture file read whole, or why it was not ("cannot read 'PATH': ...").
+struct CaptureFile {
+    std::string text;
+    std::string refusal; // empty when read
+};
+// Reads a capture from a regular file or a pipe (a named one, a shell's
+// process substitution). Anything else (a device such as /dev/zero, a
+// directory) is refused, and so is a capture of more than most_bytes,
+// before it is read into memory or as soon as a pipe has given more.
+CaptureFile read_capture_file(const std::string& path, std::size_t most_bytes = kMostCaptureBytes);
 
 } // namespace routeimport

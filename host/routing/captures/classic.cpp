@@ -30,9 +30,13 @@ bool is_continuation(std::string_view trimmed) {
            trimmed.starts_with("via ");
 }
 
+// The headers that name a table: "VRF name: NAME" is how some releases of
+// one maker's routers head a VRF's block.
+constexpr std::string_view kTableHeaders[] = {"Routing Table: ", "VRF: ", "VRF name: "};
+
 // A table's name from its header, or nothing for another line.
 std::optional<std::string> table_header(std::string_view trimmed) {
-    for (std::string_view start : {"Routing Table: ", "VRF: "})
+    for (std::string_view start : kTableHeaders)
         if (trimmed.starts_with(start)) return std::string(trim(trimmed.substr(start.size())));
     return std::nullopt;
 }
@@ -40,7 +44,7 @@ std::optional<std::string> table_header(std::string_view trimmed) {
 class Reader {
 public:
     Reader(const ReadOptions& options, const char* format)
-        : format_(format), choice_(options), legend_(kDefaultLegend) {}
+        : options_(options), format_(format), choice_(options), legend_(kDefaultLegend) {}
 
     CaptureResult read(std::string_view text) {
         for (Lines lines(text); !lines.done();) {
@@ -108,7 +112,7 @@ private:
             word = parts.next();
             ++at;
         }
-        if (!destination) return unreadable(n, "not a route", trim(line));
+        if (!destination) return not_understood_line(n, skip::kNotARoute, trim(line));
         const size_t column = static_cast<size_t>(word.data() - line.data());
         const std::string_view rest = trim(line.substr(column + word.size()));
         if (std::optional<CaptureError> error = commit()) return error;
@@ -124,7 +128,8 @@ private:
     std::optional<CaptureError> read_subnet_header(size_t n, const routesim::AddressWithLength& destination,
                                                    size_t column, std::string_view rest,
                                                    std::string_view line) {
-        if (!destination.length || !is_subnet_header(rest)) return unreadable(n, "not a route", trim(line));
+        if (!destination.length || !is_subnet_header(rest))
+            return not_understood_line(n, skip::kNotARoute, trim(line));
         header_ = SubnetHeader{column, *destination.length};
         return std::nullopt;
     }
@@ -138,10 +143,12 @@ private:
     }
 
     std::optional<CaptureError> add_path(size_t n, std::string_view text) {
-        if (!pending_) return unreadable(n, "a next hop with no route before it", text);
+        if (!pending_) return not_understood(options_, skipped_, n, skip::kNoRouteBefore, text);
         const std::optional<PrintedPath> path = parse_path(text);
-        if (!path) return unreadable(n, "not a next hop", text);
         pending_->has_paths = true;
+        // A path not understood is skipped; the route keeps the others.
+        if (!path) return not_understood(options_, skipped_, n, skip::kNotANextHop, text);
+        if (!path->not_an_address.empty()) return not_an_address(n, path->not_an_address, text);
         if (path->backup) return skip(n, skip::kBackup);
         if (path->ipv6) return skip(n, skip::kIpv6NextHop);
         routesim::Route& route = pending_->route;
@@ -164,11 +171,19 @@ private:
         return std::nullopt;
     }
 
+    // A line of no kind the layout has ends the route above, whose paths
+    // would otherwise be taken from the lines after it.
+    std::optional<CaptureError> not_understood_line(size_t n, const char* why, std::string_view text) {
+        if (std::optional<CaptureError> error = commit()) return error;
+        return not_understood(options_, skipped_, n, why, text);
+    }
+
     std::optional<CaptureError> skip(size_t n, const char* reason) {
         skipped_.push_back({n, reason});
         return std::nullopt;
     }
 
+    const ReadOptions& options_;
     const char* format_;
     TableChoice choice_;
     Legend legend_;
@@ -187,7 +202,9 @@ bool recognises_classic(std::string_view text) {
     return has_line_starting(text, "Codes: ");
 }
 
-bool recognises_vrf_blocks(std::string_view text) { return has_line_starting(text, "VRF: "); }
+bool recognises_vrf_blocks(std::string_view text) {
+    return has_line_starting(text, "VRF: ") || has_line_starting(text, "VRF name: ");
+}
 
 CaptureResult read_classic(std::string_view text, const ReadOptions& options) {
     return Reader(options, "classic").read(text);

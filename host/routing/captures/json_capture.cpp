@@ -8,8 +8,11 @@
 #include <limits>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+
+#include <arpa/inet.h>
 
 #include <nlohmann/json.hpp>
 
@@ -88,6 +91,20 @@ using JsonPath = std::vector<Frame>;
 // also takes as units the values where its units' containers should be but
 // that are no containers of theirs, to refuse them.
 using UnitSelector = bool (*)(const JsonPath& path, Json::value_t kind);
+
+// What a layout reads: its units, and the names of the members it reads
+// in them (at any depth) and of the scalars it reads around them. Every
+// other member is passed over as the stream goes by it: a unit of a
+// hundred thousand members costs what its few read ones cost, where
+// building them all took time growing with the square of their count.
+struct UnitShape {
+    UnitSelector selects;
+    std::span<const std::string_view> members;
+
+    bool reads(std::string_view name) const {
+        return std::find(members.begin(), members.end(), name) != members.end();
+    }
+};
 // A unit, the containers around it, and the line where it starts.
 using UnitSink = std::function<void(const JsonPath& path, Json& unit, size_t line)>;
 
@@ -95,8 +112,8 @@ using UnitSink = std::function<void(const JsonPath& path, Json& unit, size_t lin
 // everything else is passed over but for the scalars the frames keep.
 class UnitStream final : public nlohmann::json_sax<Json> {
 public:
-    UnitStream(UnitSelector selects, UnitSink sink, const size_t& line)
-        : selects_(selects), sink_(std::move(sink)), line_(line) {}
+    UnitStream(UnitShape shape, UnitSink sink, const size_t& line)
+        : shape_(shape), sink_(std::move(sink)), line_(line) {}
 
     bool null() override { return value(nullptr); }
     bool boolean(bool v) override { return value(v); }
@@ -111,10 +128,13 @@ public:
     bool end_array() override { return close(); }
 
     bool key(string_t& name) override {
-        if (open_.empty())
+        if (passing_ > 0) return true;
+        if (open_.empty()) {
             path_.back().key = std::move(name);
-        else
+        } else {
+            pass_next_ = !shape_.reads(name);
             pending_key_ = std::move(name);
+        }
         return true;
     }
 
@@ -128,13 +148,14 @@ public:
 
 private:
     bool value(Json v) {
+        if (passed_over()) return true;
         if (!open_.empty()) {
             place(std::move(v));
-        } else if (selects_(path_, v.type())) {
+        } else if (shape_.selects(path_, v.type())) {
             sink_(path_, v, line_);
             next_element();
         } else {
-            if (!path_.empty() && path_.back().object)
+            if (!path_.empty() && path_.back().object && shape_.reads(path_.back().key))
                 path_.back().scalars.emplace_back(path_.back().key, std::move(v));
             next_element();
         }
@@ -142,9 +163,11 @@ private:
     }
 
     bool open(Json container) {
-        if (!open_.empty()) {
+        if (passed_over()) {
+            ++passing_;
+        } else if (!open_.empty()) {
             open_.push_back(&place(std::move(container)));
-        } else if (selects_(path_, container.type())) {
+        } else if (shape_.selects(path_, container.type())) {
             unit_ = std::move(container);
             unit_line_ = line_;
             open_.push_back(&unit_);
@@ -155,6 +178,10 @@ private:
     }
 
     bool close() {
+        if (passing_ > 0) {
+            --passing_;
+            return true;
+        }
         if (!open_.empty()) {
             open_.pop_back();
             if (!open_.empty()) return true;
@@ -182,7 +209,16 @@ private:
         if (!path_.empty() && !path_.back().object) ++path_.back().index;
     }
 
-    UnitSelector selects_;
+    // Whether the value starting now is passed over: one inside a member
+    // passed over, or a member of a unit the layout does not read.
+    bool passed_over() {
+        if (passing_ > 0) return true;
+        const bool pass = pass_next_;
+        pass_next_ = false;
+        return pass;
+    }
+
+    UnitShape shape_;
     UnitSink sink_;
     const size_t& line_;
     JsonPath path_;
@@ -190,12 +226,14 @@ private:
     size_t unit_line_ = 0;
     std::vector<Json*> open_; // the unit's containers being built, innermost last
     std::string pending_key_;
+    bool pass_next_ = false; // the member whose name was just read is passed over
+    size_t passing_ = 0;     // containers open inside a member passed over
 };
 
 // Streams text, whose first line is line first_line of the capture.
-void stream_units(std::string_view text, size_t first_line, UnitSelector selects, UnitSink sink) {
+void stream_units(std::string_view text, size_t first_line, UnitShape shape, UnitSink sink) {
     size_t line = first_line;
-    UnitStream stream(selects, std::move(sink), line);
+    UnitStream stream(shape, std::move(sink), line);
     try {
         Json::sax_parse(LineCountingIterator(text.data(), &line),
                         LineCountingIterator(text.data() + text.size(), &line), &stream);
@@ -288,13 +326,23 @@ const char* used_mark(const Json& next_hops) {
     return nullptr;
 }
 
+// An IPv6 address, with or without its zone ("fe80::1%eth0").
+bool is_ipv6_address(const std::string& text) {
+    in6_addr address;
+    return inet_pton(AF_INET6, text.substr(0, text.find('%')).c_str(), &address) == 1;
+}
+
 // A next hop's address from its address member; an empty or missing one
-// (an interface, a discard) is 0.0.0.0. Nothing for an address the file
-// cannot hold.
+// (an interface, a discard) is 0.0.0.0. Nothing for an IPv6 address, which
+// the file cannot hold; anything else is refused for what it is.
 std::optional<Address> next_hop_address(const Json& hop, std::string_view key, size_t line) {
     const std::string text = text_member(hop, key, line);
     if (text.empty()) return Address{0};
-    return routesim::parse_address(text);
+    if (const std::optional<Address> address = routesim::parse_address(text)) return address;
+    if (is_ipv6_address(text)) return std::nullopt;
+    refuse(
+        line,
+        unreadable(line, "\"" + std::string(key) + "\" is neither an IPv4 nor an IPv6 address", text).reason);
 }
 
 constexpr const char* kDefaultTable = "default";
@@ -453,10 +501,10 @@ JsonBody json_body(std::string_view text) {
 }
 
 // Streams a capture's JSON, reporting its prompt lines.
-void stream_capture(std::string_view text, CaptureSink& sink, UnitSelector selects, UnitSink units) {
+void stream_capture(std::string_view text, CaptureSink& sink, UnitShape shape, UnitSink units) {
     const JsonBody body = json_body(text);
     for (size_t line : body.prompts) sink.skip(line, skip::kPrompt);
-    stream_units(body.text, body.first_line, selects, std::move(units));
+    stream_units(body.text, body.first_line, shape, std::move(units));
 }
 
 // A YANG member name without its module ("module:name").
@@ -505,6 +553,11 @@ bool selects_prefix_entry(const JsonPath& path, Json::value_t kind) {
     return path.size() == depth + 1 && path[0].object && !path[depth].object;
 }
 
+constexpr std::string_view kPrefixEntryMembers[] = {"vrfName",  "selected", "installed", "protocol",
+                                                    "instance", "distance", "metric",    "uptime",
+                                                    "nexthops", "fib",      "active",    "ip"};
+constexpr UnitShape kPrefixEntries{selects_prefix_entry, kPrefixEntryMembers};
+
 struct PrefixEntry {
     Json entry;
     size_t line;
@@ -546,7 +599,7 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
         CaptureSink sink(kJsonPrefixEntries.name, options);
         PrefixGroup group;
         bool any = false;
-        stream_capture(text, sink, selects_prefix_entry, [&](const JsonPath& path, Json& unit, size_t line) {
+        stream_capture(text, sink, kPrefixEntries, [&](const JsonPath& path, Json& unit, size_t line) {
             const Frame& holder = path.size() == 3 ? path[1] : path[0];
             if (path.size() == 1 || (path.size() == 2 && path[1].object))
                 refuse(line, "the entries of \"" + path.back().key + "\" are not a list");
@@ -575,10 +628,15 @@ bool selects_vrf_route(const JsonPath& path, Json::value_t) {
            std::all_of(path.begin(), path.end(), [](const Frame& frame) { return frame.object; });
 }
 
+constexpr std::string_view kVrfRouteMembers[] = {"routeType", "preference", "instance",    "metric",
+                                                 "uptime",    "vias",       "routeAction", "fib",
+                                                 "active",    "nexthopAddr"};
+constexpr UnitShape kVrfRoutes{selects_vrf_route, kVrfRouteMembers};
+
 CaptureResult read_vrf_routes(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonVrfRoutes.name, options);
-        stream_capture(text, sink, selects_vrf_route, [&](const JsonPath& path, Json& unit, size_t line) {
+        stream_capture(text, sink, kVrfRoutes, [&](const JsonPath& path, Json& unit, size_t line) {
             const std::optional<Prefix> prefix = prefix_key(path[3].key, line);
             if (!sink.enter(path[1].key, family_of(prefix), line)) return;
             const Json& entry = object_unit(unit, "route \"" + path[3].key + "\"", line);
@@ -621,6 +679,13 @@ bool selects_yang_route(const JsonPath& path, Json::value_t) {
     return true;
 }
 
+// The route's members, and the scalars around the routes that name their
+// vrf and address family.
+constexpr std::string_view kYangRouteMembers[] = {
+    "prefix", "route-entry", "selected", "nexthop-group", "nexthop", "protocol", "distance",     "instance",
+    "metric", "uptime",      "fib",      "active",        "gateway", "name",     "afi-safi-name"};
+constexpr UnitShape kYangRoutes{selects_yang_route, kYangRouteMembers};
+
 // A scalar of a container around the routes, which the model writes before
 // them.
 std::string context_text(const Frame& frame, std::string_view name, size_t line) {
@@ -656,7 +721,7 @@ void read_yang_route(const Json& route_item, const std::string& vrf, std::string
 CaptureResult read_yang_rib(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonYangRib.name, options);
-        stream_capture(text, sink, selects_yang_route, [&](const JsonPath& path, Json& unit, size_t line) {
+        stream_capture(text, sink, kYangRoutes, [&](const JsonPath& path, Json& unit, size_t line) {
             const std::string vrf = context_text(path[3], "name", line);
             const std::string family(local_name(context_text(path[7], "afi-safi-name", line)));
             read_yang_route(unit, vrf, family, line, sink);

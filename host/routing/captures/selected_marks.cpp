@@ -45,7 +45,8 @@ std::optional<Code> parse_code(std::string_view word) {
 
 class Reader {
 public:
-    explicit Reader(const ReadOptions& options) : choice_(options), legend_(kDefaultLegend) {}
+    explicit Reader(const ReadOptions& options)
+        : options_(options), choice_(options), legend_(kDefaultLegend) {}
 
     CaptureResult read(std::string_view text) {
         for (Lines lines(text); !lines.done();) {
@@ -89,7 +90,11 @@ private:
         const std::optional<Code> code = parse_code(parts[0]);
         const std::optional<routesim::Prefix> prefix =
             parts.size() > 1 ? routesim::parse_prefix(parts[1]) : std::nullopt;
-        if (!code || !prefix) return unreadable(n, "not a route", line);
+        if (!code || !prefix) {
+            // The paths after it are not the route's above.
+            current_.reset();
+            return not_understood(options_, skipped_, n, skip::kNotARoute, line);
+        }
         current_ = Current{};
         current_->route.prefix = *prefix;
         current_->route.protocol = legend_.protocol(std::string_view(&code->letter, 1));
@@ -99,9 +104,10 @@ private:
     }
 
     std::optional<CaptureError> read_path(size_t n, std::string_view text, bool installed) {
-        if (!current_) return unreadable(n, "a next hop with no route before it", text);
+        if (!current_) return not_understood(options_, skipped_, n, skip::kNoRouteBefore, text);
         const std::optional<PrintedPath> path = parse_path(text);
-        if (!path) return unreadable(n, "not a next hop", text);
+        if (!path) return not_understood(options_, skipped_, n, skip::kNotANextHop, text);
+        if (!path->not_an_address.empty()) return not_an_address(n, path->not_an_address, text);
         routesim::Route& route = current_->route;
         if (path->preference) {
             route.distance = path->preference->distance;
@@ -122,6 +128,7 @@ private:
         return std::nullopt;
     }
 
+    const ReadOptions& options_;
     TableChoice choice_;
     Legend legend_;
     TableBuilder builder_;

@@ -100,7 +100,7 @@ std::optional<Entry> parse_entry(std::string_view text, const routesim::Prefix& 
 
 class Reader {
 public:
-    explicit Reader(const ReadOptions& options) : choice_(options) {}
+    explicit Reader(const ReadOptions& options) : options_(options), choice_(options) {}
 
     CaptureResult read(std::string_view text) {
         for (Lines lines(text); !lines.done();) {
@@ -135,7 +135,9 @@ private:
         // "AS path: ...", "validation-state: ...": what the entry above
         // carries besides its next hops.
         if (line.find(':') != std::string_view::npos) return skip(n, skip::kAttribute);
-        return unreadable(n, "not a route or a next hop", line);
+        // The next hops after it are not the entry's above.
+        commit();
+        return not_understood(options_, skipped_, n, skip::kNotARouteOrNextHop, line);
     }
 
     std::optional<CaptureError> begin_table(size_t n, const std::string& name) {
@@ -148,26 +150,28 @@ private:
     }
 
     std::optional<CaptureError> read_entry(size_t n, std::string_view text) {
-        if (!prefix_) return unreadable(n, "a route with no destination before it", text);
+        if (!prefix_) return not_understood(options_, skipped_, n, skip::kNoDestinationBefore, text);
         commit();
         entry_ = parse_entry(text, *prefix_);
-        if (!entry_) return unreadable(n, "not a route", text);
+        if (!entry_) return not_understood(options_, skipped_, n, skip::kNotARoute, text);
         return entry_->active ? std::nullopt : skip(n, skip::kNotSelected);
     }
 
     std::optional<CaptureError> read_next_hop(size_t n, std::string_view text, bool used) {
-        if (!entry_) return unreadable(n, "a next hop with no route before it", text);
+        if (!entry_) return not_understood(options_, skipped_, n, skip::kNoRouteBefore, text);
         if (!entry_->active) return skip(n, skip::kNotSelected);
         if (!used) return skip(n, skip::kNextHopNotUsed);
         routesim::NextHop hop{0, entry_->age};
         if (text.starts_with("to ")) {
             const std::vector<std::string_view> parts = words(text);
-            if (parts.size() < 2) return unreadable(n, "not a next hop", text);
-            const std::string_view target = parts[1].substr(0, parts[1].find(','));
-            if (target.find(':') != std::string_view::npos) return skip(n, skip::kIpv6NextHop);
-            const std::optional<routesim::Address> address = routesim::parse_address(target);
-            if (!address) return unreadable(n, "not a next hop", text);
-            hop.address = *address;
+            if (parts.size() < 2) return not_understood(options_, skipped_, n, skip::kNotANextHop, text);
+            const std::string_view word = parts[1].substr(0, parts[1].find(','));
+            const std::optional<NextHopTarget> target = parse_next_hop_target(word);
+            if (!target) return not_an_address(n, word, text);
+            if (target->kind == NextHopTarget::Kind::Ipv6) return skip(n, skip::kIpv6NextHop);
+            if (target->kind == NextHopTarget::Kind::Name)
+                return not_understood(options_, skipped_, n, skip::kNotANextHop, text);
+            hop.address = target->address;
         }
         routesim::add_next_hop(entry_->route, hop);
         return std::nullopt;
@@ -185,6 +189,7 @@ private:
         return std::nullopt;
     }
 
+    const ReadOptions& options_;
     TableChoice choice_;
     TableBuilder builder_;
     std::vector<SkippedLine> skipped_;

@@ -90,15 +90,19 @@ std::optional<double> parse_age_word(std::string_view word) {
 // Where a path's next hop comes from: its first item.
 std::optional<PrintedPath> parse_path_target(std::string_view item, PrintedPath path) {
     if (item.starts_with("via ")) {
-        const std::string_view target = Pieces::words(item.substr(4)).next();
-        if (target.empty()) return std::nullopt;
-        if (const std::optional<routesim::Address> address = routesim::parse_address(target))
-            path.address = *address;
-        else
-            path.ipv6 = target.find(':') != std::string_view::npos;
+        const std::string_view word = Pieces::words(item.substr(4)).next();
+        if (word.empty()) return std::nullopt;
+        const std::optional<NextHopTarget> target = parse_next_hop_target(word);
+        if (!target) {
+            path.not_an_address = word;
+            return path;
+        }
+        path.address = target->address;
+        path.ipv6 = target->kind == NextHopTarget::Kind::Ipv6;
         return path;
     }
-    for (std::string_view local : {"is directly connected", "unreachable", "blackhole"})
+    // "is a summary, 7w0d, Null0": a summary's discard.
+    for (std::string_view local : {"is directly connected", "unreachable", "blackhole", "is a summary"})
         if (item.starts_with(local)) return path;
     // "[200/0], 3w4d, Null0": a summary's discard.
     if (item.empty() && path.preference) return path;
@@ -124,6 +128,27 @@ CaptureError unreadable(size_t line, std::string_view what, std::string_view tex
     std::string shown(text.substr(0, kShown));
     if (text.size() > kShown) shown += "...";
     return {line, std::string(what) + ": \"" + shown + "\""};
+}
+
+std::optional<NextHopTarget> parse_next_hop_target(std::string_view word) {
+    if (const std::optional<routesim::Address> address = routesim::parse_address(word))
+        return NextHopTarget{NextHopTarget::Kind::Ipv4, *address};
+    if (word.find(':') != std::string_view::npos) return NextHopTarget{NextHopTarget::Kind::Ipv6, 0};
+    if (!word.empty() && is_digit(word.front()) && word.find('.') != std::string_view::npos)
+        return std::nullopt;
+    return NextHopTarget{};
+}
+
+CaptureError not_an_address(size_t line, std::string_view word, std::string_view text) {
+    return unreadable(line, "next hop \"" + std::string(word.substr(0, 40)) + "\" is not an IPv4 address",
+                      text);
+}
+
+std::optional<CaptureError> not_understood(const ReadOptions& options, std::vector<SkippedLine>& skipped,
+                                           size_t line, const char* why, std::string_view text) {
+    if (options.strict) return unreadable(line, why, text);
+    skipped.push_back({line, why});
+    return std::nullopt;
 }
 
 Pieces::Pieces(std::string_view text, char separator) : text_(text), separator_(separator) {

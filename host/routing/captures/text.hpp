@@ -28,6 +28,13 @@ inline constexpr const char* kIpv6NextHop = "IPv6 next hop";
 inline constexpr const char* kAttribute = "route attribute";
 inline constexpr const char* kNotInstalled = "selected route without installed next hop";
 inline constexpr const char* kNoEntry = "prefix without an entry";
+// Lines of a text layout that the reader does not understand: skipped
+// unless the reading is strict, when they refuse the capture.
+inline constexpr const char* kNotARoute = "not a route";
+inline constexpr const char* kNotANextHop = "not a next hop";
+inline constexpr const char* kNotARouteOrNextHop = "not a route or a next hop";
+inline constexpr const char* kNoRouteBefore = "a next hop with no route before it";
+inline constexpr const char* kNoDestinationBefore = "a route with no destination before it";
 } // namespace skip
 
 // A protocol as a layout names it.
@@ -42,6 +49,12 @@ std::string_view trim(std::string_view text);
 
 // A refusal of line: what it is not, and its text (cut when long).
 CaptureError unreadable(size_t line, std::string_view what, std::string_view text);
+
+// A line the reader does not understand (why: one of the skip reasons
+// above): added to skipped, or, when options are strict, the refusal of
+// the capture at it.
+std::optional<CaptureError> not_understood(const ReadOptions& options, std::vector<SkippedLine>& skipped,
+                                           size_t line, const char* why, std::string_view text);
 
 // The pieces of a text one after another, without copying: words (split at
 // runs of blanks), or items (split at every separator, each trimmed).
@@ -87,6 +100,19 @@ bool is_time_stamp(std::string_view trimmed);
 // "% No matching routes found", "Route not found", "% Network not in table".
 bool is_no_routes_message(std::string_view trimmed);
 
+// What a next hop's word names in the text layouts: an IPv4 address; an
+// IPv6 one (a word holding ':'), which the export file cannot hold; or
+// something without an address (an interface, a discard). A word that
+// starts as an address does (a digit, and a dot further on) but is none
+// ("10.0.0.256") is a damaged capture, not a name: nothing then.
+struct NextHopTarget {
+    enum class Kind { Ipv4, Ipv6, Name } kind = Kind::Name;
+    routesim::Address address = 0; // Ipv4 only
+};
+std::optional<NextHopTarget> parse_next_hop_target(std::string_view word);
+// The refusal of line for its next hop word, which is no address.
+CaptureError not_an_address(size_t line, std::string_view word, std::string_view text);
+
 // One path of a route as the show-ip-route layouts print it after the
 // prefix: "[AD/m] via A.B.C.D, age, IF", "is directly connected, IF",
 // "[AD/m], age, Null0", "unreachable (blackhole), ...", a trailing "(!)"
@@ -97,6 +123,9 @@ struct PrintedPath {
     bool ipv6 = false;             // a next hop the export file cannot hold
     bool backup = false;
     std::optional<double> age;
+    // The word after "via" when it looks like an address but is none: the
+    // line is damaged, and the path must not be read as another.
+    std::string_view not_an_address;
 };
 std::optional<PrintedPath> parse_path(std::string_view text);
 

@@ -43,6 +43,7 @@ void set_protocol(routesim::Route& route, std::string_view text) {
 struct Via {
     routesim::Route route;
     bool ipv6 = false;
+    std::string_view not_an_address; // the next hop's word, when it is damaged
 };
 
 std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& prefix) {
@@ -52,9 +53,13 @@ std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& pref
     Via via;
     via.route.prefix = prefix;
     routesim::NextHop hop;
-    if (const std::optional<routesim::Address> address = routesim::parse_address(target))
-        hop.address = *address;
-    via.ipv6 = target.find(':') != std::string_view::npos;
+    const std::optional<NextHopTarget> next_hop = parse_next_hop_target(target);
+    if (!next_hop) {
+        via.not_an_address = target;
+        return via;
+    }
+    hop.address = next_hop->address;
+    via.ipv6 = next_hop->kind == NextHopTarget::Kind::Ipv6;
     size_t at = 1;
     while (at < items.size() && !items[at].starts_with("[")) ++at;
     if (at + 2 >= items.size()) return std::nullopt;
@@ -70,7 +75,7 @@ std::optional<Via> parse_via(std::string_view text, const routesim::Prefix& pref
 
 class Reader {
 public:
-    explicit Reader(const ReadOptions& options) : choice_(options) {}
+    explicit Reader(const ReadOptions& options) : options_(options), choice_(options) {}
 
     CaptureResult read(std::string_view text) {
         for (Lines lines(text); !lines.done();) {
@@ -102,13 +107,16 @@ private:
         if (first.size() > 1 && first.back() == ',') {
             if ((prefix_ = routesim::parse_prefix(first.substr(0, first.size() - 1)))) return std::nullopt;
         }
-        return unreadable(n, "not a route or a next hop", line);
+        // The via lines after it are not the prefix's above.
+        prefix_.reset();
+        return not_understood(options_, skipped_, n, skip::kNotARouteOrNextHop, line);
     }
 
     std::optional<CaptureError> read_via(size_t n, std::string_view text) {
-        if (!prefix_) return unreadable(n, "a next hop with no route before it", text);
+        if (!prefix_) return not_understood(options_, skipped_, n, skip::kNoRouteBefore, text);
         std::optional<Via> via = parse_via(text, *prefix_);
-        if (!via) return unreadable(n, "not a next hop", text);
+        if (!via) return not_understood(options_, skipped_, n, skip::kNotANextHop, text);
+        if (!via->not_an_address.empty()) return not_an_address(n, via->not_an_address, text);
         if (via->ipv6) return skip(n, skip::kIpv6NextHop);
         builder_.add(std::move(via->route));
         return std::nullopt;
@@ -119,6 +127,7 @@ private:
         return std::nullopt;
     }
 
+    const ReadOptions& options_;
     TableChoice choice_;
     TableBuilder builder_;
     std::vector<SkippedLine> skipped_;

@@ -14,29 +14,59 @@ struct Mark {
 };
 
 constexpr Mark kFrrMarks[] = {
-    {"frr version", 10}, {"frr defaults", 10}, {"ip forwarding", 3}, {"log file", 2}, {"log syslog", 2},
-    {"log stdout", 2}, {"log commands", 2}, {"bgp as-path access-list", 3}, {"bgp community-list", 3},
-    {"agentx", 2}, {"password zebra", 3}, {"exit", 1}, {"exit-vrf", 2}, {"ip ospf area", 3},
-    {"ospf router-id", 2}, {"no bgp ebgp-requires-policy", 5}, {"bgp ebgp-requires-policy", 5},
+    {"frr version", 10},
+    {"frr defaults", 10},
+    {"ip forwarding", 3},
+    {"log file", 2},
+    {"log syslog", 2},
+    {"log stdout", 2},
+    {"log commands", 2},
+    {"bgp as-path access-list", 3},
+    {"bgp community-list", 3},
+    {"agentx", 2},
+    {"password zebra", 3},
+    {"exit", 1},
+    {"exit-vrf", 2},
+    {"ip ospf area", 3},
+    {"ospf router-id", 2},
+    {"no bgp ebgp-requires-policy", 5},
+    {"bgp ebgp-requires-policy", 5},
 };
 
 constexpr Mark kIosMarks[] = {
-    {"version ", 3}, {"Building configuration", 10}, {"Current configuration", 10}, {"service ", 2},
-    {"ip community-list", 3}, {"ip as-path access-list", 3}, {"! device:", 10}, {"! Command:", 5},
-    {"ip routing", 2}, {"boot", 1}, {"end", 1}, {"no auto-summary", 3}, {"no synchronization", 3},
-    {"template peer-", 3}, {"exit-peer-", 3}, {"address-family ipv4 vrf", 3}, {"vrf definition", 3},
-    {"ip vrf", 3}, {"ip vrf forwarding", 3}, {"vrf forwarding", 3},
+    {"version ", 3},
+    {"Building configuration", 10},
+    {"Current configuration", 10},
+    {"service ", 2},
+    {"ip community-list", 3},
+    {"ip as-path access-list", 3},
+    {"! device:", 10},
+    {"! Command:", 5},
+    {"ip routing", 2},
+    {"boot", 1},
+    {"end", 1},
+    {"no auto-summary", 3},
+    {"no synchronization", 3},
+    {"template peer-", 3},
+    {"exit-peer-", 3},
+    {"address-family ipv4 vrf", 3},
+    {"vrf definition", 3},
+    {"ip vrf", 3},
+    {"ip vrf forwarding", 3},
+    {"vrf forwarding", 3},
 };
 
 // Lines a router configuration of either dialect is made of.
 constexpr const char* kConfigurationStarts[] = {
-    "hostname ", "interface ", "router ", "ip route ", "route-map ", "ip prefix-list ", "ip address ",
-    "neighbor ", "network ", "ip community-list", "bgp community-list", "ip as-path", "bgp as-path",
+    "hostname ",          "interface ",  "router ",     "ip route ", "route-map ",
+    "ip prefix-list ",    "ip address ", "neighbor ",   "network ",  "ip community-list",
+    "bgp community-list", "ip as-path",  "bgp as-path",
 };
 
 bool starts_with_word(std::string_view text, std::string_view start) {
     if (!text.starts_with(start)) return false;
-    return text.size() == start.size() || start.back() == ' ' || start.back() == '-' || text[start.size()] == ' ';
+    return text.size() == start.size() || start.back() == ' ' || start.back() == '-' ||
+           text[start.size()] == ' ';
 }
 
 int weigh(std::string_view text, const auto& marks) {
@@ -65,7 +95,9 @@ int address_forms(std::string_view text, int& frr) {
         return 0;
     }
     const size_t fifth = text.find(' ', fourth + 1);
-    return dotted_word(text.substr(fourth + 1, fifth == std::string_view::npos ? fifth : fifth - fourth - 1)) ? 1 : 0;
+    return dotted_word(text.substr(fourth + 1, fifth == std::string_view::npos ? fifth : fifth - fourth - 1))
+               ? 1
+               : 0;
 }
 
 } // namespace

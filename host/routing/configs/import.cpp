@@ -72,7 +72,8 @@ bool holds_daemon_files(const fs::path& folder) {
 RouterSource folder_router(const fs::path& folder, const std::vector<fs::path>& files) {
     RouterSource source;
     source.fallback_name = fs::absolute(folder).lexically_normal().filename().string();
-    if (source.fallback_name.empty()) source.fallback_name = fs::absolute(folder).parent_path().filename().string();
+    if (source.fallback_name.empty())
+        source.fallback_name = fs::absolute(folder).parent_path().filename().string();
     for (const fs::path& file : files) source.files.push_back({file.string(), read_whole(file)});
     return source;
 }
@@ -100,13 +101,13 @@ void add_folder(const fs::path& folder, std::vector<RouterSource>& sources, std:
     }
 }
 
-std::vector<RouterSource> find_sources(const std::vector<std::string>& paths, std::vector<std::string>& notes) {
+std::vector<RouterSource> find_sources(const std::vector<std::string>& paths,
+                                       std::vector<std::string>& notes) {
     std::vector<RouterSource> sources;
     for (const std::string& path : paths) {
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
-        if (error || !fs::exists(status))
-            throw ImportError("'" + path + "': no such file or folder");
+        if (error || !fs::exists(status)) throw ImportError("'" + path + "': no such file or folder");
         if (fs::is_directory(status)) {
             add_folder(path, sources, notes);
             continue;
@@ -143,12 +144,14 @@ Dialect dialect_of(const RouterSource& source) {
 
 // Node names: the host name, else the folder's or file's; a name taken
 // twice gets "_2", "_3"...
-std::vector<std::string> node_names(const std::vector<RouterConfig>& routers, const std::vector<RouterSource>& sources,
+std::vector<std::string> node_names(const std::vector<RouterConfig>& routers,
+                                    const std::vector<RouterSource>& sources,
                                     std::vector<std::string>& notes) {
     std::vector<std::string> names;
     std::set<std::string> taken;
     for (size_t i = 0; i < routers.size(); ++i) {
-        const std::string wanted = object_name(routers[i].hostname.empty() ? sources[i].fallback_name : routers[i].hostname);
+        const std::string wanted =
+            object_name(routers[i].hostname.empty() ? sources[i].fallback_name : routers[i].hostname);
         std::string name = wanted;
         for (int n = 2; taken.contains(name); ++n) name = wanted + "_" + std::to_string(n);
         if (name != wanted)
@@ -222,7 +225,8 @@ Import import_configs(const std::vector<std::string>& paths, const ImportOptions
     Import import;
     import.name = network_name(paths, options);
     const std::vector<RouterSource> sources = find_sources(paths, import.notes);
-    for (const RouterSource& source : sources) import.routers.push_back(read_router(source.files, dialect_of(source)));
+    for (const RouterSource& source : sources)
+        import.routers.push_back(read_router(source.files, dialect_of(source)));
     import.names = node_names(import.routers, sources, import.notes);
     Topology topology;
     if (!options.topology.empty()) topology = read_topology({options.topology, read_whole(options.topology)});

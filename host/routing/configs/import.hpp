@@ -25,12 +25,12 @@ struct ImportOptions {
 };
 
 struct Import {
-    std::string name;                 // the network's, in the nodes' names "top.<name>.<router>"
+    std::string name; // the network's, in the nodes' names "top.<name>.<router>"
     std::vector<RouterConfig> routers;
-    std::vector<std::string> names;   // each router's node name, its last level
+    std::vector<std::string> names; // each router's node name, its last level
     std::vector<Segment> segments;
     std::vector<UnreadableLine> topology_unreadable;
-    std::vector<std::string> notes;   // files left out, names changed
+    std::vector<std::string> notes; // files left out, names changed
 };
 
 // Reads every router of paths. Each path is a configuration file (one

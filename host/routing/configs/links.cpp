@@ -57,8 +57,8 @@ private:
     std::vector<InterfaceRef> refs_;
 };
 
-std::optional<size_t> router_named(const std::vector<RouterConfig>& routers, const std::vector<std::string>& names,
-                                   const std::string& name) {
+std::optional<size_t> router_named(const std::vector<RouterConfig>& routers,
+                                   const std::vector<std::string>& names, const std::string& name) {
     for (size_t i = 0; i < routers.size(); ++i)
         if (routers[i].hostname == name) return i;
     for (size_t i = 0; i < names.size(); ++i)
@@ -93,8 +93,9 @@ Topology read_topology(const ConfigFile& file) {
     return topology;
 }
 
-std::vector<Segment> find_segments(const std::vector<RouterConfig>& routers, const std::vector<std::string>& names,
-                                   const Topology& topology, std::vector<UnreadableLine>& unreadable) {
+std::vector<Segment> find_segments(const std::vector<RouterConfig>& routers,
+                                   const std::vector<std::string>& names, const Topology& topology,
+                                   std::vector<UnreadableLine>& unreadable) {
     Groups groups;
     for (const TopologyLink& link : topology.links) {
         std::optional<size_t> first;
@@ -134,8 +135,8 @@ std::vector<Segment> find_segments(const std::vector<RouterConfig>& routers, con
     return segments;
 }
 
-std::optional<Address> peer_address(const std::vector<Segment>& segments, const std::vector<RouterConfig>& routers,
-                                    const InterfaceRef& interface) {
+std::optional<Address> peer_address(const std::vector<Segment>& segments,
+                                    const std::vector<RouterConfig>& routers, const InterfaceRef& interface) {
     for (const Segment& segment : segments) {
         if (segment.ends.size() != 2) continue;
         const auto at = std::find(segment.ends.begin(), segment.ends.end(), interface);

@@ -42,12 +42,13 @@ Topology read_topology(const ConfigFile& file);
 // (a router named by its host name or by the name of its node), then those
 // inferred for the interfaces it does not name, by subnet. An end naming
 // no router or interface is reported in unreadable and left out.
-std::vector<Segment> find_segments(const std::vector<RouterConfig>& routers, const std::vector<std::string>& names,
-                                   const Topology& topology, std::vector<UnreadableLine>& unreadable);
+std::vector<Segment> find_segments(const std::vector<RouterConfig>& routers,
+                                   const std::vector<std::string>& names, const Topology& topology,
+                                   std::vector<UnreadableLine>& unreadable);
 
 // The address of the one other router on the interface's segment, where
 // the segment joins exactly two interfaces.
-std::optional<Address> peer_address(const std::vector<Segment>& segments, const std::vector<RouterConfig>& routers,
-                                    const InterfaceRef& interface);
+std::optional<Address> peer_address(const std::vector<Segment>& segments,
+                                    const std::vector<RouterConfig>& routers, const InterfaceRef& interface);
 
 } // namespace routeconfigs

@@ -28,7 +28,8 @@ std::string joined(const std::vector<std::string>& names) {
 std::string communities_text(const std::vector<routepolicy::Community>& communities) {
     if (communities.empty()) return "none";
     std::string text;
-    for (const routepolicy::Community c : communities) text += (text.empty() ? "" : " ") + routepolicy::community_text(c);
+    for (const routepolicy::Community c : communities)
+        text += (text.empty() ? "" : " ") + routepolicy::community_text(c);
     return text;
 }
 
@@ -61,7 +62,8 @@ std::vector<ModelInterface> model_interfaces(const RouterConfig& router, bool lo
             continue;
         }
         for (size_t i = 0; i < interface.addresses.size(); ++i)
-            rows.push_back({i == 0 ? interface.name : interface.name + ":" + std::to_string(i + 1), &interface,
+            rows.push_back({i == 0 ? interface.name : interface.name + ":" + std::to_string(i + 1),
+                            &interface,
                             {interface.addresses[i]}});
     }
     return rows;
@@ -80,7 +82,8 @@ Json interface_row(const ModelInterface& row) {
         json.update(address_row(row.addresses.front()));
         if (row.addresses.size() > 1) {
             Json secondaries = Json::array();
-            for (size_t i = 1; i < row.addresses.size(); ++i) secondaries.push_back(address_row(row.addresses[i]));
+            for (size_t i = 1; i < row.addresses.size(); ++i)
+                secondaries.push_back(address_row(row.addresses[i]));
             json["Secondary Address Information"] = secondaries;
         }
     }
@@ -107,9 +110,10 @@ Json ip_routing(const RouterConfig& router) {
     if (!router.static_routes.empty()) {
         Json routes = Json::array();
         for (const StaticRouteConfig& route : router.static_routes) {
-            Json row{{"Destination", routepolicy::dotted(route.prefix.address)},
-                     {"Subnet Mask", routepolicy::dotted(routepolicy::mask_of(route.prefix.length))},
-                     {"Next Hop", route.discard ? std::string("Null0") : routepolicy::dotted(*route.next_hop)}};
+            Json row{
+                {"Destination", routepolicy::dotted(route.prefix.address)},
+                {"Subnet Mask", routepolicy::dotted(routepolicy::mask_of(route.prefix.length))},
+                {"Next Hop", route.discard ? std::string("Null0") : routepolicy::dotted(*route.next_hop)}};
             if (route.distance != 1) row["Administrative Distance"] = route.distance;
             routes.push_back(row);
         }
@@ -120,7 +124,8 @@ Json ip_routing(const RouterConfig& router) {
 
 // The area of an address: the interface's own, else the most specific
 // network statement holding it; none when OSPF does not run there.
-std::optional<uint32_t> ospf_area(const OspfConfig& ospf, const InterfaceConfig& interface, const AddressConfig& address) {
+std::optional<uint32_t> ospf_area(const OspfConfig& ospf, const InterfaceConfig& interface,
+                                  const AddressConfig& address) {
     if (interface.ospf_area) return interface.ospf_area;
     std::optional<uint32_t> area;
     int longest = -1;
@@ -168,7 +173,8 @@ std::optional<Json> ospf_parameters(const RouterConfig& router) {
         }
     json["Interface Information"] = std::move(interfaces);
     Json redistribution = Json::array();
-    for (const Redistribution& entry : ospf.redistribution) redistribution.push_back(redistribution_row(entry, true));
+    for (const Redistribution& entry : ospf.redistribution)
+        redistribution.push_back(redistribution_row(entry, true));
     if (!redistribution.empty()) json["Redistribution"] = std::move(redistribution);
     if (ospf.default_originate) {
         json["Default Information Originate"] = true;
@@ -222,7 +228,8 @@ std::optional<Json> bgp_parameters(const RouterConfig& router) {
         Json protocols = Json::object();
         for (const char* protocol : {"OSPF", "Static", "Directly Connected"})
             for (const Redistribution& entry : bgp.redistribution)
-                if (entry.protocol == protocol) protocols[protocol] = one_row(redistribution_row(entry, false));
+                if (entry.protocol == protocol)
+                    protocols[protocol] = one_row(redistribution_row(entry, false));
         Json routing = Json::object();
         routing["Routing Protocols"] = one_row(std::move(protocols));
         json["Redistribution"] = one_row(std::move(routing));
@@ -254,7 +261,8 @@ Json route_map_row(const routepolicy::RouteMapEntry& e) {
     if (e.set_weight) row["Set Weight"] = *e.set_weight;
     if (!e.set_as_path_prepend.empty()) {
         std::string prepend;
-        for (const uint32_t as : e.set_as_path_prepend) prepend += (prepend.empty() ? "" : " ") + std::to_string(as);
+        for (const uint32_t as : e.set_as_path_prepend)
+            prepend += (prepend.empty() ? "" : " ") + std::to_string(as);
         row["Set AS Path Prepend"] = prepend;
     }
     if (e.set_community) {
@@ -268,19 +276,26 @@ std::optional<Json> routing_policy(const routepolicy::Policy& policy) {
     Json json = Json::object();
     if (!policy.prefix_lists().empty())
         json["Prefix Lists"] = lists(policy.prefix_lists(), [](const routepolicy::PrefixListEntry& e) {
-            Json row{{"Sequence", e.sequence}, {"Action", action_text(e.action)}, {"Prefix", routepolicy::to_string(e.prefix)}};
+            Json row{{"Sequence", e.sequence},
+                     {"Action", action_text(e.action)},
+                     {"Prefix", routepolicy::to_string(e.prefix)}};
             if (e.ge) row["Minimum Length"] = *e.ge;
             if (e.le) row["Maximum Length"] = *e.le;
             return row;
         });
     if (!policy.as_path_lists().empty())
         json["AS Path Lists"] = lists(policy.as_path_lists(), [](const routepolicy::AsPathEntry& e) {
-            return Json{{"Sequence", e.sequence()}, {"Action", action_text(e.action())}, {"Regular Expression", e.expression()}};
+            return Json{{"Sequence", e.sequence()},
+                        {"Action", action_text(e.action())},
+                        {"Regular Expression", e.expression()}};
         });
     if (!policy.community_lists().empty())
-        json["Community Lists"] = lists(policy.community_lists(), [](const routepolicy::CommunityListEntry& e) {
-            return Json{{"Sequence", e.sequence}, {"Action", action_text(e.action)}, {"Communities", communities_text(e.communities)}};
-        });
+        json["Community Lists"] =
+            lists(policy.community_lists(), [](const routepolicy::CommunityListEntry& e) {
+                return Json{{"Sequence", e.sequence},
+                            {"Action", action_text(e.action)},
+                            {"Communities", communities_text(e.communities)}};
+            });
     if (!policy.route_maps().empty()) json["Route Maps"] = lists(policy.route_maps(), route_map_row);
     if (json.empty()) return std::nullopt;
     return one_row(std::move(json));
@@ -308,7 +323,8 @@ Json link_end(const std::string& node, const std::string& interface) {
 // number.
 std::string switch_name(const Segment& segment, size_t number) {
     if (!segment.subnet) return "lan" + std::to_string(number);
-    std::string name = "lan_" + routepolicy::dotted(segment.subnet->address) + "_" + std::to_string(segment.subnet->length);
+    std::string name =
+        "lan_" + routepolicy::dotted(segment.subnet->address) + "_" + std::to_string(segment.subnet->length);
     std::replace(name.begin(), name.end(), '.', '_');
     return name;
 }
@@ -327,9 +343,10 @@ std::string model_text(const Import& import) {
     const std::string top = "top." + import.name;
     Json objects = Json::array();
     objects.push_back(Json{{"name", top}, {"type", "subnet"}});
-    objects.push_back(Json{{"name", "top.Config_Reachability_Analysis"},
-                           {"type", "node"},
-                           {"attributes", {{"model", "Reachability_Info_Config"}, {"Reachability Info Export", 1}}}});
+    objects.push_back(
+        Json{{"name", "top.Config_Reachability_Analysis"},
+             {"type", "node"},
+             {"attributes", {{"model", "Reachability_Info_Config"}, {"Reachability Info Export", 1}}}});
     std::set<std::string> taken;
     std::vector<std::string> nodes;
     for (size_t i = 0; i < import.routers.size(); ++i) {
@@ -342,18 +359,26 @@ std::string model_text(const Import& import) {
         if (segment.ends.size() == 2) {
             const InterfaceRef& a = segment.ends[0];
             const InterfaceRef& b = segment.ends[1];
-            const std::string name = top + "." + unique(taken, import.names[a.router] + "-" + import.names[b.router]);
-            links.push_back(Json{{"name", name}, {"type", "link"},
-                                 {"ends", {link_end(nodes[a.router], a.interface), link_end(nodes[b.router], b.interface)}}});
+            const std::string name =
+                top + "." + unique(taken, import.names[a.router] + "-" + import.names[b.router]);
+            links.push_back(Json{
+                {"name", name},
+                {"type", "link"},
+                {"ends", {link_end(nodes[a.router], a.interface), link_end(nodes[b.router], b.interface)}}});
             continue;
         }
         const std::string lan = top + "." + unique(taken, switch_name(segment, ++lans));
-        objects.push_back(Json{{"name", lan}, {"type", "node"}, {"attributes", {{"model", "ethernet_switch"}}}});
+        objects.push_back(
+            Json{{"name", lan}, {"type", "node"}, {"attributes", {{"model", "ethernet_switch"}}}});
         for (size_t port = 0; port < segment.ends.size(); ++port) {
             const InterfaceRef& end = segment.ends[port];
-            const std::string name = top + "." + unique(taken, lan.substr(top.size() + 1) + "-" + import.names[end.router]);
-            links.push_back(Json{{"name", name}, {"type", "link"},
-                                 {"ends", {link_end(lan, "port" + std::to_string(port + 1)), link_end(nodes[end.router], end.interface)}}});
+            const std::string name =
+                top + "." + unique(taken, lan.substr(top.size() + 1) + "-" + import.names[end.router]);
+            links.push_back(Json{{"name", name},
+                                 {"type", "link"},
+                                 {"ends",
+                                  {link_end(lan, "port" + std::to_string(port + 1)),
+                                   link_end(nodes[end.router], end.interface)}}});
         }
     }
     for (Json& link : links) objects.push_back(std::move(link));

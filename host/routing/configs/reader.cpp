@@ -118,9 +118,11 @@ std::string redistributed(const std::string& protocol) {
 
 bool is_loopback(const std::string& name) {
     std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower == "lo" || lower.starts_with("loopback") ||
-           (lower.size() > 2 && lower.starts_with("lo") && std::isdigit(static_cast<unsigned char>(lower[2])));
+           (lower.size() > 2 && lower.starts_with("lo") &&
+            std::isdigit(static_cast<unsigned char>(lower[2])));
 }
 
 enum class Block { Top, Interface, Ospf, Bgp, RouteMap, Skipped, Banner };
@@ -193,7 +195,8 @@ private:
             return read();
         }
         if (w[0] == "frr" || starts(w, {"ip", "forwarding"}) || starts(w, {"ip", "routing"})) return read();
-        if (w[0] == "Building" || w[0] == "Current") return skipped(skip::kComment); // show running-config's header
+        if (w[0] == "Building" || w[0] == "Current")
+            return skipped(skip::kComment); // show running-config's header
         if (w[0] == "router-id") {
             router_.router_id = address_or_throw(word(w, 1, "the router ID"));
             return read();
@@ -238,13 +241,19 @@ private:
 
     void in_block(const Words& w) {
         switch (block_) {
-        case Block::Interface: return interface_line(w);
-        case Block::Ospf: return ospf_line(w);
-        case Block::Bgp: return bgp_line(w);
-        case Block::RouteMap: return route_map_line(w);
-        case Block::Skipped: return skipped(block_reason_);
+        case Block::Interface:
+            return interface_line(w);
+        case Block::Ospf:
+            return ospf_line(w);
+        case Block::Bgp:
+            return bgp_line(w);
+        case Block::RouteMap:
+            return route_map_line(w);
+        case Block::Skipped:
+            return skipped(block_reason_);
         case Block::Top:
-        case Block::Banner: return top(w); // an indented line outside any block
+        case Block::Banner:
+            return top(w); // an indented line outside any block
         }
     }
 
@@ -304,7 +313,8 @@ private:
     // "ip ospf area A" (FRR), "ip ospf N area A" (IOS), cost, passive.
     void interface_ospf(InterfaceConfig& interface, const Words& w) {
         size_t next = 2;
-        if (next < w.size() && routepolicy::parse_number(w[next]) && next + 1 < w.size() && w[next + 1] == "area")
+        if (next < w.size() && routepolicy::parse_number(w[next]) && next + 1 < w.size() &&
+            w[next + 1] == "area")
             ++next;
         const std::string& what = word(w, next, "the OSPF setting");
         if (what == "area") {
@@ -340,7 +350,8 @@ private:
         route.prefix = prefix_of(w, next);
         const std::string& target = word(w, next++, "the next hop");
         std::string lower = target;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         if (lower == "null0" || lower == "blackhole" || lower == "reject") {
             route.discard = true;
         } else if (const auto hop = routepolicy::parse_address(target)) {
@@ -370,7 +381,8 @@ private:
             if (in_vrf) return skip_block(skip::kOtherVrf);
             return protocol == "ospf" ? open_ospf(w) : open_bgp(w);
         }
-        if (protocol == "ospf6" || protocol == "ospfv3" || protocol == "ripng") return skip_block(skip::kOtherFamily);
+        if (protocol == "ospf6" || protocol == "ospfv3" || protocol == "ripng")
+            return skip_block(skip::kOtherFamily);
         skip_block(skip::kNotSimulated);
     }
 
@@ -460,7 +472,8 @@ private:
         size_t next = 2;
         if (entry.protocol == "BGP" && next < w.size() && routepolicy::parse_number(w[next])) ++next;
         if (!redistribution_options(w, next, entry, nullptr)) return skipped(skip::kUnsupported);
-        std::erase_if(router_.ospf.redistribution, [&](const Redistribution& r) { return r.protocol == entry.protocol; });
+        std::erase_if(router_.ospf.redistribution,
+                      [&](const Redistribution& r) { return r.protocol == entry.protocol; });
         router_.ospf.redistribution.push_back(entry);
         read();
     }
@@ -517,7 +530,8 @@ private:
             bgp.default_local_preference = number(word(w, 3, "the local preference"));
             return read();
         }
-        if (starts(w, {"bgp", "default", "ipv4-unicast"}) || starts(w, {"no", "bgp", "default", "ipv4-unicast"})) {
+        if (starts(w, {"bgp", "default", "ipv4-unicast"}) ||
+            starts(w, {"no", "bgp", "default", "ipv4-unicast"})) {
             bgp.default_ipv4_unicast = w[0] == "bgp";
             return read();
         }
@@ -569,7 +583,8 @@ private:
         const bool defines_group = what == "peer-group" && w.size() == first + 2;
         // Read before the neighbour is made, so that a line that cannot be
         // read leaves no neighbour behind.
-        if (what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" && w[first + 2] != "external")
+        if (what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" &&
+            w[first + 2] != "external")
             number(w[first + 2]);
         NeighborSettings* settings = neighbor_settings(target, defines_group);
         if (!settings) return skipped(skip::kUnsupported);
@@ -598,13 +613,17 @@ private:
             settings->route_reflector_client = true;
         } else if (what == "route-map" || what == "prefix-list") {
             const std::string& direction = word(w, first + 3, "in or out");
-            if (direction != "in" && direction != "out") throw Unreadable{"\"" + direction + "\" is neither in nor out"};
-            std::string& name = what == "route-map" ? (direction == "in" ? settings->route_map_in : settings->route_map_out)
-                                                    : (direction == "in" ? settings->prefix_list_in : settings->prefix_list_out);
+            if (direction != "in" && direction != "out")
+                throw Unreadable{"\"" + direction + "\" is neither in nor out"};
+            std::string& name =
+                what == "route-map"
+                    ? (direction == "in" ? settings->route_map_in : settings->route_map_out)
+                    : (direction == "in" ? settings->prefix_list_in : settings->prefix_list_out);
             name = value("the name");
         } else if (what == "default-originate") {
             settings->default_originate = true;
-            if (w.size() > first + 3 && w[first + 2] == "route-map") settings->default_originate_route_map = w[first + 3];
+            if (w.size() > first + 3 && w[first + 2] == "route-map")
+                settings->default_originate_route_map = w[first + 3];
         } else if (what == "activate") {
             settings->activated = true;
         } else if (what == "description") {
@@ -619,10 +638,12 @@ private:
 
     void assign_peer_group(const std::string& target, const std::string& group) {
         BgpConfig& bgp = router_.bgp;
-        if (std::none_of(bgp.peer_groups.begin(), bgp.peer_groups.end(), [&](const PeerGroup& g) { return g.name == group; }))
+        if (std::none_of(bgp.peer_groups.begin(), bgp.peer_groups.end(),
+                         [&](const PeerGroup& g) { return g.name == group; }))
             throw Unreadable{"peer group \"" + group + "\" is not defined"};
         const auto address = routepolicy::parse_address(target);
-        if (!address) throw Unreadable{"a peer group is given to \"" + target + "\", which is no neighbour address"};
+        if (!address)
+            throw Unreadable{"a peer group is given to \"" + target + "\", which is no neighbour address"};
         for (BgpNeighbor& n : bgp.neighbors)
             if (n.address == *address) n.peer_group = group;
     }
@@ -664,8 +685,10 @@ private:
         size_t next = 2;
         if (entry.protocol == "OSPF" && next < w.size() && routepolicy::parse_number(w[next]))
             entry.ospf_process = static_cast<int>(number(w[next++], 65535));
-        if (!redistribution_options(w, next, entry, nullptr) || entry.metric_type) return skipped(skip::kUnsupported);
-        std::erase_if(router_.bgp.redistribution, [&](const Redistribution& r) { return r.protocol == entry.protocol; });
+        if (!redistribution_options(w, next, entry, nullptr) || entry.metric_type)
+            return skipped(skip::kUnsupported);
+        std::erase_if(router_.bgp.redistribution,
+                      [&](const Redistribution& r) { return r.protocol == entry.protocol; });
         router_.bgp.redistribution.push_back(entry);
         read();
     }
@@ -713,7 +736,8 @@ private:
         }
         for (; next < w.size(); next += 2) {
             const int length = static_cast<int>(number(word(w, next + 1, "the length"), 32));
-            if (length < entry.prefix.length) throw Unreadable{w[next] + " " + w[next + 1] + " is shorter than the prefix"};
+            if (length < entry.prefix.length)
+                throw Unreadable{w[next] + " " + w[next + 1] + " is shorter than the prefix"};
             if (w[next] == "ge")
                 entry.ge = length;
             else if (w[next] == "le")
@@ -774,8 +798,9 @@ private:
         route_map_name_ = word(w, 1, "the route map name");
         route_map_entry_ = {};
         route_map_entry_.action = action_of(word(w, 2, "permit or deny"));
-        route_map_entry_.sequence = w.size() > 3 ? static_cast<int>(number(w[3], 65535))
-                                                 : routepolicy::Policy::next_sequence(router_.policy.route_maps(), route_map_name_);
+        route_map_entry_.sequence =
+            w.size() > 3 ? static_cast<int>(number(w[3], 65535))
+                         : routepolicy::Policy::next_sequence(router_.policy.route_maps(), route_map_name_);
         block_ = Block::RouteMap;
         read();
     }
@@ -809,7 +834,8 @@ private:
             into = static_cast<uint32_t>(number(value));
             return true;
         };
-        if (starts(w, {"set", "local-preference"})) return absolute(entry.set_local_preference, "the local preference");
+        if (starts(w, {"set", "local-preference"}))
+            return absolute(entry.set_local_preference, "the local preference");
         if (starts(w, {"set", "metric"})) return absolute(entry.set_metric, "the metric");
         if (starts(w, {"set", "weight"})) return absolute(entry.set_weight, "the weight");
         if (starts(w, {"set", "as-path", "prepend"})) {

@@ -9,7 +9,9 @@ std::string dotted(Address address) {
            std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
-std::string to_string(const Prefix& prefix) { return dotted(prefix.address) + "/" + std::to_string(prefix.length); }
+std::string to_string(const Prefix& prefix) {
+    return dotted(prefix.address) + "/" + std::to_string(prefix.length);
+}
 
 std::optional<uint32_t> parse_number(std::string_view text, uint32_t high) {
     if (text.empty() || text.size() > 10) return std::nullopt;

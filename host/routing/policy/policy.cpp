@@ -10,8 +10,10 @@ struct WellKnown {
     Community value;
 };
 
-constexpr WellKnown kWellKnown[] = {
-    {"no-export", kNoExport}, {"no-advertise", kNoAdvertise}, {"local-AS", kLocalAs}, {"internet", kInternet}};
+constexpr WellKnown kWellKnown[] = {{"no-export", kNoExport},
+                                    {"no-advertise", kNoAdvertise},
+                                    {"local-AS", kLocalAs},
+                                    {"internet", kInternet}};
 
 // Routers write "_" for any boundary between ASes, and for the start and
 // the end of the path.
@@ -89,20 +91,22 @@ bool PrefixListEntry::matches(const Prefix& route) const {
 
 std::optional<AsPathEntry> AsPathEntry::make(int sequence, Action action, std::string expression) {
     try {
-        std::regex compiled(router_regex_to_ecmascript(expression), std::regex::ECMAScript | std::regex::nosubs);
+        std::regex compiled(router_regex_to_ecmascript(expression),
+                            std::regex::ECMAScript | std::regex::nosubs);
         return AsPathEntry(sequence, action, std::move(expression), std::move(compiled));
     } catch (const std::regex_error&) {
         return std::nullopt;
     }
 }
 
-bool AsPathEntry::matches(const std::string& path_text) const { return std::regex_search(path_text, compiled_); }
+bool AsPathEntry::matches(const std::string& path_text) const {
+    return std::regex_search(path_text, compiled_);
+}
 
 bool CommunityListEntry::matches(const std::vector<Community>& route) const {
     if (std::find(communities.begin(), communities.end(), kInternet) != communities.end()) return true;
-    return std::all_of(communities.begin(), communities.end(), [&](Community c) {
-        return std::find(route.begin(), route.end(), c) != route.end();
-    });
+    return std::all_of(communities.begin(), communities.end(),
+                       [&](Community c) { return std::find(route.begin(), route.end(), c) != route.end(); });
 }
 
 void Policy::add(const std::string& name, PrefixListEntry entry) {

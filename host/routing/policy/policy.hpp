@@ -35,8 +35,8 @@ std::string community_text(Community community);
 // The route policy is applied to: what a BGP speaker knows of it.
 struct Route {
     Prefix prefix;
-    std::vector<uint32_t> as_path;       // first the AS nearest to the receiver
-    std::vector<Community> communities;  // kept sorted and without repeats
+    std::vector<uint32_t> as_path;      // first the AS nearest to the receiver
+    std::vector<Community> communities; // kept sorted and without repeats
     uint32_t med = 0;
     uint32_t local_preference = 100;
     uint32_t weight = 0;
@@ -141,7 +141,9 @@ public:
 private:
     bool clause_matches(const std::vector<std::string>& names, const Route& route,
                         Action (Policy::*list)(const std::string&, const Route&) const) const;
-    Action prefix_of(const std::string& name, const Route& route) const { return prefix_list(name, route.prefix); }
+    Action prefix_of(const std::string& name, const Route& route) const {
+        return prefix_list(name, route.prefix);
+    }
     Action as_path_of(const std::string& name, const Route& route) const {
         return as_path_list(name, route.as_path);
     }

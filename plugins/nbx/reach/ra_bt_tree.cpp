@@ -7,7 +7,6 @@
 #include "ipspace/gip.hpp"
 #include "ipspace/gip_entry.hpp"
 #include "routing/ra_net_data.hpp"
-#include "routing/ra_owned_list.hpp"
 #include "xeq_owners.hpp"
 
 NBX_POOL_DEFINE(RaBtState, 8)
@@ -266,7 +265,7 @@ RaBtState::RaBtState() {
 
 RaBtState::~RaBtState() {
     QOV_FRAME("RaBtState::~RaBtState()");
-    ra::delete_all<RaBtStateData>(&data_list);
+    xeq::delete_objects<RaBtStateData>(&data_list);
 }
 
 bool RaBtState::insert_data(RaBtStateData* data) {
@@ -300,7 +299,7 @@ bool RaBtState::insert_data_unique_node(const RaBtStateData* data) {
     QOV_FRAME("RaBtState::insert_data_unique_node(data)");
     RaIpNode* router = data->get_node();
     if (router == nullptr) return true;
-    if (RaBtStateData* mine = router->get_cell_ptr()) {
+    if (auto* mine = static_cast<RaBtStateData*>(router->get_cell_ptr())) {
         mine->insert_route(data->get_route());
         return true;
     }
@@ -349,18 +348,12 @@ void RaBtState::clear_cell_cache() {
 
 // ---- tree -----------------------------------------------------------------------------
 
-RaBtTree::RaBtTree() : node_list(nullptr), file_path(nullptr) {
+RaBtTree::RaBtTree() : file_path(nullptr) {
     QOV_FRAME("RaBtTree::RaBtTree()");
     kpl_list_init(&retired_routers);
 }
 
 namespace {
-
-void delete_routers(QovT_Ll_Desc* node_list) {
-    if (node_list == nullptr) return;
-    ra::delete_all<RaIpNode>(node_list);
-    kpl_list_destroy(node_list, 0);
-}
 
 int position_in(const QovT_Ll_Desc* list, const void* item) {
     const int size = list == nullptr ? 0 : kpl_list_size(list);
@@ -373,8 +366,7 @@ int position_in(const QovT_Ll_Desc* list, const void* item) {
 
 RaBtTree::~RaBtTree() {
     QOV_FRAME("RaBtTree::~RaBtTree()");
-    delete_routers(node_list);
-    ra::delete_all<RaIpNode>(&retired_routers);
+    xeq::delete_objects<RaIpNode>(&retired_routers);
     kpl_mem_free(file_path);
 }
 
@@ -447,19 +439,19 @@ bool RaBtTree::set_file_path(const char* path) {
 // gives one), so linear searches are cheap enough.
 void RaBtTree::set_node_list(QovT_Ll_Desc* node_lptr) {
     QOV_FRAME("RaBtTree::set_node_list(node_lptr)");
-    if (node_list == node_lptr) return;
+    if (node_list.get() == node_lptr) return;
     if (node_list != nullptr) {
-        for (int i = 0; i < kpl_list_size(node_list); ++i) {
-            void* router = kpl_list_access(node_list, i);
+        for (int i = 0; i < kpl_list_size(node_list.get()); ++i) {
+            void* router = kpl_list_access(node_list.get(), i);
             // Out of memory the router is kept alive unowned: a leak, where
             // releasing it would leave the records dangling.
             if (position_in(node_lptr, router) < 0 && position_in(&retired_routers, router) < 0)
                 kpl_list_insert(&retired_routers, router, KPLC_LISTPOS_TAIL);
         }
-        kpl_list_destroy(node_list, 0);
+        kpl_list_destroy(node_list.release(), 0);
     }
     for (int i = kpl_list_size(&retired_routers); i-- > 0;)
         if (position_in(node_lptr, kpl_list_access(&retired_routers, i)) >= 0)
             kpl_list_remove(&retired_routers, i);
-    node_list = node_lptr;
+    node_list.reset(node_lptr);
 }

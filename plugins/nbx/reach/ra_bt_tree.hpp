@@ -18,6 +18,7 @@
 
 #include "ipspace/bt_tree.hpp"
 #include "kpllib.h"
+#include "xeq_owners.hpp"
 #include "xeqed.h"
 
 class RaIpNode;
@@ -157,10 +158,10 @@ public:
     // given before is released, but its routers stay with the tree until it
     // dies: the records filed so far still borrow them.
     void set_node_list(QovT_Ll_Desc* node_lptr);
-    const QovT_Ll_Desc* get_node_list() const { return node_list; }
+    const QovT_Ll_Desc* get_node_list() const { return node_list.get(); }
 
 private:
-    QovT_Ll_Desc* node_list;
+    xeq::ObjectList<RaIpNode> node_list;
     char* file_path;
     // Routers of replaced node lists that the current one does not hold.
     QovT_Ll_Desc retired_routers;

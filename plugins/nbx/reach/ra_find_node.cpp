@@ -8,11 +8,10 @@
 #include "ipspace/gip_entry.hpp"
 #include "reach/ra_gui.hpp"
 #include "reach/ra_ip_report.hpp"
+#include "reach/ra_reach.hpp"
 #include "xeq_owners.hpp"
 
 namespace {
-
-constexpr char kHostMask[] = "255.255.255.255";
 
 void deselect_all(XeqT_Model_Handle model) {
     QOV_FRAME("deselect_all(model)");
@@ -29,12 +28,13 @@ void deselect_all(XeqT_Model_Handle model) {
 QovT_Ll_Desc* look_up(const char* text, xeq::PtrList& network_list) {
     QOV_FRAME("look_up(text, network_list)");
     KplT_IP_Address address;
+    if (!ra_network_parse(text, &address)) return nullptr;
     QovT_Ll_Desc* entries = nullptr;
+    // A typed length asks for the interfaces on that network, even a /32.
     if (std::strchr(text, '/') != nullptr) {
-        if (kpl_ip_address_parse(text, "", &address) != 1) return nullptr;
         nbx_gip_get_data_by_network(address, &entries);
         network_list.reset(entries);
-    } else if (kpl_ip_address_parse(text, kHostMask, &address) == 1) {
+    } else {
         nbx_gip_get_data_by_address(address, &entries);
     }
     return entries;

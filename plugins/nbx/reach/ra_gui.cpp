@@ -7,7 +7,7 @@
 
 #include "reach/ra_bt_tree.hpp"
 #include "reach/ra_reach.hpp"
-#include "routing/ra_xml_parser.hpp"
+#include "reach/ra_tree_read.hpp"
 #include "xml/nbx_xml.hpp"
 
 NBX_POOL_DEFINE(RaGui, 1)

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kNameSize = 256;
 constexpr int kIgpBudget = 100;
-constexpr char kHostMask[] = "255.255.255.255";
 constexpr char kShowIgpRoute[] = "Show IGP Route";
 // The click type of the right button, which asks for an object's popup
 // menu (host/DIALOG_FORMAT.md).
@@ -94,7 +93,7 @@ int ra_igp_path_draw(const char* src_node, const char* destination) {
     QOV_FRAME("ra_igp_path_draw(src_node, destination)");
     if (Xeq_Obj_Invalid(Xeq_Obj_From_Hname_Get(Xeq_Model_Current_Get(0), src_node))) return 0;
     KplT_IP_Address dest_ip;
-    if (kpl_ip_address_parse(destination, kHostMask, &dest_ip) != 1) return 0;
+    if (!ra_host_address_parse(destination, &dest_ip)) return 0;
     RaBtTree* tree = ra_model_tree();
     if (tree == nullptr) return 0;
     const RaReachAnswer answer(*tree, dest_ip, true);

@@ -5,7 +5,7 @@
 #include "ipspace/xeq_util.hpp"
 #include "reach/ra_bt_tree.hpp"
 #include "reach/ra_client_state.hpp"
-#include "routing/ra_xml_parser.hpp"
+#include "reach/ra_tree_read.hpp"
 
 namespace {
 

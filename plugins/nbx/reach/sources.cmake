@@ -1,10 +1,11 @@
-# Reachability analysis: the prefix tree of every router's routes, the
-# plug-in's client state for it, the reachability answer for the current
+# Reachability analysis: the prefix tree of every router's routes and its
+# reading from the routing export file, the plug-in's client state for it, the reachability answer for the current
 # model with its marks, the path display and IGP trace, the analysis window
 # with its preferences, Display Reachability with its report, the node
 # search and the IP report.
 list(APPEND NBX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ra_bt_tree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ra_tree_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ra_client_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ra_reach.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ra_path.cpp

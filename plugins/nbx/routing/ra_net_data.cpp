@@ -7,7 +7,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "routing/ra_owned_list.hpp"
+#include "xeq_owners.hpp"
 #include "xml/nbx_xml.hpp"
 
 NBX_POOL_DEFINE(RaIpNetwork, 1)
@@ -52,13 +52,6 @@ struct Number {
 private:
     void finish(std::to_chars_result result) { *result.ptr = '\0'; }
 };
-
-char* copy_text(const char* text) {
-    const size_t size = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(kpl_mem_alloc(size));
-    if (copy != nullptr) std::memcpy(copy, text, size);
-    return copy;
-}
 
 template <typename T>
 void print_all(const QovT_Ll_Desc* list, std::ostream* os) {
@@ -114,8 +107,16 @@ RaIpRouteNextHop::RaIpRouteNextHop() : next_hop_addr{0, 0}, metric(0), insert_ti
 
 RaIpRouteNextHop::~RaIpRouteNextHop() { QOV_FRAME("RaIpRouteNextHop::~RaIpRouteNextHop()"); }
 
+// Without a mask text the host's parser gives a dotted quad the host mask
+// itself, sparing a parse of "255.255.255.255" per next hop of a file; the
+// "/len" form that it would then take is refused first.
+bool ra_host_address_parse(const char* text, KplT_IP_Address* address) {
+    return text != nullptr && std::strchr(text, '/') == nullptr &&
+           kpl_ip_address_parse(text, nullptr, address) == 1;
+}
+
 bool RaIpRouteNextHop::set_next_hop_addr(const char* addr) {
-    return kpl_ip_address_parse(addr, "255.255.255.255", &next_hop_addr) == 1;
+    return ra_host_address_parse(addr, &next_hop_addr);
 }
 
 void RaIpRouteNextHop::print(std::ostream* os) const {
@@ -133,7 +134,7 @@ RaIpRouteEntry::RaIpRouteEntry() : destination{0, 0}, protocol(RAC_PROTOCOL_NONE
 
 RaIpRouteEntry::~RaIpRouteEntry() {
     QOV_FRAME("RaIpRouteEntry::~RaIpRouteEntry()");
-    ra::delete_all<RaIpRouteNextHop>(&next_hops);
+    xeq::delete_objects<RaIpRouteNextHop>(&next_hops);
 }
 
 bool RaIpRouteEntry::set_destination(const char* addr, const char* mask) {
@@ -166,7 +167,7 @@ void RaIpRouteEntry::insert_protocol_as_string(const char* proto_str) {
 
 RaIpRouteNextHop* RaIpRouteEntry::add_next_hop() {
     QOV_FRAME("RaIpRouteEntry::add_next_hop()");
-    return ra::append_new<RaIpRouteNextHop>(&next_hops);
+    return xeq::append_new<RaIpRouteNextHop>(&next_hops);
 }
 
 void RaIpRouteEntry::print(std::ostream* os) const {
@@ -189,12 +190,12 @@ RaIpRouteTable::RaIpRouteTable() : time(0.0) {
 
 RaIpRouteTable::~RaIpRouteTable() {
     QOV_FRAME("RaIpRouteTable::~RaIpRouteTable()");
-    ra::delete_all<RaIpRouteEntry>(&entries);
+    xeq::delete_objects<RaIpRouteEntry>(&entries);
 }
 
 RaIpRouteEntry* RaIpRouteTable::add_route_entry() {
     QOV_FRAME("RaIpRouteTable::add_route_entry()");
-    return ra::append_new<RaIpRouteEntry>(&entries);
+    return xeq::append_new<RaIpRouteEntry>(&entries);
 }
 
 void RaIpRouteTable::print(std::ostream* os) const {
@@ -226,10 +227,10 @@ RaIpNode::~RaIpNode() {
 bool RaIpNode::set_name(const char* name_text) {
     QOV_FRAME("RaIpNode::set_name(name)");
     if (name_text == nullptr) return false;
-    char* copy = copy_text(name_text);
+    xeq::HostText copy = xeq::copy_text(name_text);
     if (copy == nullptr) return false;
     kpl_mem_free(name);
-    name = copy;
+    name = copy.release();
     return true;
 }
 
@@ -256,12 +257,12 @@ RaIpNetwork::RaIpNetwork() : time(0.0) {
 
 RaIpNetwork::~RaIpNetwork() {
     QOV_FRAME("RaIpNetwork::~RaIpNetwork()");
-    ra::delete_all<RaIpNode>(&nodes);
+    xeq::delete_objects<RaIpNode>(&nodes);
 }
 
 RaIpNode* RaIpNetwork::add_ip_node() {
     QOV_FRAME("RaIpNetwork::add_ip_node()");
-    return ra::append_new<RaIpNode>(&nodes);
+    return xeq::append_new<RaIpNode>(&nodes);
 }
 
 void RaIpNetwork::print(std::ostream* os) const {
@@ -284,18 +285,18 @@ RaNetData::RaNetData() {
 
 RaNetData::~RaNetData() {
     QOV_FRAME("RaNetData::~RaNetData()");
-    ra::delete_all<RaIpNetwork>(&ip_networks);
-    ra::delete_all<RaAtmNetwork>(&atm_networks);
+    xeq::delete_objects<RaIpNetwork>(&ip_networks);
+    xeq::delete_objects<RaAtmNetwork>(&atm_networks);
 }
 
 RaIpNetwork* RaNetData::add_ip_network() {
     QOV_FRAME("RaNetData::add_ip_network()");
-    return ra::append_new<RaIpNetwork>(&ip_networks);
+    return xeq::append_new<RaIpNetwork>(&ip_networks);
 }
 
 RaAtmNetwork* RaNetData::add_atm_network() {
     QOV_FRAME("RaNetData::add_atm_network()");
-    return ra::append_new<RaAtmNetwork>(&atm_networks);
+    return xeq::append_new<RaAtmNetwork>(&atm_networks);
 }
 
 KplT_Compcode RaNetData::export_network_data(const std::string& filename) const {

@@ -1,7 +1,7 @@
-// A snapshot of the IP routing tables of every router of a network, as a
-// simulation run exports it, and the writer of its routing export file
-// (".atv.xml"). The reader (ra_xml_parser.hpp) rebuilds nodes and route
-// entries from such a file for the reachability tree.
+// A snapshot of the IP routing tables of every router of a network and the
+// writer of its routing export file (".atv.xml"). The reader
+// (ra_xml_parser.hpp) rebuilds nodes and route entries from such a file;
+// reachability (reach/) indexes what it read.
 //
 // Ownership runs downward: a network owns its nodes, a node its route
 // table, a table its entries, an entry its next hops. Lists are host lists
@@ -15,18 +15,23 @@
 #include "ipspace/pool.hpp"
 #include "kpllib.h"
 
-class RaBtStateData;
-
-// The writer's classes are exported from the plug-in (cmake/check_plugin.sh
-// allows exactly these classes' C++ symbols). Nothing outside the plug-in
-// calls them: the host writes the file with its own writer, which a test
-// (tests/host_export_test.cpp) holds to this one byte for byte.
+// The data model's classes are exported from the plug-in, writer included,
+// as its interface has them (cmake/check_plugin.sh allows exactly these
+// classes' C++ symbols). Nothing calls the writer through the plug-in: the
+// host writes its export files with its own writer, and only the test that
+// compares that writer with this one (routing/tests/host_export_test.cpp)
+// and the benchmarks' file generators use this one.
 #define RA_EXPORTED_CLASS __attribute__((visibility("default")))
 
 // A decimal text read as atoi reads it (leading blanks, a sign, digits up to
 // the first other character; 0 when there are none), except that a value
 // beyond the range of int is clamped instead of being undefined.
 int ra_text_to_int(const char* text);
+
+// A next hop's address text: a dotted quad alone, read as the host address
+// (mask 255.255.255.255). False, leaving *address alone, for any other
+// text, "a.b.c.d/len" included.
+bool ra_host_address_parse(const char* text, KplT_IP_Address* address);
 
 // Completion codes of RaNetData::export_network_data.
 #define RAC_EXPORT_DONE 0
@@ -67,8 +72,8 @@ public:
     RaIpRouteNextHop();
     ~RaIpRouteNextHop();
 
-    // Parses a dotted address with mask 255.255.255.255; false, leaving the
-    // address unchanged, when the text is not one.
+    // Reads addr as ra_host_address_parse does; false, leaving the address
+    // unchanged, when the text is not one.
     bool set_next_hop_addr(const char* addr);
     void set_next_hop_addr(KplT_IP_Address address) { next_hop_addr = address; }
     KplT_IP_Address get_next_hop_addr() const { return next_hop_addr; }
@@ -166,10 +171,11 @@ public:
     // A new entry in the node's table.
     RaIpRouteEntry* add_ip_route();
 
-    // The record this router has in the aggregate result being built, or
-    // null; used only by RaBtState while it merges (reach/ra_bt_tree.hpp).
-    RaBtStateData* get_cell_ptr() const { return cell; }
-    void set_cell_ptr(RaBtStateData* record) { cell = record; }
+    // A slot for whoever merges records router by router (the reachability
+    // tree's aggregate look-up keeps there the record it made for this
+    // router); null outside such a merge. The node never reads it.
+    void* get_cell_ptr() const { return cell; }
+    void set_cell_ptr(void* record) { cell = record; }
     void clear_cell_ptr() { cell = nullptr; }
 
     void print(std::ostream* os) const;
@@ -181,7 +187,7 @@ private:
     bool gateway;
     bool ip_cloud;
     RaIpRouteTable* route_table;
-    RaBtStateData* cell;
+    void* cell;
 };
 
 class RA_EXPORTED_CLASS RaIpNetwork {

@@ -6,17 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 
-#include "reach/ra_bt_tree.hpp"
 #include "routing/ra_net_data.hpp"
-#include "routing/ra_owned_list.hpp"
+#include "xeq_owners.hpp"
 
 NBX_POOL_DEFINE(RaXmlParser, 1)
 
 namespace {
 
-// Path of the model's own file and of the export file beside it.
-constexpr size_t kPathSize = 1024;
 // A dotted quad and its terminator.
 constexpr size_t kAddressFieldSize = 16;
 
@@ -54,14 +52,6 @@ bool copy_field(char (&field)[kAddressFieldSize], const char* value) {
     if (length >= kAddressFieldSize) return false;
     std::memcpy(field, value, length + 1);
     return true;
-}
-
-// The address with mask 255.255.255.255. Without a mask text the host
-// parser takes that mask itself, saving a parse of the mask text per next
-// hop; a "/len" suffix, which a mask text would make it refuse, is refused
-// here.
-bool parse_host_address(const char* value, KplT_IP_Address& address) {
-    return std::strchr(value, '/') == nullptr && kpl_ip_address_parse(value, nullptr, &address) == 1;
 }
 
 // The writer's usual times: an optional minus sign, then digits with an
@@ -121,22 +111,12 @@ void unknown_attribute(const char* element, int position, const xmlChar* name) {
     std::printf("%s: Unknown attribute %d, '%s'\n", element, position, text(name));
 }
 
-void discard(RaBtTree* tree, QovT_Ll_Desc* node_list) {
-    if (tree != nullptr) {
-        tree->set_node_list(node_list);
-        delete tree;
-    } else if (node_list != nullptr) {
-        ra::delete_all<RaIpNode>(node_list);
-        kpl_list_destroy(node_list, 0);
-    }
-}
-
 } // namespace
 
 // ---- parser ---------------------------------------------------------------------
 
-RaXmlParser::RaXmlParser()
-    : cur_node(nullptr), cur_rte_entry(nullptr), tree(new RaBtTree), node_list(kpl_list_create()),
+RaXmlParser::RaXmlParser(RaRouteSink* route_sink)
+    : cur_node(nullptr), cur_rte_entry(nullptr), sink(route_sink), node_list(kpl_list_create()),
       model(Xeq_Model_Current_Get(0)), out_of_memory(false), names(kNames) {
     QOV_FRAME("RaXmlParser::RaXmlParser()");
 }
@@ -154,49 +134,19 @@ void RaXmlParser::start_document() {
 
 RaIpNode* RaXmlParser::new_cur_node() {
     QOV_FRAME("RaXmlParser::new_cur_node()");
-    cur_node = ra::append_new<RaIpNode>(node_list);
+    cur_node = xeq::append_new<RaIpNode>(node_list);
     if (cur_node == nullptr) set_out_of_memory();
     return cur_node;
 }
 
-RaBtTree* ra_parse_xml_file(const char* path) {
-    QOV_FRAME("ra_parse_xml_file(path)");
-    RaXmlParser* parser = new RaXmlParser;
+QovT_Ll_Desc* ra_xml_read_routers(const char* path, RaRouteSink* sink) {
+    QOV_FRAME("ra_xml_read_routers(path, sink)");
+    const std::unique_ptr<RaXmlParser> parser(new RaXmlParser(sink));
     if (parser == nullptr) return nullptr;
-    RaBtTree* tree = parser->get_tree();
-    QovT_Ll_Desc* node_list = parser->get_node_list();
-    const bool made = tree != nullptr && node_list != nullptr;
-    if (made) parser->parse(path);
-    const bool whole = made && !parser->get_out_of_memory();
-    delete parser;
-    if (!whole || !tree->set_file_path(path)) {
-        discard(tree, node_list);
-        return nullptr;
-    }
-    tree->set_node_list(node_list);
-    return tree;
-}
-
-// The export file is named after the model being edited and sits in the
-// directory of the routing export file that the model-directory search
-// finds for the model whose file location is wanted (the same model in
-// this host). A search that finds nothing means there is no export file.
-RaBtTree* ra_parse_xml() {
-    QOV_FRAME("ra_parse_xml()");
-    char located_name[XEQC_MODEL_NAME_SIZE] = "";
-    char current_name[XEQC_MODEL_NAME_SIZE] = "";
-    Xeq_Model_Name_Get(Xeq_Model_Current_Get(1), located_name);
-    Xeq_Model_Name_Get(Xeq_Model_Current_Get(0), current_name);
-    char path[kPathSize];
-    if (!kpl_tfile_path_get(located_name, KPLC_TFILE_ROUTING_EXPORT, path, sizeof path)) return nullptr;
-    char* separator = std::strrchr(path, '/');
-    if (separator == nullptr) return nullptr; // a found file always has a directory
-    const size_t directory_length = static_cast<size_t>(separator - path) + 1;
-    const int written =
-        std::snprintf(separator + 1, sizeof path - directory_length, "%s.atv.xml", current_name);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof path - directory_length) return nullptr;
-    if (!NbxFileUtil::exists(path)) return nullptr;
-    return ra_parse_xml_file(path);
+    xeq::ObjectList<RaIpNode> routers(parser->get_node_list());
+    if (routers == nullptr) return nullptr;
+    parser->parse(path);
+    return parser->get_out_of_memory() ? nullptr : routers.release();
 }
 
 // ---- states -------------------------------------------------------------------------
@@ -341,15 +291,7 @@ RaXmlStateIpRouteEntry::RaXmlStateIpRouteEntry(NbxXmlParser* parser_ptr, NbxXmlS
     entry->set_destination(kpl_ip_address_value_get(destination), kpl_ip_address_mask_get(destination));
     if (prot != nullptr) entry->insert_protocol_as_string(prot);
     if (process != nullptr) entry->set_process(process);
-    RaBtStateData* record = new RaBtStateData;
-    if (record == nullptr) {
-        parser->set_out_of_memory();
-        return;
-    }
-    record->insert_node(node);
-    record->insert_route(entry);
-    if (!parser->get_tree()->insert_ip_address(destination, record)) {
-        delete record;
+    if (!parser->route_read(node, entry)) {
         parser->set_out_of_memory();
         return;
     }
@@ -374,7 +316,7 @@ RaXmlStateIpNextHop::RaXmlStateIpNextHop(NbxXmlParser* parser_ptr, NbxXmlState* 
     for_each_attribute(attributes_ptr, [&](int position, const xmlChar* name, const char* value) {
         switch (parser->find_name(name, {RaXmlParser::kAddr, RaXmlParser::kMetric, RaXmlParser::kTime})) {
         case RaXmlParser::kAddr:
-            addr_ok = parse_host_address(value, address);
+            addr_ok = ra_host_address_parse(value, &address);
             break;
         case RaXmlParser::kMetric:
             metric = ra_text_to_int(value);

@@ -1,6 +1,7 @@
 // The reader of the routing export file (".atv.xml"): one state per element
 // kind on the XML reading framework's stack; the states build the routing
-// data model and file every route entry into a reachability tree.
+// data model, router by router, and tell a sink of every route entry as it
+// is read (reach/ra_tree_read.hpp files each in the reachability tree).
 //
 // What the file's writer never produces is handled without guessing: a
 // route entry lacking addr or mask, with either longer than a dotted quad
@@ -14,20 +15,28 @@
 #include "xeqed.h"
 #include "xml/nbx_xml.hpp"
 
-class RaBtTree;
 class RaIpNode;
 class RaIpRouteEntry;
 
-// The routing export file of the current model ("<model name>.atv.xml"
-// beside the model's own file in the model directories), read into a new
-// tree that the caller owns. Null when there is no such file or memory
-// runs out. A damaged file yields what was read before the damage.
-RaBtTree* ra_parse_xml();
+// Whoever wants the route entries as the reader makes them.
+class RaRouteSink {
+public:
+    // entry was just added to node's table with its destination, protocol
+    // and process (its next hops follow). False when memory runs out: the
+    // reading then counts as incomplete.
+    virtual bool route_read(RaIpNode* node, RaIpRouteEntry* entry) = 0;
 
-// Reads one routing export file into a new tree (the caller owns it); the
-// tree's file path is set to path. Null when memory runs out at any point
-// (nothing read is kept then).
-RaBtTree* ra_parse_xml_file(const char* path);
+protected:
+    ~RaRouteSink() = default;
+};
+
+// Reads one routing export file: its routers (RaIpNode*, in file order) in
+// a new list from kpl_list_create, which the caller owns with the routers;
+// each route entry is told to sink (when not null) as it is read. A file
+// that cannot be opened gives an empty list, a damaged one the routers read
+// before the damage. Null when memory runs out at any point: the routers
+// read are deleted then, so nothing the sink kept of them may be used.
+QovT_Ll_Desc* ra_xml_read_routers(const char* path, RaRouteSink* sink);
 
 class RaXmlParser : public NbxXmlParser {
 public:
@@ -50,8 +59,9 @@ public:
         kNameCount
     };
 
-    RaXmlParser();
-    // Releases neither the tree nor the node list: they go to the caller.
+    // sink (which may be null) is told of every route entry read.
+    explicit RaXmlParser(RaRouteSink* route_sink = nullptr);
+    // Leaves the node list alone: it goes to the caller.
     ~RaXmlParser() override;
 
     // Also interns the file's names in the parse's dictionary.
@@ -68,11 +78,14 @@ public:
     RaIpNode* get_cur_node() const { return cur_node; }
     RaIpRouteEntry* get_cur_rte_entry() const { return cur_rte_entry; }
     void set_cur_rte_entry(RaIpRouteEntry* entry) { cur_rte_entry = entry; }
-    RaBtTree* get_tree() const { return tree; }
+    // Tells the sink of an entry just read; false when memory ran out.
+    bool route_read(RaIpNode* node, RaIpRouteEntry* entry) const {
+        return sink == nullptr || sink->route_read(node, entry);
+    }
     QovT_Ll_Desc* get_node_list() const { return node_list; }
     XeqT_Model_Handle get_model() const { return model; }
-    // Marks the reading as incomplete for want of memory: a tree that lacks
-    // some of the file's routes is not handed out as if it were the file.
+    // Marks the reading as incomplete for want of memory: routers that lack
+    // some of the file's routes are not handed out as if they were the file.
     void set_out_of_memory() { out_of_memory = true; }
     bool get_out_of_memory() const { return out_of_memory; }
 
@@ -81,7 +94,7 @@ public:
 private:
     RaIpNode* cur_node;
     RaIpRouteEntry* cur_rte_entry;
-    RaBtTree* tree;
+    RaRouteSink* sink;
     QovT_Ll_Desc* node_list;
     XeqT_Model_Handle model;
     bool out_of_memory;

@@ -15,7 +15,7 @@
 #include "model_fixture.hpp"
 #include "reach/ra_bt_tree.hpp"
 #include "routers.hpp"
-#include "routing/ra_xml_parser.hpp"
+#include "reach/ra_tree_read.hpp"
 #include "xeq_host.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "model_fixture.hpp"
 #include "reach/ra_bt_tree.hpp"
 #include "reach/ra_client_state.hpp"
+#include "reach/ra_tree_read.hpp"
 #include "routers.hpp"
 #include "routing/ra_net_data.hpp"
 #include "routing/ra_xml_parser.hpp"
@@ -257,16 +258,18 @@ TEST(TraceFrames, EveryFunctionOpensItsLabelAndClosesItsFrames) {
         {"RaXmlParser::RaXmlParser()",
          [] {
              RaXmlParser p;
-             delete p.get_tree();
              kpl_list_destroy(p.get_node_list(), 0);
          }},
         {"NbxXmlParser::parse (filename_ptr)",
          [] {
              RaXmlParser p;
              p.parse("/no/such/file.atv.xml");
-             delete p.get_tree();
              kpl_list_destroy(p.get_node_list(), 0);
          }},
+        {"ra_xml_read_routers(path, sink)",
+         [] { kpl_list_destroy(ra_xml_read_routers("/no/such/file.atv.xml", nullptr), 0); }},
+        {"ra_parse_xml_file(path)", [] { delete ra_parse_xml_file("/no/such/file.atv.xml"); }},
+        {"ra_parse_xml()", [] { delete ra_parse_xml(); }},
         // reachability client state
         {"ra_xeq_init()", [] { ra_xeq_init(); }},
         {"ra_grt_copy_create(orig_state_ptr)", [] { ra_grt_copy_create(nullptr); }},

@@ -70,27 +70,39 @@ NbxXmlParser::NbxXmlParser() : state(nullptr), context(nullptr) {
 
 NbxXmlParser::~NbxXmlParser() { QOV_FRAME("NbxXmlParser::~NbxXmlParser ()"); }
 
-void NbxXmlParser::parse(const char* filename_ptr) {
-    QOV_FRAME("NbxXmlParser::parse (filename_ptr)");
-    if (filename_ptr == nullptr) return;
-    const QuietGenericErrors quiet;
-    // The context gets its options and our handler before anything is
-    // opened, so that "no network" holds for the document itself and the
-    // loader's complaints reach our (silent) forwarders.
-    context = xmlNewParserCtxt();
+NbxXmlRead::NbxXmlRead(xmlSAXHandler* handler, void* user_data) : context(xmlNewParserCtxt()) {
     if (context == nullptr) return;
     xmlCtxtUseOptions(context, kParseOptions);
     xmlFree(context->sax); // the context's own default handler
-    context->sax = &m_SAXHandler;
-    context->userData = this;
-    xmlParserInputPtr input = xmlLoadExternalEntity(filename_ptr, nullptr, context);
+    context->sax = handler;
+    context->userData = user_data;
+}
+
+NbxXmlRead::~NbxXmlRead() {
+    if (context == nullptr) return;
+    context->sax = nullptr; // the handler is the caller's: the context must not free it
+    xmlFreeParserCtxt(context);
+}
+
+void NbxXmlRead::run(const char* filename) {
+    if (context == nullptr || filename == nullptr) return;
+    // The loader's complaints reach the handler's (silent) forwarders or
+    // this channel.
+    const QuietGenericErrors quiet;
+    xmlParserInputPtr input = xmlLoadExternalEntity(filename, nullptr, context);
     if (input != nullptr && inputPush(context, input) >= 0)
         xmlParseDocument(context);
     else
         xmlFreeInputStream(input);
+}
+
+void NbxXmlParser::parse(const char* filename_ptr) {
+    QOV_FRAME("NbxXmlParser::parse (filename_ptr)");
+    if (filename_ptr == nullptr) return;
+    NbxXmlRead read(&m_SAXHandler, this);
+    context = read.get_context();
+    read.run(filename_ptr);
     while (state != nullptr) delete state; // each deletion makes the state below current
-    context->sax = nullptr;                // the handler is shared: the context must not free it
-    xmlFreeParserCtxt(context);
     context = nullptr;
 }
 

@@ -59,6 +59,29 @@ private:
     const xmlChar* interned_[N];
 };
 
+// One read of one file through libxml2's SAX1 parser, its events going to
+// handler with user_data. The parser context, given the options and the
+// handler before anything is opened (so that "no network" holds for the
+// document itself), lives as long as this object: every read of XML here
+// goes through it.
+class NbxXmlRead {
+public:
+    NbxXmlRead(xmlSAXHandler* handler, void* user_data);
+    ~NbxXmlRead();
+    NbxXmlRead(const NbxXmlRead&) = delete;
+    NbxXmlRead& operator=(const NbxXmlRead&) = delete;
+
+    // Delivers the file's events in document order, libxml2's messages on
+    // its generic channel silenced meanwhile. A file that cannot be opened,
+    // or a context that memory did not allow, delivers none.
+    void run(const char* filename);
+    // Null when memory ran out.
+    xmlParserCtxtPtr get_context() const { return context; }
+
+private:
+    xmlParserCtxtPtr context;
+};
+
 class NbxXmlParser {
 public:
     NbxXmlParser();

@@ -2,7 +2,14 @@
 // print, and what must be read from them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.hpp"
@@ -125,9 +132,26 @@ const Case kClassicCases[] = {
      "Routing Table: Empty\n"
      "% No matching routes found\n",
      "Empty", {}, {"2 no routes message"}},
+    // A real capture was refused whole at its summary line.
+    {"a summary route is its discard route",
+     "Gateway of last resort is not set\n"
+     "O        13.14.128.0/17 is a summary, 7w0d, Null0\n"
+     "D        10.0.0.0/8 is a summary, 00:01:40, Null0\n",
+     "", {"10.0.0.0/8 eigrp -1 0/0 0.0.0.0", "13.14.128.0/17 ospf -1 0/0 0.0.0.0"},
+     {"1 gateway of last resort"}, "classic"},
 };
 
 const Case kVrfBlockCases[] = {
+    // A real capture was refused whole at its "VRF name:" header.
+    {"tables headed \"VRF name: NAME\"",
+     "VRF name: default\n"
+     "Codes: C - connected, S - static, B E - eBGP\n"
+     "\n"
+     " B E    10.1.31.100/32 [200/0] via 192.168.17.5, Ethernet18\n"
+     "\n"
+     "VRF name: RED\n"
+     " C      10.63.255.8/30 is directly connected, Ethernet20\n",
+     "RED", {"10.63.255.8/30 direct -1 0/0 0.0.0.0"}, {"2 in another table", "4 in another table"}, "vrf-blocks"},
     {"two-word codes after a blank, the legend repeated per VRF, long trailers",
      "VRF: default\n"
      "Codes: C - connected, S - static, K - kernel, \n"
@@ -314,31 +338,193 @@ TEST_P(CaptureRefusal, NamesTheLine) {
 const Refusal kRefusals[] = {
     {"no layout", "hello\nworld\n", "", 0, "not a routing table in a known layout"},
     {"an empty capture", "", "", 0, "not a routing table"},
-    {"a line that is no route", "Gateway of last resort is not set\nO  what is this\n", "", 2, "not a route"},
-    {"a next hop before any route", "Gateway of last resort is not set\n   [110/2] via 10.0.0.1\n", "", 2,
-     "no route before it"},
     {"a wrapped prefix cut off at the end", "Gateway of last resort is not set\ni L2  10.0.0.0/8\n", "", 2,
      "without its next hops"},
-    {"a path that is no path", "Gateway of last resort is not set\nO  10.0.0.0/8 [110/2] towards x\n", "", 2,
-     "not a next hop"},
-    {"a preference out of range", "Gateway of last resort is not set\nO  10.0.0.0/8 [999/2] via 10.0.0.1\n", "", 2,
-     "not a next hop"},
-    {"a length beyond 32", "Gateway of last resort is not set\nO  10.0.0.0/33 [110/2] via 10.0.0.1\n", "", 2,
-     "not a route"},
+    // A next hop that is no address was written as next hop 0.0.0.0.
+    {"a classic next hop that is no address",
+     "Gateway of last resort is not set\nO  10.1.0.0/16 [110/2] via 10.0.0.256, 00:01:00, Gi0\n", "", 2,
+     "next hop \"10.0.0.256\" is not an IPv4 address"},
+    {"a classic continuation next hop that is no address",
+     "Gateway of last resort is not set\nO  10.1.0.0/16 [110/2] via 10.0.0.1, 00:01:00, Gi0\n"
+     "                  [110/2] via 10.0.0, 00:01:00, Gi1\n", "", 3, "next hop \"10.0.0\" is not an IPv4 address"},
+    {"a via-lines next hop that is no address",
+     "10.1.0.0/16, ubest/mbest: 1/0\n    *via 10.0.300.1, Eth1, [110/2], 1d, ospf-1, intra\n", "", 2,
+     "next hop \"10.0.300.1\" is not an IPv4 address"},
+    {"a selected-marks next hop that is no address",
+     "IPv4 unicast VRF default:\nO>* 10.1.0.0/16 [110/2] via 192.168.0.1.5, r1-eth0, 00:02:11\n", "", 2,
+     "next hop \"192.168.0.1.5\" is not an IPv4 address"},
+    {"a table-blocks next hop that is no address",
+     "inet.0: 1 destinations, 1 routes (1 active, 0 holddown, 0 hidden)\n"
+     "10.1.0.0/16  *[OSPF/10] 1w0d, metric 2\n                    >  to 10.169.14.999 via ge-0/0/2.0\n", "",
+     3, "next hop \"10.169.14.999\" is not an IPv4 address"},
     {"no default table", "Routing Table: A\nC  10.0.0.0/8 is directly connected, Gi0\n", "", 0,
      "no default table; tables found: \"A\""},
     {"an unknown VRF", "VRF: A\n C  10.0.0.0/8 is directly connected, Gi0\n", "B", 0, "no table \"B\""},
-    {"a via line without its preference", "1.0.0.0/8, ubest/mbest: 1/0\n    *via 10.0.0.1, Eth1\n", "", 2,
-     "not a next hop"},
-    {"a via line before any prefix", "IP Route Table for VRF \"default\"\n    *via 10.0.0.1, [1/0], 1d, static\n",
-     "", 2, "no route before it"},
     {"a table of labels", "mpls.0: 1 destinations, 1 routes (1 active, 0 holddown, 0 hidden)\n"
      "2567  *[L-OSPF/10/5] 2w0d 19:07:25, metric 0\n", "mpls.0", 1, "holds no IPv4 unicast routes"},
-    {"a selected-marks route without a prefix", "IPv4 unicast VRF default:\nC>* nowhere\n", "", 2, "not a route"},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CaptureRefusal, testing::ValuesIn(kRefusals));
+
+// A line the reader does not understand once refused the whole capture:
+// it is skipped with its reason, ending the route above it (the paths
+// below it are not that route's); a strict reading refuses the capture at
+// it.
+struct NotUnderstood {
+    const char* name;
+    const char* text;
+    std::vector<std::string> routes;  // read without strictness
+    std::vector<std::string> skipped; // "LINE reason"
+    size_t line;                      // where a strict reading refuses
+    const char* reason;               // and why
+};
+
+void PrintTo(const NotUnderstood& c, std::ostream* os) { *os << c.name; }
+
+class CaptureLineNotUnderstood : public testing::TestWithParam<NotUnderstood> {};
+
+TEST_P(CaptureLineNotUnderstood, IsSkippedWithItsReasonOrRefusedWhenStrict) {
+    const NotUnderstood& c = GetParam();
+    const CaptureResult read = read_capture(c.text);
+    const auto* error = std::get_if<CaptureError>(&read);
+    ASSERT_EQ(error, nullptr) << "line " << error->line << ": " << error->reason;
+    const Capture& capture = std::get<Capture>(read);
+    std::vector<std::string> routes;
+    for (const routesim::Route& route : capture.routes) routes.push_back(describe(route));
+    EXPECT_EQ(routes, c.routes);
+    std::vector<std::string> skipped;
+    for (const SkippedLine& line : capture.skipped)
+        skipped.push_back(std::to_string(line.line) + " " + line.reason);
+    EXPECT_EQ(skipped, c.skipped);
+    const CaptureResult strict = read_capture(c.text, {"", true});
+    ASSERT_TRUE(std::holds_alternative<CaptureError>(strict));
+    const CaptureError& refusal = std::get<CaptureError>(strict);
+    EXPECT_EQ(refusal.line, c.line);
+    EXPECT_EQ(refusal.reason.rfind(std::string(c.reason) + ": \"", 0), 0u) << refusal.reason;
+}
+
+// clang-format off
+const NotUnderstood kNotUnderstood[] = {
+    {"a line that is no route",
+     "Gateway of last resort is not set\nO  what is this\nS  10.9.0.0/16 [1/0] via 10.0.0.1\n",
+     {"10.9.0.0/16 static -1 1/0 10.0.0.1"}, {"1 gateway of last resort", "2 not a route"}, 2, "not a route"},
+    {"a next hop before any route", "Gateway of last resort is not set\n   [110/2] via 10.0.0.1\n",
+     {}, {"1 gateway of last resort", "2 a next hop with no route before it"}, 2,
+     "a next hop with no route before it"},
+    {"the paths below an unknown line are not the route's above",
+     "O  10.0.0.0/8 [110/2] via 10.0.0.1\nO  what is this\n     [110/2] via 10.0.0.2\n",
+     {"10.0.0.0/8 ospf -1 110/2 10.0.0.1"}, {"2 not a route", "3 a next hop with no route before it"}, 2,
+     "not a route"},
+    {"a path that is no path; the route keeps its other paths",
+     "O  10.0.0.0/8 [110/2] towards x\n     [110/2] via 10.0.0.2\n",
+     {"10.0.0.0/8 ospf -1 110/2 10.0.0.2"}, {"1 not a next hop"}, 1, "not a next hop"},
+    {"a preference out of range",
+     "Gateway of last resort is not set\nO  10.0.0.0/8 [999/2] via 10.0.0.1\n",
+     {}, {"1 gateway of last resort", "2 not a next hop"}, 2, "not a next hop"},
+    {"a length beyond 32",
+     "Gateway of last resort is not set\nO  10.0.0.0/33 [110/2] via 10.0.0.1\n",
+     {}, {"1 gateway of last resort", "2 not a route"}, 2, "not a route"},
+    {"a via line without its preference",
+     "1.0.0.0/8, ubest/mbest: 1/0\n    *via 10.0.0.1, Eth1\n    *via 10.0.0.2, [1/0], 1d, static\n",
+     {"1.0.0.0/8 static -1 1/0 10.0.0.2"}, {"2 not a next hop"}, 2, "not a next hop"},
+    {"a via line before any prefix",
+     "IP Route Table for VRF \"default\"\n    *via 10.0.0.1, [1/0], 1d, static\n",
+     {}, {"2 a next hop with no route before it"}, 2, "a next hop with no route before it"},
+    {"the via lines below an unknown line are not the prefix's above",
+     "1.0.0.0/8, ubest/mbest: 1/0\n    *via 10.0.0.1, [1/0], 1d, static\nwhat is this\n"
+     "    *via 10.0.0.2, [1/0], 1d, static\n",
+     {"1.0.0.0/8 static -1 1/0 10.0.0.1"}, {"3 not a route or a next hop", "4 a next hop with no route before it"},
+     3, "not a route or a next hop"},
+    {"a selected-marks route without a prefix; the paths below it are not the route's above",
+     "IPv4 unicast VRF default:\nS>* 10.0.0.0/8 [1/0] via 10.0.0.1, r1-eth0\nC>* nowhere\n"
+     "  *                 via 10.0.0.2, r1-eth0\n",
+     {"10.0.0.0/8 static -1 1/0 10.0.0.1"}, {"3 not a route", "4 a next hop with no route before it"}, 3,
+     "not a route"},
+    {"a table-blocks line of no known kind ends the entry above",
+     "inet.0: 1 destinations, 1 routes (1 active, 0 holddown, 0 hidden)\n"
+     "10.1.0.0/16  *[OSPF/10] 1w0d, metric 2\n"
+     "                    >  to 10.169.14.1 via ge-0/0/2.0\n"
+     "what is this\n"
+     "                    >  to 10.169.14.2 via ge-0/0/3.0\n",
+     {"10.1.0.0/16 ospf -1 10/2 10.169.14.1"}, {"4 not a route or a next hop", "5 a next hop with no route before it"},
+     4, "not a route or a next hop"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CaptureLineNotUnderstood, testing::ValuesIn(kNotUnderstood));
+
+// A capture file is read whole from a regular file or a pipe, and nothing
+// else: a device or an endless pipe once filled the memory.
+class CaptureFileRead : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(::mkdtemp(dir_.data()), nullptr); }
+    void TearDown() override { std::filesystem::remove_all(dir_.c_str()); }
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string path = std::string(dir_.c_str()) + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::string dir_ = (std::filesystem::temp_directory_path() / "capture_file.XXXXXX").string();
+};
+
+TEST_F(CaptureFileRead, RegularFilesAndPipesAreReadWhole) {
+    const std::string text = "S  10.0.0.0/8 [1/0] via 10.0.0.1\n";
+    const CaptureFile file = read_capture_file(write("c.txt", text));
+    EXPECT_EQ(file.refusal, "");
+    EXPECT_EQ(file.text, text);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        for (int i = 0; i < 10000; ++i) // far more than a pipe holds at once
+            if (::write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) break;
+        ::close(ends[1]);
+    });
+    const CaptureFile piped = read_capture_file("/dev/fd/" + std::to_string(ends[0]));
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(piped.refusal, "");
+    EXPECT_EQ(piped.text.size(), 10000 * text.size());
+}
+
+TEST_F(CaptureFileRead, WhatIsNeitherAFileNorAPipeIsRefused) {
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"/dev/zero", "not a regular file or a pipe"},
+        {dir_.c_str(), "not a regular file or a pipe"},
+        {std::string(dir_.c_str()) + "/none", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const CaptureFile file = read_capture_file(c.path);
+        EXPECT_EQ(file.refusal, "cannot read '" + c.path + "': " + c.reason);
+        EXPECT_EQ(file.text, "");
+    }
+}
+
+TEST_F(CaptureFileRead, ACaptureBeyondTheBoundIsRefusedBeforeItFillsTheMemory) {
+    const std::string refusal = "more than 1000 bytes: no routing table is that large";
+    const std::string path = write("big.txt", std::string(1001, 'x'));
+    EXPECT_EQ(read_capture_file(path, 1000).refusal, "cannot read '" + path + "': " + refusal);
+    EXPECT_EQ(read_capture_file(path, 1001).text.size(), 1001u);
+    // An endless pipe: refused once it has given more than the bound. Its
+    // writer stops at the write that fails when the reader is gone.
+    const auto sigpipe = ::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        const std::string block(4096, 'x');
+        while (::write(ends[1], block.data(), block.size()) > 0) {}
+        ::close(ends[1]);
+    });
+    const std::string piped = "/dev/fd/" + std::to_string(ends[0]);
+    EXPECT_EQ(read_capture_file(piped, 1000).refusal, "cannot read '" + piped + "': " + refusal);
+    ::close(ends[0]);
+    writer.join();
+    ::signal(SIGPIPE, sigpipe);
+}
 
 TEST(CaptureAge, AgesInEveryFormatBecomeSeconds) {
     const struct {

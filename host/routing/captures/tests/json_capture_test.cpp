@@ -72,6 +72,22 @@ const ReadCase kReadCases[] = {
      {"0.0.0.0/0 none -1 0/0 0.0.0.0@-1", "192.0.2.0/24 direct -1 0/0 0.0.0.0@-1",
       "192.0.2.1/32 direct -1 0/0", "198.51.100.0/24 eigrp -1 90/3072 192.0.2.9@-1"},
      {"5 route not selected", "7 IPv6 next hop"}},
+    // Members the reader does not read are passed over as the stream goes
+    // by, whatever they hold (names it reads, containers, lists): an entry
+    // of many of them was once read in time growing with their square.
+    {"members_not_read_are_passed_over",
+     R"({"10.1.0.0/24": [
+  {"labels": [16001, {"selected": false}], "protocol": "ospf",
+   "extra": {"protocol": "bgp", "nexthops": [{"fib": true, "ip": "10.9.9.9"}], "deep": [[[{"metric": 7}]]]},
+   "selected": true, "distance": 110, "metric": 20,
+   "nexthops": [{"weight": {"fib": false}, "fib": true, "ip": "10.0.0.2", "labels": [1, 2]}],
+   "after": [], "more": {}}
+]})",
+     "",
+     "JSON prefix entries",
+     {"default"},
+     {"10.1.0.0/24 ospf -1 110/20 10.0.0.2@-1"},
+     {}},
     {"installed_entries_where_none_says_whether_selected",
      R"({"10.9.0.0/24": [{"protocol": "static", "vrfName": "RED", "installed": true, "table": 1,
                    "nexthops": [{"fib": true, "ip": "192.0.2.254", "vrf": "default"}]}],
@@ -233,6 +249,14 @@ const RefusalCase kRefusalCases[] = {
      "the entries of \"10.1.0.0/16\" are not a list"},
     {"entry_that_is_no_object", "{\"10.0.0.0/8\": [\n42]}", "", 2,
      "an entry of \"10.0.0.0/8\" is not an object"},
+    // A next hop's address that is neither IPv4 nor IPv6 was taken for an
+    // IPv6 one and the route written without it.
+    {"next_hop_that_is_no_address",
+     "{\"10.0.0.0/8\": [{\"selected\": true,\n\"nexthops\": [{\"fib\": true, \"ip\": \"10.0.0.256\"}]}]}", "",
+     1, "\"ip\" is neither an IPv4 nor an IPv6 address: \"10.0.0.256\""},
+    {"vrf_route_via_that_is_no_address",
+     "{\"vrfs\": {\"default\": {\"routes\": {\"10.0.0.0/8\":\n{\"vias\": [{\"nexthopAddr\": \"fe80::g\"}]}}}}}",
+     "", 2, "\"nexthopAddr\" is neither an IPv4 nor an IPv6 address: \"fe80::g\""},
     {"next_hops_that_are_no_list", "{\"10.0.0.0/8\": [{\"selected\": true, \"nexthops\": {}}]}", "", 1,
      "\"nexthops\" is not a list"},
     {"table_not_in_the_capture", "{\"10.0.0.0/8\": [{\"selected\": true}]}", "RED", 0, "no table \"RED\""},

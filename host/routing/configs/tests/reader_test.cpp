@@ -45,7 +45,8 @@ TEST(Reader, EbgpRequiresPolicyByDefaultInFrrOnly) {
 }
 
 TEST(Reader, ASecondMatchOfAKindReplacesInFrrAndAddsInIos) {
-    const char* text = "route-map M permit 10\n match ip address prefix-list A\n match ip address prefix-list B\n";
+    const char* text =
+        "route-map M permit 10\n match ip address prefix-list A\n match ip address prefix-list B\n";
     EXPECT_THAT(read(text, Dialect::Frr).policy.route_maps().at("M")[0].match_prefix_lists,
                 ::testing::ElementsAre("B"));
     EXPECT_THAT(read(text, Dialect::Ios).policy.route_maps().at("M")[0].match_prefix_lists,
@@ -57,7 +58,7 @@ TEST(Reader, EveryLineIsReadSkippedOrUnreadable) {
                                      "!\n"
                                      "! a remark\n"
                                      "interface eth0\n"
-                                     " ip address 10.0.0.1/33\n"   // unreadable
+                                     " ip address 10.0.0.1/33\n" // unreadable
                                      " ipv6 address 2001:db8::1/64\n"
                                      " mtu 9000\n"
                                      "router isis CORE\n"
@@ -72,11 +73,12 @@ TEST(Reader, EveryLineIsReadSkippedOrUnreadable) {
     ASSERT_EQ(router.unreadable.size(), 1u);
     EXPECT_EQ(router.unreadable[0].at.line, 5u);
     std::vector<std::string> reasons;
-    for (const SkippedLine& line : router.skipped) reasons.push_back(std::to_string(line.at.line) + " " + line.reason);
-    EXPECT_THAT(reasons, ::testing::ElementsAre("3 comment", "6 another address family", "7 unsupported command",
-                                                "8 protocol not simulated", "9 protocol not simulated",
-                                                "12 another address family", "13 another address family",
-                                                "14 another address family"));
+    for (const SkippedLine& line : router.skipped)
+        reasons.push_back(std::to_string(line.at.line) + " " + line.reason);
+    EXPECT_THAT(reasons, ::testing::ElementsAre("3 comment", "6 another address family",
+                                                "7 unsupported command", "8 protocol not simulated",
+                                                "9 protocol not simulated", "12 another address family",
+                                                "13 another address family", "14 another address family"));
 }
 
 TEST(Reader, NeighboursTakeTheirPeerGroupsSettingsAndNeedIpv4Activation) {

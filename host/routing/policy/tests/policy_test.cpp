@@ -31,19 +31,19 @@ struct PrefixCase {
 
 TEST(PrefixListEntry, LengthRangeAndNetwork) {
     const PrefixCase cases[] = {
-        {"10.0.0.0/8", {}, {}, "10.0.0.0/8", true},       // exact only
+        {"10.0.0.0/8", {}, {}, "10.0.0.0/8", true}, // exact only
         {"10.0.0.0/8", {}, {}, "10.1.0.0/16", false},
-        {"10.0.0.0/8", {}, 24, "10.1.0.0/16", true},      // le: from the entry's length
+        {"10.0.0.0/8", {}, 24, "10.1.0.0/16", true}, // le: from the entry's length
         {"10.0.0.0/8", {}, 24, "10.0.0.0/8", true},
         {"10.0.0.0/8", {}, 24, "10.1.1.0/25", false},
-        {"10.0.0.0/8", 16, {}, "10.1.1.0/25", true},      // ge: up to 32
+        {"10.0.0.0/8", 16, {}, "10.1.1.0/25", true}, // ge: up to 32
         {"10.0.0.0/8", 16, {}, "10.0.0.0/8", false},
         {"10.0.0.0/8", 16, 24, "10.1.1.0/24", true},
         {"10.0.0.0/8", 16, 24, "10.1.1.128/25", false},
-        {"10.0.0.0/8", 16, 24, "11.1.0.0/16", false},     // outside the network
-        {"10.0.0.0/8", {}, 32, "9.0.0.0/7", false},        // shorter than the entry
-        {"0.0.0.0/0", {}, 32, "192.0.2.1/32", true},       // "any"
-        {"0.0.0.0/0", {}, {}, "0.0.0.0/0", true},           // the default route only
+        {"10.0.0.0/8", 16, 24, "11.1.0.0/16", false}, // outside the network
+        {"10.0.0.0/8", {}, 32, "9.0.0.0/7", false},   // shorter than the entry
+        {"0.0.0.0/0", {}, 32, "192.0.2.1/32", true},  // "any"
+        {"0.0.0.0/0", {}, {}, "0.0.0.0/0", true},     // the default route only
         {"0.0.0.0/0", {}, {}, "10.0.0.0/8", false},
     };
     for (const PrefixCase& c : cases) {
@@ -82,7 +82,7 @@ TEST(AsPathEntry, UnderscoreIsABoundaryAndTheSearchIsUnanchored) {
         {"^$", {65001}, false},
         {".*", {}, true},
         {"^65001_", {65001, 65002}, true},
-        {"^65001_", {65001}, true},          // "_" matches the end
+        {"^65001_", {65001}, true}, // "_" matches the end
         {"^65001_", {650010}, false},
         {"^65001_", {65002, 65001}, false},
         {"_65001$", {65002, 65001}, true},
@@ -96,7 +96,7 @@ TEST(AsPathEntry, UnderscoreIsABoundaryAndTheSearchIsUnanchored) {
         {"_6450[0-9]$", {65001, 64505}, true},
         {"^[0-9]+$", {65001}, true},
         {"^[0-9]+$", {65001, 65002}, false},
-        {"65001", {165001}, true},           // without "_" a number matches inside another
+        {"65001", {165001}, true}, // without "_" a number matches inside another
     };
     for (const AsPathCase& c : cases) {
         const auto entry = AsPathEntry::make(10, Action::Permit, c.expression);
@@ -196,7 +196,7 @@ TEST(RouteMap, ClausesAllMatchNamesInAClauseAnyMatches) {
     Policy policy = lists();
     RouteMapEntry both = entry(10, Action::Permit);
     both.match_prefix_lists = {"LOOPS", "TEN"}; // either list
-    both.match_communities = {"TAGGED"};         // and the community
+    both.match_communities = {"TAGGED"};        // and the community
     policy.add("M", both);
 
     Route tagged_ten = route_to("10.0.0.0/8");

@@ -12,7 +12,7 @@
 #include "reach/ra_client_state.hpp"
 #include "reach/ra_gui.hpp"
 #include "routers.hpp"
-#include "routing/ra_xml_parser.hpp"
+#include "reach/ra_tree_read.hpp"
 #include "temp_dir.hpp"
 
 namespace {

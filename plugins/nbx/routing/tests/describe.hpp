@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "reach/ra_bt_tree.hpp"
 #include "routing/ra_net_data.hpp"
 
 inline std::string dotted(uint32_t value) {
@@ -15,12 +14,19 @@ inline std::string dotted(uint32_t value) {
     return text;
 }
 
-inline std::string describe(const RaIpRouteEntry& entry) {
+// An entry without its next hops: "addr/len prot process".
+inline std::string describe_route(const RaIpRouteEntry& entry) {
     std::ostringstream out;
     const KplT_IP_Address d = entry.get_destination();
     out << dotted(kpl_ip_address_value_get(d)) << "/"
         << kpl_ip_address_mask_prefix_length_compute(kpl_ip_address_mask_get(d)) << " "
-        << entry.get_protocol_as_string() << " " << entry.get_process() << " [";
+        << entry.get_protocol_as_string() << " " << entry.get_process();
+    return out.str();
+}
+
+inline std::string describe(const RaIpRouteEntry& entry) {
+    std::ostringstream out;
+    out << describe_route(entry) << " [";
     const QovT_Ll_Desc* hops = entry.get_next_hops();
     for (int i = 0; i < kpl_list_size(hops); ++i) {
         const auto* hop = static_cast<const RaIpRouteNextHop*>(kpl_list_access(hops, i));

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -10,29 +11,25 @@
 
 #include "comma_locale.hpp"
 #include "describe.hpp"
-#include "mod_dirs.hpp"
-#include "model_fixture.hpp"
-#include "reach/ra_bt_tree.hpp"
 #include "routing/ra_xml_parser.hpp"
 #include "temp_dir.hpp"
+#include "xeq_owners.hpp"
 
 namespace {
 
-// A tree read from text, deleted at the end of the test.
-struct ReadTree {
-    RaBtTree* tree;
-    explicit ReadTree(RaBtTree* t) : tree(t) {}
-    ~ReadTree() { delete tree; }
-    ReadTree(const ReadTree&) = delete;
-    ReadTree& operator=(const ReadTree&) = delete;
-    std::string text() const { return describe(tree->get_node_list()); }
+// The routers read from a file, deleted at the end of the test.
+struct ReadRouters {
+    xeq::ObjectList<RaIpNode> routers;
+    explicit ReadRouters(const std::string& path, RaRouteSink* sink = nullptr)
+        : routers(ra_xml_read_routers(path.c_str(), sink)) {}
+    std::string text() const { return describe(routers.get()); }
 };
 
 std::string read_text(const std::string& xml) {
     TempDir dir;
-    ReadTree read(ra_parse_xml_file(dir.write("r.atv.xml", xml).c_str()));
-    EXPECT_NE(read.tree, nullptr);
-    return read.tree == nullptr ? "(null)" : read.text();
+    ReadRouters read(dir.write("r.atv.xml", xml));
+    EXPECT_NE(read.routers, nullptr);
+    return read.routers == nullptr ? "(null)" : read.text();
 }
 
 std::string document(const std::string& body) {
@@ -43,14 +40,19 @@ const char* const kEntry = "<IpRteEntry addr=\"10.1.0.0\" mask=\"255.255.0.0\" p
                            "<IpNextHop addr=\"10.0.0.2\" metric=\"20\" time=\"3\"/></IpRteEntry>";
 
 TEST(RaXmlParser, ReadsTheGoldenSnapshot) {
-    ReadTree read(ra_parse_xml_file(ROUTING_GOLDEN_DIR "/snapshot.atv.xml"));
-    ASSERT_NE(read.tree, nullptr);
+    ReadRouters read(ROUTING_GOLDEN_DIR "/snapshot.atv.xml");
+    ASSERT_NE(read.routers, nullptr);
     EXPECT_EQ(read.text(),
               "top.campus.r<1> & \"core\": 10.1.0.0/16 ospf 1 [10.0.0.2 20 -1, 10.0.0.3 20 12.25]; "
               "0.0.0.0/0 none -1 []; "
               "192.168.1.7/32 static 0 [10.0.0.9 1 1.23457e+06, 10.0.0.10 -5 0.0001, 10.0.0.11 0 1e-05]\n"
               "top.campus.r2:\n");
-    EXPECT_STREQ(read.tree->get_file_path(), ROUTING_GOLDEN_DIR "/snapshot.atv.xml");
+}
+
+TEST(RaXmlParser, AFileThatCannotBeOpenedGivesNoRouters) {
+    ReadRouters read("/no/such/dir/r.atv.xml");
+    ASSERT_NE(read.routers, nullptr);
+    EXPECT_EQ(read.text(), "");
 }
 
 TEST(RaXmlParser, DocumentShapes) {
@@ -134,17 +136,21 @@ TEST(RaXmlParser, ReportsUnknownAttributesByPosition) {
     EXPECT_EQ(text, "a: 10.0.0.0/8 none -1 [1.2.3.4 1 1]\n");
 }
 
-// Counts the records filed in the tree.
-int records_in(RaBtTree& tree) {
-    QovT_Ll_Desc states;
-    kpl_list_init(&states);
-    tree.get_root()->collect_recursive(&states);
-    int records = 0;
-    for (int i = 0; i < kpl_list_size(&states); ++i)
-        records += kpl_list_size(static_cast<RaBtState*>(kpl_list_access(&states, i))->get_data());
-    kpl_list_free(&states);
-    return records;
-}
+// Every entry the sink is told of, as "router: addr/len prot process",
+// checking that it is the last of its router's table and has no next hop
+// yet when told.
+class RecordingSink final : public RaRouteSink {
+public:
+    bool route_read(RaIpNode* node, RaIpRouteEntry* entry) override {
+        const QovT_Ll_Desc* table = node->get_route_table()->get_entries();
+        EXPECT_EQ(kpl_list_access(table, kpl_list_size(table) - 1), entry);
+        EXPECT_EQ(kpl_list_size(entry->get_next_hops()), 0);
+        told += std::string(node->get_name()) + ": " + describe_route(*entry) + "\n";
+        return --accepted >= 0;
+    }
+    std::string told;
+    int accepted = 1 << 30; // entries taken before the sink runs out of memory
+};
 
 TEST(RaXmlParser, RoundTripsWhatTheWriterWrites) {
     std::mt19937 random(20261211);
@@ -177,11 +183,39 @@ TEST(RaXmlParser, RoundTripsWhatTheWriterWrites) {
     }
     TempDir dir;
     ASSERT_EQ(data.export_network_data(dir.file("rt.atv.xml")), RAC_EXPORT_DONE);
-    ReadTree read(ra_parse_xml_file(dir.file("rt.atv.xml").c_str()));
-    ASSERT_NE(read.tree, nullptr);
+    RecordingSink sink;
+    ReadRouters read(dir.file("rt.atv.xml"), &sink);
+    ASSERT_NE(read.routers, nullptr);
     // The nodes of both networks come back in one list, in file order.
     EXPECT_EQ(read.text(), describe(data));
-    EXPECT_EQ(records_in(*read.tree), entries);
+    // The sink is told of every entry once, in file order.
+    std::string in_file_order;
+    for (int i = 0; i < kpl_list_size(read.routers.get()); ++i) {
+        const auto* node = static_cast<const RaIpNode*>(kpl_list_access(read.routers.get(), i));
+        const QovT_Ll_Desc* table = node->get_route_table()->get_entries();
+        for (int e = 0; e < kpl_list_size(table); ++e)
+            in_file_order += std::string(node->get_name()) + ": " +
+                             describe_route(*static_cast<const RaIpRouteEntry*>(kpl_list_access(table, e))) +
+                             "\n";
+    }
+    EXPECT_EQ(std::count(sink.told.begin(), sink.told.end(), '\n'), entries);
+    EXPECT_EQ(sink.told, in_file_order);
+}
+
+// A sink out of memory makes the whole reading fail: routers lacking some
+// of their routes are never handed out.
+TEST(RaXmlParser, ASinkOutOfMemoryFailsTheReading) {
+    TempDir dir;
+    const std::string path = dir.write("r.atv.xml", document(std::string("<IpNode hname=\"a\"><IpRteTable>") +
+                                                             kEntry + kEntry + "</IpRteTable></IpNode>"));
+    for (int accepted = 0; accepted < 2; ++accepted) {
+        RecordingSink sink;
+        sink.accepted = accepted;
+        EXPECT_EQ(ReadRouters(path, &sink).routers, nullptr) << accepted;
+    }
+    RecordingSink sink;
+    sink.accepted = 2;
+    EXPECT_NE(ReadRouters(path, &sink).routers, nullptr);
 }
 
 // Numbers read as in the C locale whatever the process's locale: the plain
@@ -197,16 +231,16 @@ TEST(RaXmlParser, ReadsNumbersWhateverTheLocale) {
     const std::string expected = read_text(xml);
     EXPECT_EQ(expected, "r: 10.1.0.0/16 ospf 123456 [10.0.0.2 100000 12.25, 10.0.0.3 7 12.25, "
                         "10.0.0.4 7 1500]\n");
-    RaBtTree* tree = nullptr;
     TempDir dir;
+    const std::string path = dir.write("r.atv.xml", xml);
+    xeq::ObjectList<RaIpNode> routers;
     {
         const CommaLocale comma;
         if (!comma.c_locale_set()) std::puts("no comma locale to be had: the C library's part is not tried");
-        tree = ra_parse_xml_file(dir.write("r.atv.xml", xml).c_str());
+        routers.reset(ra_xml_read_routers(path.c_str(), nullptr));
     }
-    ReadTree read(tree);
-    ASSERT_NE(read.tree, nullptr);
-    EXPECT_EQ(read.text(), expected);
+    ASSERT_NE(routers, nullptr);
+    EXPECT_EQ(describe(routers.get()), expected);
 }
 
 // Times as strtod reads them in the C locale, bit for bit: the writer's
@@ -245,9 +279,9 @@ TEST(RaXmlParser, ReadsTimesExactlyAsStrtod) {
     for (const std::string& time : times) body += "<IpNextHop addr=\"1.2.3.4\" time=\"" + time + "\"/>";
     body += "</IpRteEntry></IpRteTable></IpNode>";
     TempDir dir;
-    ReadTree read(ra_parse_xml_file(dir.write("t.atv.xml", document(body)).c_str()));
-    ASSERT_NE(read.tree, nullptr);
-    const auto* node = static_cast<const RaIpNode*>(kpl_list_access(read.tree->get_node_list(), 0));
+    ReadRouters read(dir.write("t.atv.xml", document(body)));
+    ASSERT_NE(read.routers, nullptr);
+    const auto* node = static_cast<const RaIpNode*>(kpl_list_access(read.routers.get(), 0));
     const auto* entry =
         static_cast<const RaIpRouteEntry*>(kpl_list_access(node->get_route_table()->get_entries(), 0));
     ASSERT_EQ(kpl_list_size(entry->get_next_hops()), static_cast<int>(times.size()));
@@ -283,38 +317,9 @@ TEST(RaXmlParser, NamesFromOutsideTheDictionaryAreReadByTheirText) {
     parser->start_element(name("IpRteEntry"), entry_attributes);
     parser->start_element(name("IpNextHop"), hop_attributes);
     while (parser->get_state() != nullptr) delete parser->get_state();
-    RaBtTree* tree = parser->get_tree();
-    tree->set_node_list(parser->get_node_list());
+    const xeq::ObjectList<RaIpNode> routers(parser->get_node_list());
     delete parser;
-    ReadTree read(tree);
-    EXPECT_EQ(read.text(), "r1: 10.1.0.0/16 bgp -1 [10.0.0.9 0 4.5]\n");
-}
-
-TEST(RaParseXml, FindsTheCurrentModelsExportFileInTheModelDirectories) {
-    ModelFixture model(R"({"format": "xeq-model", "version": 1, "name": "campus", "objects": []})");
-    TempDir empty;
-    TempDir dir;
-    ModelDirectories directories({empty.path(), dir.path()});
-    EXPECT_EQ(ra_parse_xml(), nullptr); // no export file yet
-    dir.write("other.atv.xml", document("<IpNode hname=\"x\"/>"));
-    EXPECT_EQ(ra_parse_xml(), nullptr);
-
-    const std::string path = dir.write("campus.atv.xml", document("<IpNode hname=\"top.campus.r1\"/>"));
-    ReadTree read(ra_parse_xml());
-    ASSERT_NE(read.tree, nullptr);
-    EXPECT_STREQ(read.tree->get_file_path(), path.c_str());
-    EXPECT_EQ(read.text(), "top.campus.r1:\n");
-}
-
-TEST(RaParseXml, NoCurrentModelOrNoDirectoriesFindNothing) {
-    TempDir dir;
-    dir.write("campus.atv.xml", document("<IpNode hname=\"a\"/>"));
-    {
-        ModelDirectories directories({dir.path()});
-        EXPECT_EQ(ra_parse_xml(), nullptr); // no model
-    }
-    ModelFixture model(R"({"format": "xeq-model", "version": 1, "name": "campus", "objects": []})");
-    EXPECT_EQ(ra_parse_xml(), nullptr); // no directories
+    EXPECT_EQ(describe(routers.get()), "r1: 10.1.0.0/16 bgp -1 [10.0.0.9 0 4.5]\n");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the routing export file reader's libFuzzer target for a bounded time
+# Runs the libFuzzer target of reading a routing export file into the
+# reachability tree for a bounded time
 # (cmake/fuzz.sh does the work).
 #
-#   plugins/nbx/routing/fuzz/run_fuzz.sh [SECONDS] [WORK_DIR] [BUILD_DIR]
+#   plugins/nbx/reach/fuzz/run_fuzz.sh [SECONDS] [WORK_DIR] [BUILD_DIR]
 #
 # SECONDS defaults to 600; WORK_DIR (default /tmp/ra_xml_fuzz) keeps the growing
 # corpus; BUILD_DIR (default build) is the build whose fuzz build makes the

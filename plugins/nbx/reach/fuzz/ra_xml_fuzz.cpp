@@ -1,7 +1,7 @@
-// libFuzzer target: the routing export file reader on arbitrary bytes, then
-// exact and aggregate look-ups of every destination it read (and of a
-// default and a host network), then the tree's release. Build and run with
-// run_fuzz.sh beside this file.
+// libFuzzer target: arbitrary bytes read as a routing export file into the
+// reachability tree, then exact and aggregate look-ups of every destination
+// read (and of a default and a host network), then the tree's release.
+// Build and run with run_fuzz.sh beside this file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "reach/ra_bt_tree.hpp"
+#include "reach/ra_tree_read.hpp"
 #include "routing/ra_net_data.hpp"
-#include "routing/ra_xml_parser.hpp"
 
 namespace {
 

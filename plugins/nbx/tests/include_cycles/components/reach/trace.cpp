@@ -1,0 +1,2 @@
+#include "reach/answer.hpp"
+#include "reach/trace.hpp"

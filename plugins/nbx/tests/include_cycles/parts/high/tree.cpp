@@ -1,0 +1,2 @@
+#include "high/tree.hpp"
+#include "low/model.hpp"
