@@ -1,0 +1,140 @@
+#include "json_out.hpp"
+
+#include <charconv>
+
+namespace routeconfigs {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at text[i] (RFC 3629), or 0;
+// valid is set to the length of its longest well-formed start (at least 1),
+// the part one replacement character stands for.
+size_t utf8_sequence(std::string_view text, size_t i, size_t& valid) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    }
+    valid = 1;
+    if (length == 0) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if (i + k >= text.size()) return 0;
+        const unsigned char c = byte(i + k);
+        if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return 0;
+        valid = k + 1;
+    }
+    return length;
+}
+
+void append_escaped(std::string& out, unsigned char c) {
+    switch (c) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\f': out += "\\f"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u00";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+}
+
+} // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    size_t plain = 0; // the start of the bytes not yet copied
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            size_t valid = 0;
+            if (const size_t length = utf8_sequence(text, i, valid)) {
+                i += length;
+                continue;
+            }
+            out.append(text.substr(plain, i - plain));
+            out += kReplacement;
+            i += valid;
+        } else {
+            out.append(text.substr(plain, i - plain));
+            append_escaped(out, c);
+            ++i;
+        }
+        plain = i;
+    }
+    out.append(text.substr(plain));
+    out += '"';
+}
+
+void JsonOut::text(std::string_view value) {
+    before_value();
+    append_json_string(text_, value);
+}
+
+void JsonOut::number(int64_t value) {
+    before_value();
+    char digits[24];
+    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void JsonOut::toggle(bool value) {
+    before_value();
+    text_ += value ? "true" : "false";
+}
+
+void JsonOut::key(std::string_view name) {
+    before_value();
+    append_json_string(text_, name);
+    text_ += ": ";
+    after_key_ = true;
+}
+
+void JsonOut::open(char bracket) {
+    before_value();
+    text_ += bracket;
+    counts_.push_back(0);
+}
+
+void JsonOut::close(char bracket) {
+    const bool empty = counts_.back() == 0;
+    counts_.pop_back();
+    if (!empty) new_line();
+    text_ += bracket;
+}
+
+void JsonOut::before_value() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) text_ += ',';
+    new_line();
+}
+
+void JsonOut::new_line() {
+    text_ += '\n';
+    text_.append(2 * counts_.size(), ' ');
+}
+
+} // namespace routeconfigs
