@@ -34,6 +34,7 @@ std::string read_whole(const fs::path& path) {
 struct RouterSource {
     std::vector<ConfigFile> files;
     std::string fallback_name;
+    std::optional<Dialect> dialect; // known when its one file was recognised on its own
 };
 
 size_t daemon_rank(const fs::path& file) {
@@ -91,11 +92,12 @@ void add_folder(const fs::path& folder, std::vector<RouterSource>& sources, std:
                 sources.push_back(folder_router(entry, files));
         } else if (fs::is_regular_file(entry)) {
             std::string text = read_whole(entry);
-            if (!recognise(text)) {
+            const std::optional<Dialect> dialect = recognise(text);
+            if (!dialect) {
                 notes.push_back(entry.string() + ": left out, not a router configuration");
                 continue;
             }
-            sources.push_back({{{entry.string(), std::move(text)}}, entry.stem().string()});
+            sources.push_back({{{entry.string(), std::move(text)}}, entry.stem().string(), dialect});
         }
     }
 }
@@ -112,8 +114,9 @@ std::vector<RouterSource> find_sources(const std::vector<std::string>& paths, st
             continue;
         }
         std::string text = read_whole(path);
-        if (!recognise(text)) throw ImportError("'" + path + "' is not a router configuration");
-        sources.push_back({{{path, std::move(text)}}, fs::path(path).stem().string()});
+        const std::optional<Dialect> dialect = recognise(text);
+        if (!dialect) throw ImportError("'" + path + "' is not a router configuration");
+        sources.push_back({{{path, std::move(text)}}, fs::path(path).stem().string(), dialect});
     }
     if (sources.empty()) throw ImportError("no router configuration found");
     return sources;
@@ -136,9 +139,8 @@ std::string network_name(const std::vector<std::string>& paths, const ImportOpti
 }
 
 Dialect dialect_of(const RouterSource& source) {
-    std::string all;
-    for (const ConfigFile& file : source.files) all += file.text + "\n";
-    return recognise(all).value_or(Dialect::Frr);
+    if (source.dialect) return *source.dialect;
+    return recognise(source.files).value_or(Dialect::Frr);
 }
 
 // Node names: the host name, else the folder's or file's; a name taken

@@ -1,11 +1,26 @@
 #include "json_out.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace routeconfigs {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// The bytes copied as they are without a second look: printable ASCII
+// but the quote and the backslash. Most of a model is made of them.
+constexpr std::array<bool, 256> kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+// The separator of elements, a line break and indentation: written in one
+// piece, from the comma or from the line break.
+constexpr std::string_view kSeparator = ",\n                                                                "
+                                        "                                                                ";
 
 // The length of the well-formed UTF-8 sequence at text[i] (RFC 3629), or 0;
 // valid is set to the length of its longest well-formed start (at least 1),
@@ -54,18 +69,39 @@ void append_escaped(std::string& out, unsigned char c) {
     out += kHex[c & 0xF];
 }
 
-} // namespace
+// Text that needs no escaping, quoted and followed by after, in one
+// append where it is short (most texts of a model are).
+void append_plain(std::string& out, std::string_view text, std::string_view after) {
+    char quoted[64];
+    const size_t size = text.size() + 2 + after.size();
+    if (size > sizeof quoted) {
+        out += '"';
+        out += text;
+        out += '"';
+        out += after;
+        return;
+    }
+    quoted[0] = '"';
+    std::memcpy(quoted + 1, text.data(), text.size());
+    quoted[text.size() + 1] = '"';
+    std::memcpy(quoted + text.size() + 2, after.data(), after.size());
+    out.append(quoted, size);
+}
 
-void append_json_string(std::string& out, std::string_view text) {
+size_t plain_prefix(std::string_view text, size_t from) {
+    while (from < text.size() && kPlain[static_cast<unsigned char>(text[from])]) ++from;
+    return from;
+}
+
+void append_string(std::string& out, std::string_view text, std::string_view after) {
+    size_t i = plain_prefix(text, 0);
+    if (i == text.size()) return append_plain(out, text, after);
     out += '"';
     size_t plain = 0; // the start of the bytes not yet copied
-    size_t i = 0;
-    while (i < text.size()) {
+    while (true) {
+        i = plain_prefix(text, i);
+        if (i == text.size()) break;
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            ++i;
-            continue;
-        }
         if (c >= 0x80) {
             size_t valid = 0;
             if (const size_t length = utf8_sequence(text, i, valid)) {
@@ -84,7 +120,12 @@ void append_json_string(std::string& out, std::string_view text) {
     }
     out.append(text.substr(plain));
     out += '"';
+    out += after;
 }
+
+} // namespace
+
+void append_json_string(std::string& out, std::string_view text) { append_string(out, text, {}); }
 
 void JsonOut::text(std::string_view value) {
     before_value();
@@ -104,8 +145,7 @@ void JsonOut::toggle(bool value) {
 
 void JsonOut::key(std::string_view name) {
     before_value();
-    append_json_string(text_, name);
-    text_ += ": ";
+    append_string(text_, name, ": ");
     after_key_ = true;
 }
 
@@ -118,7 +158,7 @@ void JsonOut::open(char bracket) {
 void JsonOut::close(char bracket) {
     const bool empty = counts_.back() == 0;
     counts_.pop_back();
-    if (!empty) new_line();
+    if (!empty) new_line(false);
     text_ += bracket;
 }
 
@@ -128,13 +168,18 @@ void JsonOut::before_value() {
         return;
     }
     if (counts_.empty()) return;
-    if (counts_.back()++ > 0) text_ += ',';
-    new_line();
+    new_line(counts_.back()++ > 0);
 }
 
-void JsonOut::new_line() {
+void JsonOut::new_line(bool comma) {
+    const size_t indent = 2 * counts_.size();
+    if (2 + indent <= kSeparator.size()) {
+        text_.append(kSeparator.substr(comma ? 0 : 1, (comma ? 2 : 1) + indent));
+        return;
+    }
+    if (comma) text_ += ',';
     text_ += '\n';
-    text_.append(2 * counts_.size(), ' ');
+    text_.append(indent, ' ');
 }
 
 } // namespace routeconfigs

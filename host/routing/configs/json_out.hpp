@@ -51,7 +51,8 @@ private:
     // Before a value: the separator and indentation of a new element,
     // unless it is the value of the member just named.
     void before_value();
-    void new_line();
+    // A line break (after a comma) and the indentation of the level open.
+    void new_line(bool comma);
 
     std::string& text_;
     std::vector<size_t> counts_; // the elements written so far, per level open

@@ -8,7 +8,7 @@
 // configurations.
 #include <algorithm>
 #include <deque>
-#include <set>
+#include <unordered_set>
 
 #include "import.hpp"
 #include "json_out.hpp"
@@ -383,7 +383,7 @@ std::string switch_name(const Segment& segment, size_t number) {
 }
 
 // A name not yet taken among the model's objects.
-std::string unique(std::set<std::string>& taken, const std::string& wanted) {
+std::string unique(std::unordered_set<std::string>& taken, const std::string& wanted) {
     std::string name = wanted;
     for (int n = 2; taken.contains(name); ++n) name = wanted + "_" + std::to_string(n);
     taken.insert(name);
@@ -431,7 +431,7 @@ void link_object(JsonOut& out, const Link& link) {
 // segments' order, a switch's before its links', so that they are the same
 // whatever the model's order.
 void segments(JsonOut& out, const Import& import, const std::string& top, const std::vector<std::string>& nodes,
-              std::set<std::string>& taken) {
+              std::unordered_set<std::string>& taken) {
     std::vector<Link> links;
     std::deque<std::string> switches; // the links point at their names
     size_t lans = 0;
@@ -491,7 +491,7 @@ std::string model_text(const Import& import) {
     out.member("Reachability Info Export", 1);
     out.close_object();
     out.close_object();
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
     std::vector<std::string> nodes;
     nodes.reserve(import.routers.size());
     for (size_t i = 0; i < import.routers.size(); ++i) {

@@ -12,32 +12,36 @@
 namespace routeconfigs {
 namespace {
 
-using Words = std::vector<std::string>;
+// A line's words point into the file's text: reading a line allocates
+// nothing for its words.
+using Words = std::vector<std::string_view>;
 using routepolicy::Action;
 
-Words split(std::string_view text) {
-    Words words;
+void split(std::string_view text, Words& words) {
+    words.clear();
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
         const size_t start = i;
         while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) words.emplace_back(text.substr(start, i - start));
+        if (i > start) words.push_back(text.substr(start, i - start));
     }
-    return words;
 }
 
 // The words of a line from word first on, joined by single spaces.
 std::string rest(const Words& words, size_t first) {
     std::string text;
-    for (size_t i = first; i < words.size(); ++i) text += (text.empty() ? "" : " ") + words[i];
+    for (size_t i = first; i < words.size(); ++i) {
+        if (i > first) text += ' ';
+        text += words[i];
+    }
     return text;
 }
 
-bool starts(const Words& words, std::initializer_list<const char*> head) {
+bool starts(const Words& words, std::initializer_list<std::string_view> head) {
     if (words.size() < head.size()) return false;
     size_t i = 0;
-    for (const char* word : head)
+    for (const std::string_view word : head)
         if (words[i++] != word) return false;
     return true;
 }
@@ -47,9 +51,11 @@ struct Unreadable {
     std::string why;
 };
 
-Address address_or_throw(const std::string& text) {
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+Address address_or_throw(std::string_view text) {
     if (const auto address = routepolicy::parse_address(text)) return *address;
-    throw Unreadable{"\"" + text + "\" is not an IPv4 address"};
+    throw Unreadable{quoted(text) + " is not an IPv4 address"};
 }
 
 // "a.b.c.d/n", or "a.b.c.d" and a mask in the next word; next is moved past
@@ -61,9 +67,9 @@ AddressConfig address_and_length(const Words& words, size_t& next) {
         return {with_length->address, with_length->length};
     }
     const Address address = address_or_throw(words[next]);
-    if (next + 1 >= words.size()) throw Unreadable{"the mask of " + words[next] + " is missing"};
+    if (next + 1 >= words.size()) throw Unreadable{"the mask of " + std::string(words[next]) + " is missing"};
     const auto length = routepolicy::parse_mask(words[next + 1]);
-    if (!length) throw Unreadable{"\"" + words[next + 1] + "\" is not a subnet mask"};
+    if (!length) throw Unreadable{quoted(words[next + 1]) + " is not a subnet mask"};
     next += 2;
     return {address, *length};
 }
@@ -73,24 +79,24 @@ Prefix prefix_of(const Words& words, size_t& next) {
     return read.subnet();
 }
 
-int64_t number(const std::string& text, uint32_t high = 2147483647u) {
+int64_t number(std::string_view text, uint32_t high = 2147483647u) {
     if (const auto value = routepolicy::parse_number(text, high)) return *value;
-    throw Unreadable{"\"" + text + "\" is not a number from 0 to " + std::to_string(high)};
+    throw Unreadable{quoted(text) + " is not a number from 0 to " + std::to_string(high)};
 }
 
-const std::string& word(const Words& words, size_t i, const char* what) {
+std::string_view word(const Words& words, size_t i, const char* what) {
     if (i >= words.size()) throw Unreadable{std::string(what) + " is missing"};
     return words[i];
 }
 
-Action action_of(const std::string& text) {
+Action action_of(std::string_view text) {
     if (text == "permit") return Action::Permit;
     if (text == "deny") return Action::Deny;
-    throw Unreadable{"\"" + text + "\" is neither permit nor deny"};
+    throw Unreadable{quoted(text) + " is neither permit nor deny"};
 }
 
 // An OSPF area: a number or a dotted quad.
-uint32_t area_of(const std::string& text) {
+uint32_t area_of(std::string_view text) {
     if (const auto dotted = routepolicy::parse_address(text)) return *dotted;
     return static_cast<uint32_t>(number(text, 0xFFFFFFFFu));
 }
@@ -99,7 +105,7 @@ std::vector<routepolicy::Community> communities_of(const Words& words, size_t fi
     std::vector<routepolicy::Community> communities;
     for (size_t i = first; i < end; ++i) {
         const auto community = routepolicy::parse_community(words[i]);
-        if (!community) throw Unreadable{"\"" + words[i] + "\" is not a community"};
+        if (!community) throw Unreadable{quoted(words[i]) + " is not a community"};
         communities.push_back(*community);
     }
     if (communities.empty()) throw Unreadable{"no community is given"};
@@ -108,7 +114,7 @@ std::vector<routepolicy::Community> communities_of(const Words& words, size_t fi
 
 // The model's name of a protocol redistributed, or "" when the simulation
 // does not run it.
-std::string redistributed(const std::string& protocol) {
+std::string redistributed(std::string_view protocol) {
     if (protocol == "connected") return "Directly Connected";
     if (protocol == "static") return "Static";
     if (protocol == "bgp") return "BGP";
@@ -116,7 +122,7 @@ std::string redistributed(const std::string& protocol) {
     return "";
 }
 
-bool is_loopback(const std::string& name) {
+bool is_loopback(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return lower == "lo" || lower.starts_with("loopback") ||
@@ -131,6 +137,7 @@ public:
 
     void file(const ConfigFile& file) {
         router_.files.push_back(file.path);
+        at_.file = file.path;
         size_t number = 0, start = 0;
         const std::string_view text = file.text;
         while (start < text.size()) {
@@ -138,8 +145,7 @@ public:
             if (end == std::string_view::npos) end = text.size();
             std::string_view line = text.substr(start, end - start);
             start = end + 1;
-            ++number;
-            at_ = {file.path, number};
+            at_.line = ++number;
             take(line);
         }
         close_block();
@@ -160,13 +166,13 @@ private:
         const std::string_view text = line.substr(indent);
         if (text == "!") return; // a separator
         if (text.front() == '!' || text.front() == '#') return skipped(skip::kComment);
-        const Words words = split(text);
+        split(text, words_);
         try {
             if (indent == 0) {
                 close_block();
-                top(words);
+                top(words_);
             } else {
-                in_block(words);
+                in_block(words_);
             }
         } catch (const Unreadable& unreadable) {
             router_.unreadable.push_back({at_, std::string(text), unreadable.why});
@@ -218,7 +224,7 @@ private:
     void banner(const Words& w) {
         skipped(skip::kUnsupported);
         if (w.size() < 3) return;
-        const std::string& opening = w[2];
+        const std::string_view opening = w[2];
         delimiter_ = opening.starts_with("^C") ? "^C" : opening.substr(0, 1);
         const std::string after = rest(w, 2).substr(delimiter_.size());
         if (after.find(delimiter_) == std::string::npos) block_ = Block::Banner;
@@ -251,24 +257,26 @@ private:
     // ---- interfaces ----
 
     void open_interface(const Words& w) {
-        const std::string& name = word(w, 1, "the interface name");
+        const std::string_view name = word(w, 1, "the interface name");
         if (w.size() >= 4 && w[2] == "vrf" && w[3] != "default") return skip_block(skip::kOtherVrf);
-        InterfaceConfig* existing = router_.interface(name);
-        if (!existing) {
+        std::vector<InterfaceConfig>& interfaces = router_.interfaces;
+        const auto existing = std::find_if(interfaces.begin(), interfaces.end(),
+                                           [&](const InterfaceConfig& i) { return i.name == name; });
+        interface_ = static_cast<size_t>(existing - interfaces.begin());
+        if (existing == interfaces.end()) {
             InterfaceConfig created;
             created.name = name;
             created.loopback = is_loopback(name);
-            router_.interfaces.push_back(std::move(created));
+            interfaces.push_back(std::move(created));
         }
         block_ = Block::Interface;
-        interface_ = name;
         interface_vrf_ = false;
         interface_lines_.clear();
         read();
     }
 
     void interface_line(const Words& w) {
-        InterfaceConfig& interface = *router_.interface(interface_);
+        InterfaceConfig& interface = router_.interfaces[interface_];
         if (w[0] == "exit" || w[0] == "exit-vrf") return read();
         if (w[0] == "description") {
             interface.description = rest(w, 1);
@@ -306,7 +314,7 @@ private:
         size_t next = 2;
         if (next < w.size() && routepolicy::parse_number(w[next]) && next + 1 < w.size() && w[next + 1] == "area")
             ++next;
-        const std::string& what = word(w, next, "the OSPF setting");
+        const std::string_view what = word(w, next, "the OSPF setting");
         if (what == "area") {
             interface.ospf_area = area_of(word(w, next + 1, "the area"));
         } else if (what == "cost") {
@@ -322,7 +330,7 @@ private:
     // An interface in a VRF belongs to another routing table: it and every
     // line of it are left out.
     void leave_out_vrf_interface() {
-        std::erase_if(router_.interfaces, [&](const InterfaceConfig& i) { return i.name == interface_; });
+        router_.interfaces.erase(router_.interfaces.begin() + static_cast<std::ptrdiff_t>(interface_));
         router_.lines_read -= interface_lines_.size();
         for (const LineAt& at : interface_lines_) router_.skipped.push_back({at, skip::kOtherVrf});
         interface_vrf_ = false;
@@ -338,8 +346,8 @@ private:
         StaticRouteConfig route;
         route.at = at_;
         route.prefix = prefix_of(w, next);
-        const std::string& target = word(w, next++, "the next hop");
-        std::string lower = target;
+        const std::string_view target = word(w, next++, "the next hop");
+        std::string lower(target);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower == "null0" || lower == "blackhole" || lower == "reject") {
             route.discard = true;
@@ -363,7 +371,7 @@ private:
     // ---- OSPF ----
 
     void open_router(const Words& w) {
-        const std::string& protocol = word(w, 1, "the protocol");
+        const std::string_view protocol = word(w, 1, "the protocol");
         const bool in_vrf = std::find(w.begin(), w.end(), "vrf") != w.end() ||
                             std::find(w.begin(), w.end(), "view") != w.end();
         if (protocol == "ospf" || protocol == "bgp") {
@@ -394,15 +402,15 @@ private:
         }
         if (w[0] == "network") return ospf_network(w);
         if (starts(w, {"passive-interface"})) {
-            const std::string& name = word(w, 1, "the interface");
+            const std::string_view name = word(w, 1, "the interface");
             if (name == "default")
                 ospf.passive_default = true;
             else
-                ospf.passive.push_back(name);
+                ospf.passive.emplace_back(name);
             return read();
         }
         if (starts(w, {"no", "passive-interface"})) {
-            ospf.not_passive.push_back(word(w, 2, "the interface"));
+            ospf.not_passive.emplace_back(word(w, 2, "the interface"));
             return read();
         }
         if (w[0] == "redistribute") return ospf_redistribution(w);
@@ -420,7 +428,7 @@ private:
         } else {
             const Address address = address_or_throw(w[1]);
             const auto length = routepolicy::parse_wildcard(word(w, 2, "the wildcard mask"));
-            if (!length) throw Unreadable{"\"" + w[2] + "\" is not a wildcard mask"};
+            if (!length) throw Unreadable{quoted(w[2]) + " is not a wildcard mask"};
             prefix = Prefix::of(address, *length);
             next = 3;
         }
@@ -434,7 +442,7 @@ private:
     // flags. Others are not modelled.
     bool redistribution_options(const Words& w, size_t next, Redistribution& into, bool* always) {
         for (; next < w.size(); ++next) {
-            const std::string& option = w[next];
+            const std::string_view option = w[next];
             if (option == "metric") {
                 into.metric = number(word(w, ++next, "the metric"), 16777214);
             } else if (option == "metric-type") {
@@ -529,8 +537,8 @@ private:
     }
 
     void address_family(const Words& w) {
-        const std::string& family = word(w, 1, "the address family");
-        const std::string kind = w.size() > 2 ? w[2] : "unicast";
+        const std::string_view family = word(w, 1, "the address family");
+        const std::string_view kind = w.size() > 2 ? w[2] : "unicast";
         if (family == "ipv4" && kind == "unicast" && w.size() <= 3) return read();
         family_reason_ = family == "ipv4" && kind == "vrf" ? skip::kOtherVrf : skip::kOtherFamily;
         skipped(family_reason_);
@@ -539,7 +547,7 @@ private:
     // The settings a neighbour statement names: a neighbour by address or
     // a peer group by name; nothing when it names neither (an interface
     // neighbour, which the model cannot hold).
-    NeighborSettings* neighbor_settings(const std::string& target, bool defines_group) {
+    NeighborSettings* neighbor_settings(std::string_view target, bool defines_group) {
         BgpConfig& bgp = router_.bgp;
         if (const auto address = routepolicy::parse_address(target)) {
             auto at = std::find_if(bgp.neighbors.begin(), bgp.neighbors.end(),
@@ -557,15 +565,15 @@ private:
                                   [&](const PeerGroup& g) { return g.name == target; });
         if (group != bgp.peer_groups.end()) return &group->settings;
         if (!defines_group) return nullptr;
-        bgp.peer_groups.push_back({target, {}});
+        bgp.peer_groups.push_back({std::string(target), {}});
         return &bgp.peer_groups.back().settings;
     }
 
     void neighbor(const Words& w, bool negated) {
         const size_t first = negated ? 2 : 1;
-        const std::string& target = word(w, first, "the neighbour");
+        const std::string_view target = word(w, first, "the neighbour");
         if (target.find(':') != std::string::npos) return skipped(skip::kOtherFamily);
-        const std::string& what = word(w, first + 1, "the neighbour's setting");
+        const std::string_view what = word(w, first + 1, "the neighbour's setting");
         const bool defines_group = what == "peer-group" && w.size() == first + 2;
         // Read before the neighbour is made, so that a line that cannot be
         // read leaves no neighbour behind.
@@ -577,9 +585,9 @@ private:
             settings->activated = false;
             return read();
         }
-        const auto value = [&](const char* name) -> const std::string& { return word(w, first + 2, name); };
+        const auto value = [&](const char* name) { return word(w, first + 2, name); };
         if (what == "remote-as") {
-            const std::string& as = value("the remote AS");
+            const std::string_view as = value("the remote AS");
             if (as == "internal") {
                 settings->remote_kind = NeighborSettings::RemoteKind::Internal;
             } else if (as == "external") {
@@ -597,8 +605,8 @@ private:
         } else if (what == "route-reflector-client") {
             settings->route_reflector_client = true;
         } else if (what == "route-map" || what == "prefix-list") {
-            const std::string& direction = word(w, first + 3, "in or out");
-            if (direction != "in" && direction != "out") throw Unreadable{"\"" + direction + "\" is neither in nor out"};
+            const std::string_view direction = word(w, first + 3, "in or out");
+            if (direction != "in" && direction != "out") throw Unreadable{quoted(direction) + " is neither in nor out"};
             std::string& name = what == "route-map" ? (direction == "in" ? settings->route_map_in : settings->route_map_out)
                                                     : (direction == "in" ? settings->prefix_list_in : settings->prefix_list_out);
             name = value("the name");
@@ -617,12 +625,12 @@ private:
         read();
     }
 
-    void assign_peer_group(const std::string& target, const std::string& group) {
+    void assign_peer_group(std::string_view target, std::string_view group) {
         BgpConfig& bgp = router_.bgp;
         if (std::none_of(bgp.peer_groups.begin(), bgp.peer_groups.end(), [&](const PeerGroup& g) { return g.name == group; }))
-            throw Unreadable{"peer group \"" + group + "\" is not defined"};
+            throw Unreadable{"peer group " + quoted(group) + " is not defined"};
         const auto address = routepolicy::parse_address(target);
-        if (!address) throw Unreadable{"a peer group is given to \"" + target + "\", which is no neighbour address"};
+        if (!address) throw Unreadable{"a peer group is given to " + quoted(target) + ", which is no neighbour address"};
         for (BgpNeighbor& n : bgp.neighbors)
             if (n.address == *address) n.peer_group = group;
     }
@@ -632,7 +640,7 @@ private:
     void bgp_network(const Words& w) {
         BgpNetwork network;
         size_t next = 1;
-        const std::string& first = word(w, 1, "the network");
+        const std::string_view first = word(w, 1, "the network");
         if (const auto with_length = routepolicy::parse_address_with_length(first)) {
             network.prefix = Prefix::of(with_length->address, with_length->length);
             next = 2;
@@ -642,7 +650,7 @@ private:
             int length = address < 0x80000000u ? 8 : address < 0xC0000000u ? 16 : 24;
             if (next < w.size() && w[next] == "mask") {
                 const auto mask = routepolicy::parse_mask(word(w, next + 1, "the mask"));
-                if (!mask) throw Unreadable{"\"" + w[next + 1] + "\" is not a subnet mask"};
+                if (!mask) throw Unreadable{quoted(w[next + 1]) + " is not a subnet mask"};
                 length = *mask;
                 next += 2;
             }
@@ -690,7 +698,7 @@ private:
     // ip prefix-list NAME [seq N] permit|deny PREFIX|any [ge N] [le N];
     // "description" and "sequence-number" lines say nothing to evaluate.
     void prefix_list(const Words& w) {
-        const std::string& name = word(w, 2, "the list name");
+        const std::string name(word(w, 2, "the list name"));
         size_t next = 3;
         if (next < w.size() && (w[next] == "description" || w[next] == "sequence-number")) return read();
         int sequence = routepolicy::Policy::next_sequence(router_.policy.prefix_lists(), name);
@@ -707,19 +715,20 @@ private:
             ++next;
         } else {
             const auto with_length = routepolicy::parse_address_with_length(w[next]);
-            if (!with_length) throw Unreadable{"\"" + w[next] + "\" is not a prefix"};
+            if (!with_length) throw Unreadable{quoted(w[next]) + " is not a prefix"};
             entry.prefix = Prefix::of(with_length->address, with_length->length);
             ++next;
         }
         for (; next < w.size(); next += 2) {
             const int length = static_cast<int>(number(word(w, next + 1, "the length"), 32));
-            if (length < entry.prefix.length) throw Unreadable{w[next] + " " + w[next + 1] + " is shorter than the prefix"};
+            if (length < entry.prefix.length)
+                throw Unreadable{std::string(w[next]) + " " + std::string(w[next + 1]) + " is shorter than the prefix"};
             if (w[next] == "ge")
                 entry.ge = length;
             else if (w[next] == "le")
                 entry.le = length;
             else
-                throw Unreadable{"\"" + w[next] + "\" is neither ge nor le"};
+                throw Unreadable{quoted(w[next]) + " is neither ge nor le"};
         }
         if (entry.ge && entry.le && *entry.ge > *entry.le) throw Unreadable{"ge is greater than le"};
         router_.policy.add(name, entry);
@@ -729,7 +738,7 @@ private:
     // ip as-path access-list NAME permit|deny REGEX (IOS),
     // bgp as-path access-list NAME [seq N] permit|deny REGEX (FRR).
     void as_path_list(const Words& w, size_t first) {
-        const std::string& name = word(w, first, "the list name");
+        const std::string name(word(w, first, "the list name"));
         size_t next = first + 1;
         int sequence = routepolicy::Policy::next_sequence(router_.policy.as_path_lists(), name);
         if (next < w.size() && w[next] == "seq") {
@@ -753,7 +762,7 @@ private:
         size_t next = 2;
         if (next < w.size() && w[next] == "expanded") return skipped(skip::kUnsupported);
         if (next < w.size() && w[next] == "standard") ++next;
-        const std::string& name = word(w, next++, "the list name");
+        const std::string name(word(w, next++, "the list name"));
         if (const auto numbered = routepolicy::parse_number(name); numbered && *numbered >= 100)
             return skipped(skip::kUnsupported);
         int sequence = routepolicy::Policy::next_sequence(router_.policy.community_lists(), name);
@@ -804,7 +813,7 @@ private:
     // A set the model holds; false for another.
     bool set_line(const Words& w, routepolicy::RouteMapEntry& entry) {
         const auto absolute = [&](std::optional<uint32_t>& into, const char* what) {
-            const std::string& value = word(w, 2, what);
+            const std::string_view value = word(w, 2, what);
             if (value.front() == '+' || value.front() == '-') return false; // relative: not modelled
             into = static_cast<uint32_t>(number(value));
             return true;
@@ -836,13 +845,14 @@ private:
 
     RouterConfig router_;
     LineAt at_;
+    Words words_; // the line's, its storage kept from line to line
     Block block_ = Block::Top;
     const char* block_reason_ = skip::kUnsupported;
     // Inside router bgp: the reason for the lines of an address family or
     // template that is not read, until its end; null in the IPv4 unicast
     // one.
     const char* family_reason_ = nullptr;
-    std::string interface_;
+    size_t interface_ = 0; // the block's, in router_.interfaces
     bool interface_vrf_ = false;
     std::vector<LineAt> interface_lines_;
     std::string route_map_name_;
@@ -875,13 +885,13 @@ void NeighborSettings::inherit(const NeighborSettings& group) {
     if (!weight) weight = group.weight;
 }
 
-InterfaceConfig* RouterConfig::interface(const std::string& name) {
+InterfaceConfig* RouterConfig::interface(std::string_view name) {
     for (InterfaceConfig& i : interfaces)
         if (i.name == name) return &i;
     return nullptr;
 }
 
-const InterfaceConfig* RouterConfig::interface(const std::string& name) const {
+const InterfaceConfig* RouterConfig::interface(std::string_view name) const {
     return const_cast<RouterConfig*>(this)->interface(name);
 }
 

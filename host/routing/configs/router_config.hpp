@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "policy.hpp"
@@ -165,8 +166,8 @@ struct RouterConfig {
     std::vector<SkippedLine> skipped;
     std::vector<UnreadableLine> unreadable;
 
-    InterfaceConfig* interface(const std::string& name);
-    const InterfaceConfig* interface(const std::string& name) const;
+    InterfaceConfig* interface(std::string_view name);
+    const InterfaceConfig* interface(std::string_view name) const;
 };
 
 } // namespace routeconfigs

@@ -5,8 +5,13 @@
 namespace routepolicy {
 
 std::string dotted(Address address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
-           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+    std::string text; // at most 15 characters: held in the string itself
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        char octet[3];
+        text.append(octet, std::to_chars(octet, octet + sizeof octet, (address >> shift) & 255).ptr);
+        if (shift > 0) text += '.';
+    }
+    return text;
 }
 
 std::string to_string(const Prefix& prefix) { return dotted(prefix.address) + "/" + std::to_string(prefix.length); }
