@@ -1,5 +1,6 @@
 #include "json_out.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -52,40 +53,26 @@ size_t utf8_sequence(std::string_view text, size_t i, size_t& valid) {
     return length;
 }
 
-void append_escaped(std::string& out, unsigned char c) {
+// The escape of a byte that JSON does not take as it is.
+std::string_view escape_of(unsigned char c, char (&hex)[6]) {
     switch (c) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
     default: break;
     }
     constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u00";
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
-}
-
-// Text that needs no escaping, quoted and followed by after, in one
-// append where it is short (most texts of a model are).
-void append_plain(std::string& out, std::string_view text, std::string_view after) {
-    char quoted[64];
-    const size_t size = text.size() + 2 + after.size();
-    if (size > sizeof quoted) {
-        out += '"';
-        out += text;
-        out += '"';
-        out += after;
-        return;
-    }
-    quoted[0] = '"';
-    std::memcpy(quoted + 1, text.data(), text.size());
-    quoted[text.size() + 1] = '"';
-    std::memcpy(quoted + text.size() + 2, after.data(), after.size());
-    out.append(quoted, size);
+    hex[0] = '\\';
+    hex[1] = 'u';
+    hex[2] = '0';
+    hex[3] = '0';
+    hex[4] = kHex[c >> 4];
+    hex[5] = kHex[c & 0xF];
+    return {hex, sizeof hex};
 }
 
 size_t plain_prefix(std::string_view text, size_t from) {
@@ -93,11 +80,31 @@ size_t plain_prefix(std::string_view text, size_t from) {
     return from;
 }
 
-void append_string(std::string& out, std::string_view text, std::string_view after) {
-    size_t i = plain_prefix(text, 0);
-    if (i == text.size()) return append_plain(out, text, after);
-    out += '"';
+} // namespace
+
+char* JsonOut::room(size_t n) {
+    if (used_ + n > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
+    return text_.data() + used_;
+}
+
+void JsonOut::put(std::string_view bytes) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void JsonOut::string(std::string_view text, std::string_view after) {
+    put('"');
+    if (plain_prefix(text, 0) == text.size())
+        put(text);
+    else
+        escaped(text);
+    put('"');
+    put(after);
+}
+
+void JsonOut::escaped(std::string_view text) {
     size_t plain = 0; // the start of the bytes not yet copied
+    size_t i = 0;
     while (true) {
         i = plain_prefix(text, i);
         if (i == text.size()) break;
@@ -108,50 +115,45 @@ void append_string(std::string& out, std::string_view text, std::string_view aft
                 i += length;
                 continue;
             }
-            out.append(text.substr(plain, i - plain));
-            out += kReplacement;
+            put(text.substr(plain, i - plain));
+            put(kReplacement);
             i += valid;
         } else {
-            out.append(text.substr(plain, i - plain));
-            append_escaped(out, c);
+            put(text.substr(plain, i - plain));
+            char hex[6];
+            put(escape_of(c, hex));
             ++i;
         }
         plain = i;
     }
-    out.append(text.substr(plain));
-    out += '"';
-    out += after;
+    put(text.substr(plain));
 }
-
-} // namespace
-
-void append_json_string(std::string& out, std::string_view text) { append_string(out, text, {}); }
 
 void JsonOut::text(std::string_view value) {
     before_value();
-    append_json_string(text_, value);
+    string(value, {});
 }
 
 void JsonOut::number(int64_t value) {
     before_value();
     char digits[24];
-    text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    put({digits, std::to_chars(digits, digits + sizeof digits, value).ptr});
 }
 
 void JsonOut::toggle(bool value) {
     before_value();
-    text_ += value ? "true" : "false";
+    put(value ? "true" : "false");
 }
 
 void JsonOut::key(std::string_view name) {
     before_value();
-    append_string(text_, name, ": ");
+    string(name, ": ");
     after_key_ = true;
 }
 
 void JsonOut::open(char bracket) {
     before_value();
-    text_ += bracket;
+    put(bracket);
     counts_.push_back(0);
 }
 
@@ -159,7 +161,7 @@ void JsonOut::close(char bracket) {
     const bool empty = counts_.back() == 0;
     counts_.pop_back();
     if (!empty) new_line(false);
-    text_ += bracket;
+    put(bracket);
 }
 
 void JsonOut::before_value() {
@@ -173,13 +175,14 @@ void JsonOut::before_value() {
 
 void JsonOut::new_line(bool comma) {
     const size_t indent = 2 * counts_.size();
-    if (2 + indent <= kSeparator.size()) {
-        text_.append(kSeparator.substr(comma ? 0 : 1, (comma ? 2 : 1) + indent));
+    if (2 + indent > kSeparator.size()) {
+        if (comma) put(',');
+        put('\n');
+        std::memset(room(indent), ' ', indent);
+        used_ += indent;
         return;
     }
-    if (comma) text_ += ',';
-    text_ += '\n';
-    text_.append(indent, ' ');
+    put(kSeparator.substr(comma ? 0 : 1, (comma ? 2 : 1) + indent));
 }
 
 } // namespace routeconfigs

@@ -1,6 +1,11 @@
-// JSON written as it is produced, into one text, laid out as the host
-// writes a model (two spaces a level, "name": value, one member a line),
-// so that a model of a thousand routers is never held as a tree first.
+// JSON written as it is produced, at the end of one text, laid out as the
+// host writes a model (two spaces a level, "name": value, one member a
+// line), so that a model of a thousand routers is never held as a tree.
+//
+// Texts are escaped as JSON wants ('"', '\\' and the control characters:
+// \b \f \n \r \t, others \u00XX), UTF-8 kept as it is; bytes that are no
+// UTF-8 (a Latin-1 description) become U+FFFD, one for each maximal
+// ill-formed part, so that the model is always text the host can read.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +17,14 @@ namespace routeconfigs {
 
 class JsonOut {
 public:
-    explicit JsonOut(std::string& text) : text_(text) {}
+    // Writes at the end of text, with room made for about expected bytes;
+    // text holds exactly what was written once this is gone.
+    explicit JsonOut(std::string& text, size_t expected = 0) : text_(text), used_(text.size()) {
+        text_.resize(used_ + expected);
+    }
+    ~JsonOut() { text_.resize(used_); }
+    JsonOut(const JsonOut&) = delete;
+    JsonOut& operator=(const JsonOut&) = delete;
 
     // Values: an array's next element, or the value of the member named
     // last.
@@ -53,15 +65,21 @@ private:
     void before_value();
     // A line break (after a comma) and the indentation of the level open.
     void new_line(bool comma);
+    // The quoted, escaped text, then after.
+    void string(std::string_view text, std::string_view after);
+    void escaped(std::string_view text);
+
+    // Room for n more bytes at the write position. The text grows in
+    // large steps and is cut to what was written at the end: appending to
+    // a string piece by piece costs more than the pieces.
+    char* room(size_t n);
+    void put(std::string_view bytes);
+    void put(char c) { *room(1) = c; ++used_; }
 
     std::string& text_;
+    size_t used_; // the bytes of text_ written; the rest is room
     std::vector<size_t> counts_; // the elements written so far, per level open
     bool after_key_ = false;
 };
-
-// Text as a JSON string, quotes included: '"', '\\' and the control
-// characters escaped (\b \f \n \r \t, others \u00XX), UTF-8 kept as it is;
-// bytes that are no UTF-8 become U+FFFD, each maximal ill-formed part one.
-void append_json_string(std::string& out, std::string_view text);
 
 } // namespace routeconfigs

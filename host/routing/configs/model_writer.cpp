@@ -59,9 +59,15 @@ void for_each_model_interface(const RouterConfig& router, bool loopbacks, Row ro
     }
 }
 
+// A dotted address, written without a string of its own: a model holds
+// hundreds of thousands.
+void address_member(JsonOut& out, std::string_view name, Address address) {
+    out.member(name, routepolicy::DottedAddress(address).view());
+}
+
 void address_members(JsonOut& out, const AddressConfig& address) {
-    out.member("Address", dotted(address.address));
-    out.member("Subnet Mask", dotted(mask_of(address.length)));
+    address_member(out, "Address", address.address);
+    address_member(out, "Subnet Mask", mask_of(address.length));
 }
 
 void interface_row(JsonOut& out, const std::string& name, const InterfaceConfig& config, const AddressConfig* addresses,
@@ -101,9 +107,12 @@ std::optional<Address> chosen_router_id(const RouterConfig& router) {
 
 void static_route_row(JsonOut& out, const StaticRouteConfig& route) {
     out.open_object();
-    out.member("Destination", dotted(route.prefix.address));
-    out.member("Subnet Mask", dotted(mask_of(route.prefix.length)));
-    out.member("Next Hop", route.discard ? std::string("Null0") : dotted(*route.next_hop));
+    address_member(out, "Destination", route.prefix.address);
+    address_member(out, "Subnet Mask", mask_of(route.prefix.length));
+    if (route.discard)
+        out.member("Next Hop", "Null0");
+    else
+        address_member(out, "Next Hop", *route.next_hop);
     if (route.distance != 1) out.member("Administrative Distance", route.distance);
     out.close_object();
 }
@@ -112,7 +121,7 @@ void ip_routing(JsonOut& out, const RouterConfig& router) {
     out.key("IP Routing Parameters");
     out.open_array();
     out.open_object();
-    if (const auto id = chosen_router_id(router)) out.member("Router ID", dotted(*id));
+    if (const auto id = chosen_router_id(router)) address_member(out, "Router ID", *id);
     if (router.bgp.as != 0) out.member("Autonomous System Number", router.bgp.as);
     const auto row = [&](const std::string& name, const InterfaceConfig& config, const AddressConfig* addresses,
                          size_t count) { interface_row(out, name, config, addresses, count); };
@@ -184,7 +193,7 @@ void ospf_interfaces(JsonOut& out, const RouterConfig& router) {
             if (!area) return;
             out.open_object();
             out.member("Name", name);
-            out.member("Area", dotted(*area));
+            address_member(out, "Area", *area);
             if (config.ospf_cost) out.member("Cost", *config.ospf_cost);
             if (ospf_passive(ospf, config)) out.member_toggle("Passive", true);
             out.close_object();
@@ -199,7 +208,7 @@ void ospf_parameters(JsonOut& out, const RouterConfig& router) {
     out.open_array();
     out.open_object();
     out.member("Process Tag", ospf.process);
-    if (ospf.router_id) out.member("Router ID", dotted(*ospf.router_id));
+    if (ospf.router_id) address_member(out, "Router ID", *ospf.router_id);
     ospf_interfaces(out, router);
     if (!ospf.redistribution.empty()) {
         out.key("Redistribution");
@@ -221,7 +230,7 @@ void ospf_parameters(JsonOut& out, const RouterConfig& router) {
 void neighbor_row(JsonOut& out, const BgpNeighbor& neighbor) {
     const NeighborSettings& s = neighbor.settings;
     out.open_object();
-    out.member("IP Address", dotted(neighbor.address));
+    address_member(out, "IP Address", neighbor.address);
     out.member("Remote AS", s.remote_as);
     out.member_if("Peer Group", neighbor.peer_group);
     out.member_if("Description", s.description);
@@ -265,7 +274,7 @@ void bgp_parameters(JsonOut& out, const RouterConfig& router) {
     out.key("BGP Parameters");
     out.open_array();
     out.open_object();
-    if (bgp.router_id) out.member("Router ID", dotted(*bgp.router_id));
+    if (bgp.router_id) address_member(out, "Router ID", *bgp.router_id);
     if (bgp.default_local_preference) out.member("Default Local Preference", *bgp.default_local_preference);
     out.member_toggle("eBGP Requires Policy", bgp.ebgp_requires_policy);
     out.key("Neighbor Information");
@@ -277,8 +286,8 @@ void bgp_parameters(JsonOut& out, const RouterConfig& router) {
         out.open_array();
         for (const BgpNetwork& network : bgp.networks) {
             out.open_object();
-            out.member("Address", dotted(network.prefix.address));
-            out.member("Subnet Mask", dotted(mask_of(network.prefix.length)));
+            address_member(out, "Address", network.prefix.address);
+            address_member(out, "Subnet Mask", mask_of(network.prefix.length));
             out.member_if("Route Map", network.route_map);
             out.close_object();
         }
@@ -457,20 +466,15 @@ void segments(JsonOut& out, const Import& import, const std::string& top, const 
     for (const Link& link : links) link_object(out, link);
 }
 
-// Roughly the model's size: a router's row takes some 25 kB when its
-// configuration is large; reserving spares the text's regrowth.
+// Roughly the model's size, some 100 bytes a line read: room made at
+// once spares the text's regrowth.
 size_t expected_size(const Import& import) {
     size_t lines = 0;
     for (const RouterConfig& router : import.routers) lines += router.lines_read;
     return 4096 + lines * 100;
 }
 
-} // namespace
-
-std::string model_text(const Import& import) {
-    std::string text;
-    text.reserve(expected_size(import));
-    JsonOut out(text);
+void model(JsonOut& out, const Import& import) {
     const std::string top = "top." + import.name;
     out.open_object();
     out.member("format", "xeq-model");
@@ -501,6 +505,16 @@ std::string model_text(const Import& import) {
     segments(out, import, top, nodes, taken);
     out.close_array();
     out.close_object();
+}
+
+} // namespace
+
+std::string model_text(const Import& import) {
+    std::string text;
+    {
+        JsonOut out(text, expected_size(import));
+        model(out, import);
+    }
     text += '\n';
     return text;
 }

@@ -364,7 +364,7 @@ private:
         if (next < w.size() && routepolicy::parse_number(w[next]))
             route.distance = static_cast<int>(number(w[next], 255));
         if (route.distance < 1) throw Unreadable{"the distance is 0"};
-        router_.static_routes.push_back(route);
+        router_.static_routes.push_back(std::move(route));
         read();
     }
 
@@ -556,7 +556,7 @@ private:
                 BgpNeighbor created;
                 created.at = at_;
                 created.address = *address;
-                bgp.neighbors.push_back(created);
+                bgp.neighbors.push_back(std::move(created));
                 return &bgp.neighbors.back().settings;
             }
             return &at->settings;

@@ -13,39 +13,44 @@ using Json = nlohmann::ordered_json;
 
 std::string written(std::string_view text) {
     std::string out;
-    append_json_string(out, text);
+    {
+        JsonOut json(out);
+        json.text(text);
+    }
     return out;
 }
 
 TEST(JsonOut, TheLayoutIsTheHostsOwn) {
     std::string text;
-    JsonOut out(text);
-    out.open_object();
-    out.member("name", "top.n");
-    out.member("version", 1);
-    out.member("low", -2147483648LL);
-    out.key("empty array");
-    out.open_array();
-    out.close_array();
-    out.key("empty object");
-    out.open_object();
-    out.close_object();
-    out.key("rows");
-    out.open_array();
-    out.open_object();
-    out.member_toggle("on", true);
-    out.member_toggle("off", false);
-    out.member_if("absent", "");
-    out.key("nested");
-    out.open_array();
-    out.text("a");
-    out.number(4294967295);
-    out.close_array();
-    out.close_object();
-    out.open_object();
-    out.close_object();
-    out.close_array();
-    out.close_object();
+    {
+        JsonOut out(text, 8); // less room than it takes: the text grows
+        out.open_object();
+        out.member("name", "top.n");
+        out.member("version", 1);
+        out.member("low", -2147483648LL);
+        out.key("empty array");
+        out.open_array();
+        out.close_array();
+        out.key("empty object");
+        out.open_object();
+        out.close_object();
+        out.key("rows");
+        out.open_array();
+        out.open_object();
+        out.member_toggle("on", true);
+        out.member_toggle("off", false);
+        out.member_if("absent", "");
+        out.key("nested");
+        out.open_array();
+        out.text("a");
+        out.number(4294967295);
+        out.close_array();
+        out.close_object();
+        out.open_object();
+        out.close_object();
+        out.close_array();
+        out.close_object();
+    } // the text is cut to what was written
 
     Json expected = Json::object();
     expected["name"] = "top.n";

@@ -273,5 +273,18 @@ TEST(Address, TextsRoutersWrite) {
     EXPECT_EQ(to_string(Prefix::of(*parse_address("10.1.2.3"), 16)), "10.1.0.0/16");
 }
 
+TEST(Address, EveryFormReadsBackAndNothingElseReads) {
+    for (int length = 0; length <= 32; ++length) {
+        EXPECT_EQ(parse_mask(dotted(mask_of(length))), length);
+        EXPECT_EQ(parse_wildcard(dotted(~mask_of(length))), length);
+    }
+    for (const Address a : {0u, 1u, 0x0A000001u, 0x7F000001u, 0xC0A80101u, 0xFFFFFFFFu})
+        EXPECT_EQ(parse_address(dotted(a)), a) << dotted(a);
+    EXPECT_EQ(parse_address("010.001.000.009"), 0x0A010009u);
+    for (const char* text : {"", ".", "1..2.3", ".1.2.3", "1.2.3.", "1.2.3.0255", "1.2.3.4 ", "a.b.c.d", "1.2.-3.4",
+                             "256.0.0.1", "1.2.3.4/24"})
+        EXPECT_FALSE(parse_address(text)) << text;
+}
+
 } // namespace
 } // namespace routepolicy
