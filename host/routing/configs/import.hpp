@@ -3,6 +3,7 @@
 // model cannot hold resolved or reported, and the model written.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,8 +41,9 @@ struct Import {
 // with a note).
 Import import_configs(const std::vector<std::string>& paths, const ImportOptions& options);
 
-// The model of an import, as the host reads it (host/MODEL_FORMAT.md); the
-// same import gives the same text byte for byte.
-std::string model_text(const Import& import);
+// The model of an import, as the host reads it (host/MODEL_FORMAT.md),
+// written to out as it is made; the same import gives the same text byte
+// for byte. Whether it was written is out's state.
+void write_model(const Import& import, std::ostream& out);
 
 } // namespace routeconfigs

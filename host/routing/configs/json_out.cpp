@@ -1,6 +1,5 @@
 #include "json_out.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -82,25 +81,22 @@ size_t plain_prefix(std::string_view text, size_t from) {
 
 } // namespace
 
-char* JsonOut::room(size_t n) {
-    if (used_ + n > text_.size()) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
-    return text_.data() + used_;
+void JsonOut::flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
 }
 
-void JsonOut::put(std::string_view bytes) {
-    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-    used_ += bytes.size();
+void JsonOut::put_large(std::string_view bytes) {
+    flush();
+    if (bytes.size() >= buffer_.size()) {
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return;
+    }
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    used_ = bytes.size();
 }
 
-void JsonOut::string(std::string_view text, std::string_view after) {
-    put('"');
-    if (plain_prefix(text, 0) == text.size())
-        put(text);
-    else
-        escaped(text);
-    put('"');
-    put(after);
-}
+bool JsonOut::plain(std::string_view text) { return plain_prefix(text, 0) == text.size(); }
 
 void JsonOut::escaped(std::string_view text) {
     size_t plain = 0; // the start of the bytes not yet copied
@@ -129,60 +125,18 @@ void JsonOut::escaped(std::string_view text) {
     put(text.substr(plain));
 }
 
-void JsonOut::text(std::string_view value) {
-    before_value();
-    string(value, {});
-}
-
 void JsonOut::number(int64_t value) {
     before_value();
     char digits[24];
-    put({digits, std::to_chars(digits, digits + sizeof digits, value).ptr});
-}
-
-void JsonOut::toggle(bool value) {
-    before_value();
-    put(value ? "true" : "false");
-}
-
-void JsonOut::key(std::string_view name) {
-    before_value();
-    string(name, ": ");
-    after_key_ = true;
-}
-
-void JsonOut::open(char bracket) {
-    before_value();
-    put(bracket);
-    counts_.push_back(0);
-}
-
-void JsonOut::close(char bracket) {
-    const bool empty = counts_.back() == 0;
-    counts_.pop_back();
-    if (!empty) new_line(false);
-    put(bracket);
-}
-
-void JsonOut::before_value() {
-    if (after_key_) {
-        after_key_ = false;
-        return;
-    }
-    if (counts_.empty()) return;
-    new_line(counts_.back()++ > 0);
+    put({digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
 }
 
 void JsonOut::new_line(bool comma) {
     const size_t indent = 2 * counts_.size();
-    if (2 + indent > kSeparator.size()) {
-        if (comma) put(',');
-        put('\n');
-        std::memset(room(indent), ' ', indent);
-        used_ += indent;
-        return;
-    }
-    put(kSeparator.substr(comma ? 0 : 1, (comma ? 2 : 1) + indent));
+    if (2 + indent <= kSeparator.size()) return put(kSeparator.substr(comma ? 0 : 1, (comma ? 2 : 1) + indent));
+    if (comma) put(',');
+    put('\n');
+    for (size_t i = 0; i < indent; ++i) put(' ');
 }
 
 } // namespace routeconfigs

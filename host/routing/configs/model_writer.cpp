@@ -4,8 +4,8 @@
 // analysis reads them. Nodes carry no position: the host lays them out.
 //
 // Written as it goes (json_out.hpp): a model of a thousand routers is tens
-// of megabytes, and a tree of it would cost more than reading the
-// configurations.
+// of megabytes, and a tree or a text of it would cost more than reading
+// the configurations.
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
@@ -466,14 +466,6 @@ void segments(JsonOut& out, const Import& import, const std::string& top, const 
     for (const Link& link : links) link_object(out, link);
 }
 
-// Roughly the model's size, some 100 bytes a line read: room made at
-// once spares the text's regrowth.
-size_t expected_size(const Import& import) {
-    size_t lines = 0;
-    for (const RouterConfig& router : import.routers) lines += router.lines_read;
-    return 4096 + lines * 100;
-}
-
 void model(JsonOut& out, const Import& import) {
     const std::string top = "top." + import.name;
     out.open_object();
@@ -509,14 +501,12 @@ void model(JsonOut& out, const Import& import) {
 
 } // namespace
 
-std::string model_text(const Import& import) {
-    std::string text;
+void write_model(const Import& import, std::ostream& out) {
     {
-        JsonOut out(text, expected_size(import));
-        model(out, import);
+        JsonOut json(out);
+        model(json, import);
     }
-    text += '\n';
-    return text;
+    out << '\n';
 }
 
 } // namespace routeconfigs

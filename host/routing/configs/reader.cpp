@@ -5,6 +5,7 @@
 #include "reader.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "dialect.hpp"
@@ -12,9 +13,18 @@
 namespace routeconfigs {
 namespace {
 
-// A line's words point into the file's text: reading a line allocates
-// nothing for its words.
-using Words = std::vector<std::string_view>;
+// A word of a line, pointing into the file's text: reading a line
+// allocates nothing for its words. Compared with the names of commands,
+// whose lengths are known when compiled: most comparisons end at the
+// length.
+struct Word : std::string_view {
+    Word(std::string_view text) : std::string_view(text) {}
+    template <size_t N>
+    bool operator==(const char (&name)[N]) const {
+        return size() == N - 1 && std::memcmp(data(), name, N - 1) == 0;
+    }
+};
+using Words = std::vector<Word>;
 using routepolicy::Action;
 
 void split(std::string_view text, Words& words) {
@@ -38,12 +48,12 @@ std::string rest(const Words& words, size_t first) {
     return text;
 }
 
-bool starts(const Words& words, std::initializer_list<std::string_view> head) {
-    if (words.size() < head.size()) return false;
+// Whether the line's first words are these.
+template <size_t... N>
+bool starts(const Words& words, const char (&... head)[N]) {
+    if (words.size() < sizeof...(N)) return false;
     size_t i = 0;
-    for (const std::string_view word : head)
-        if (words[i++] != word) return false;
-    return true;
+    return ((words[i++] == head) && ...);
 }
 
 // A line's words could not be read: the reason, for the report.
@@ -84,7 +94,7 @@ int64_t number(std::string_view text, uint32_t high = 2147483647u) {
     throw Unreadable{quoted(text) + " is not a number from 0 to " + std::to_string(high)};
 }
 
-std::string_view word(const Words& words, size_t i, const char* what) {
+Word word(const Words& words, size_t i, const char* what) {
     if (i >= words.size()) throw Unreadable{std::string(what) + " is missing"};
     return words[i];
 }
@@ -137,7 +147,7 @@ public:
 
     void file(const ConfigFile& file) {
         router_.files.push_back(file.path);
-        at_.file = file.path;
+        at_.file = std::make_shared<const std::string>(file.path);
         size_t number = 0, start = 0;
         const std::string_view text = file.text;
         while (start < text.size()) {
@@ -181,7 +191,7 @@ private:
 
     void read() {
         ++router_.lines_read;
-        if (block_ == Block::Interface) interface_lines_.push_back(at_);
+        if (block_ == Block::Interface) interface_lines_.push_back(at_.line);
     }
     void skipped(const char* reason) { router_.skipped.push_back({at_, reason}); }
     void skip_block(const char* reason) {
@@ -198,7 +208,7 @@ private:
             router_.hostname = word(w, 1, "the host name");
             return read();
         }
-        if (w[0] == "frr" || starts(w, {"ip", "forwarding"}) || starts(w, {"ip", "routing"})) return read();
+        if (w[0] == "frr" || starts(w, "ip", "forwarding") || starts(w, "ip", "routing")) return read();
         if (w[0] == "Building" || w[0] == "Current") return skipped(skip::kComment); // show running-config's header
         if (w[0] == "router-id") {
             router_.router_id = address_or_throw(word(w, 1, "the router ID"));
@@ -207,13 +217,13 @@ private:
         if (w[0] == "interface" || w[0] == "int") return open_interface(w);
         if (w[0] == "router") return open_router(w);
         if (w[0] == "route-map") return open_route_map(w);
-        if (starts(w, {"ip", "route"})) return static_route(w);
-        if (starts(w, {"ip", "prefix-list"})) return prefix_list(w);
-        if (starts(w, {"ip", "as-path", "access-list"})) return as_path_list(w, 3);
-        if (starts(w, {"bgp", "as-path", "access-list"})) return as_path_list(w, 3);
-        if (starts(w, {"ip", "community-list"}) || starts(w, {"bgp", "community-list"}))
+        if (starts(w, "ip", "route")) return static_route(w);
+        if (starts(w, "ip", "prefix-list")) return prefix_list(w);
+        if (starts(w, "ip", "as-path", "access-list")) return as_path_list(w, 3);
+        if (starts(w, "bgp", "as-path", "access-list")) return as_path_list(w, 3);
+        if (starts(w, "ip", "community-list") || starts(w, "bgp", "community-list"))
             return community_list(w);
-        if (w[0] == "vrf" || starts(w, {"ip", "vrf"}) || starts(w, {"vrf", "definition"}))
+        if (w[0] == "vrf" || starts(w, "ip", "vrf") || starts(w, "vrf", "definition"))
             return skip_block(skip::kOtherVrf);
         if (w[0].starts_with("ipv6")) return skip_block(skip::kOtherFamily);
         if (w[0] == "banner") return banner(w);
@@ -224,7 +234,7 @@ private:
     void banner(const Words& w) {
         skipped(skip::kUnsupported);
         if (w.size() < 3) return;
-        const std::string_view opening = w[2];
+        const Word opening = w[2];
         delimiter_ = opening.starts_with("^C") ? "^C" : opening.substr(0, 1);
         const std::string after = rest(w, 2).substr(delimiter_.size());
         if (after.find(delimiter_) == std::string::npos) block_ = Block::Banner;
@@ -257,7 +267,7 @@ private:
     // ---- interfaces ----
 
     void open_interface(const Words& w) {
-        const std::string_view name = word(w, 1, "the interface name");
+        const Word name = word(w, 1, "the interface name");
         if (w.size() >= 4 && w[2] == "vrf" && w[3] != "default") return skip_block(skip::kOtherVrf);
         std::vector<InterfaceConfig>& interfaces = router_.interfaces;
         const auto existing = std::find_if(interfaces.begin(), interfaces.end(),
@@ -282,17 +292,17 @@ private:
             interface.description = rest(w, 1);
             return read();
         }
-        if (w[0] == "shutdown" || starts(w, {"no", "shutdown"})) {
+        if (w[0] == "shutdown" || starts(w, "no", "shutdown")) {
             interface.shutdown = w[0] == "shutdown";
             return read();
         }
-        if (starts(w, {"no", "ip", "address"})) return read();
-        if (starts(w, {"ip", "address"})) return interface_address(interface, w);
-        if (starts(w, {"vrf", "forwarding"}) || starts(w, {"ip", "vrf", "forwarding"}) || w[0] == "vrf") {
+        if (starts(w, "no", "ip", "address")) return read();
+        if (starts(w, "ip", "address")) return interface_address(interface, w);
+        if (starts(w, "vrf", "forwarding") || starts(w, "ip", "vrf", "forwarding") || w[0] == "vrf") {
             interface_vrf_ = true;
             return read();
         }
-        if (starts(w, {"ip", "ospf"})) return interface_ospf(interface, w);
+        if (starts(w, "ip", "ospf")) return interface_ospf(interface, w);
         if (w[0].starts_with("ipv6")) return skipped(skip::kOtherFamily);
         skipped(skip::kUnsupported);
     }
@@ -314,7 +324,7 @@ private:
         size_t next = 2;
         if (next < w.size() && routepolicy::parse_number(w[next]) && next + 1 < w.size() && w[next + 1] == "area")
             ++next;
-        const std::string_view what = word(w, next, "the OSPF setting");
+        const Word what = word(w, next, "the OSPF setting");
         if (what == "area") {
             interface.ospf_area = area_of(word(w, next + 1, "the area"));
         } else if (what == "cost") {
@@ -332,7 +342,7 @@ private:
     void leave_out_vrf_interface() {
         router_.interfaces.erase(router_.interfaces.begin() + static_cast<std::ptrdiff_t>(interface_));
         router_.lines_read -= interface_lines_.size();
-        for (const LineAt& at : interface_lines_) router_.skipped.push_back({at, skip::kOtherVrf});
+        for (const size_t line : interface_lines_) router_.skipped.push_back({{at_.file, line}, skip::kOtherVrf});
         interface_vrf_ = false;
     }
 
@@ -346,7 +356,7 @@ private:
         StaticRouteConfig route;
         route.at = at_;
         route.prefix = prefix_of(w, next);
-        const std::string_view target = word(w, next++, "the next hop");
+        const Word target = word(w, next++, "the next hop");
         std::string lower(target);
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
         if (lower == "null0" || lower == "blackhole" || lower == "reject") {
@@ -371,7 +381,7 @@ private:
     // ---- OSPF ----
 
     void open_router(const Words& w) {
-        const std::string_view protocol = word(w, 1, "the protocol");
+        const Word protocol = word(w, 1, "the protocol");
         const bool in_vrf = std::find(w.begin(), w.end(), "vrf") != w.end() ||
                             std::find(w.begin(), w.end(), "view") != w.end();
         if (protocol == "ospf" || protocol == "bgp") {
@@ -396,25 +406,25 @@ private:
     void ospf_line(const Words& w) {
         OspfConfig& ospf = router_.ospf;
         if (w[0] == "exit") return read();
-        if (starts(w, {"ospf", "router-id"}) || w[0] == "router-id") {
+        if (starts(w, "ospf", "router-id") || w[0] == "router-id") {
             ospf.router_id = address_or_throw(word(w, w[0] == "ospf" ? 2 : 1, "the router ID"));
             return read();
         }
         if (w[0] == "network") return ospf_network(w);
-        if (starts(w, {"passive-interface"})) {
-            const std::string_view name = word(w, 1, "the interface");
+        if (starts(w, "passive-interface")) {
+            const Word name = word(w, 1, "the interface");
             if (name == "default")
                 ospf.passive_default = true;
             else
                 ospf.passive.emplace_back(name);
             return read();
         }
-        if (starts(w, {"no", "passive-interface"})) {
+        if (starts(w, "no", "passive-interface")) {
             ospf.not_passive.emplace_back(word(w, 2, "the interface"));
             return read();
         }
         if (w[0] == "redistribute") return ospf_redistribution(w);
-        if (starts(w, {"default-information", "originate"})) return ospf_default(w);
+        if (starts(w, "default-information", "originate")) return ospf_default(w);
         skipped(skip::kUnsupported);
     }
 
@@ -442,7 +452,7 @@ private:
     // flags. Others are not modelled.
     bool redistribution_options(const Words& w, size_t next, Redistribution& into, bool* always) {
         for (; next < w.size(); ++next) {
-            const std::string_view option = w[next];
+            const Word option = w[next];
             if (option == "metric") {
                 into.metric = number(word(w, ++next, "the metric"), 16777214);
             } else if (option == "metric-type") {
@@ -512,33 +522,33 @@ private:
             family_reason_ = skip::kUnsupported;
             return skipped(skip::kUnsupported);
         }
-        if (starts(w, {"bgp", "router-id", "interface"})) return skipped(skip::kUnsupported);
-        if (starts(w, {"bgp", "router-id"})) {
+        if (starts(w, "bgp", "router-id", "interface")) return skipped(skip::kUnsupported);
+        if (starts(w, "bgp", "router-id")) {
             bgp.router_id = address_or_throw(word(w, 2, "the router ID"));
             return read();
         }
-        if (starts(w, {"bgp", "ebgp-requires-policy"}) || starts(w, {"no", "bgp", "ebgp-requires-policy"})) {
+        if (starts(w, "bgp", "ebgp-requires-policy") || starts(w, "no", "bgp", "ebgp-requires-policy")) {
             bgp.ebgp_requires_policy = w[0] == "bgp";
             return read();
         }
-        if (starts(w, {"bgp", "default", "local-preference"})) {
+        if (starts(w, "bgp", "default", "local-preference")) {
             bgp.default_local_preference = number(word(w, 3, "the local preference"));
             return read();
         }
-        if (starts(w, {"bgp", "default", "ipv4-unicast"}) || starts(w, {"no", "bgp", "default", "ipv4-unicast"})) {
+        if (starts(w, "bgp", "default", "ipv4-unicast") || starts(w, "no", "bgp", "default", "ipv4-unicast")) {
             bgp.default_ipv4_unicast = w[0] == "bgp";
             return read();
         }
         if (w[0] == "neighbor") return neighbor(w, false);
-        if (starts(w, {"no", "neighbor"}) && w.size() == 4 && w[3] == "activate") return neighbor(w, true);
+        if (starts(w, "no", "neighbor") && w.size() == 4 && w[3] == "activate") return neighbor(w, true);
         if (w[0] == "network") return bgp_network(w);
         if (w[0] == "redistribute") return bgp_redistribution(w);
         skipped(skip::kUnsupported);
     }
 
     void address_family(const Words& w) {
-        const std::string_view family = word(w, 1, "the address family");
-        const std::string_view kind = w.size() > 2 ? w[2] : "unicast";
+        const Word family = word(w, 1, "the address family");
+        const Word kind = w.size() > 2 ? w[2] : Word("unicast");
         if (family == "ipv4" && kind == "unicast" && w.size() <= 3) return read();
         family_reason_ = family == "ipv4" && kind == "vrf" ? skip::kOtherVrf : skip::kOtherFamily;
         skipped(family_reason_);
@@ -571,9 +581,9 @@ private:
 
     void neighbor(const Words& w, bool negated) {
         const size_t first = negated ? 2 : 1;
-        const std::string_view target = word(w, first, "the neighbour");
+        const Word target = word(w, first, "the neighbour");
         if (target.find(':') != std::string::npos) return skipped(skip::kOtherFamily);
-        const std::string_view what = word(w, first + 1, "the neighbour's setting");
+        const Word what = word(w, first + 1, "the neighbour's setting");
         const bool defines_group = what == "peer-group" && w.size() == first + 2;
         // Read before the neighbour is made, so that a line that cannot be
         // read leaves no neighbour behind.
@@ -587,7 +597,7 @@ private:
         }
         const auto value = [&](const char* name) { return word(w, first + 2, name); };
         if (what == "remote-as") {
-            const std::string_view as = value("the remote AS");
+            const Word as = value("the remote AS");
             if (as == "internal") {
                 settings->remote_kind = NeighborSettings::RemoteKind::Internal;
             } else if (as == "external") {
@@ -605,7 +615,7 @@ private:
         } else if (what == "route-reflector-client") {
             settings->route_reflector_client = true;
         } else if (what == "route-map" || what == "prefix-list") {
-            const std::string_view direction = word(w, first + 3, "in or out");
+            const Word direction = word(w, first + 3, "in or out");
             if (direction != "in" && direction != "out") throw Unreadable{quoted(direction) + " is neither in nor out"};
             std::string& name = what == "route-map" ? (direction == "in" ? settings->route_map_in : settings->route_map_out)
                                                     : (direction == "in" ? settings->prefix_list_in : settings->prefix_list_out);
@@ -640,7 +650,7 @@ private:
     void bgp_network(const Words& w) {
         BgpNetwork network;
         size_t next = 1;
-        const std::string_view first = word(w, 1, "the network");
+        const Word first = word(w, 1, "the network");
         if (const auto with_length = routepolicy::parse_address_with_length(first)) {
             network.prefix = Prefix::of(with_length->address, with_length->length);
             next = 2;
@@ -797,11 +807,11 @@ private:
             if (dialect_replaces_match(router_.dialect)) into.clear();
             into.insert(into.end(), w.begin() + static_cast<std::ptrdiff_t>(first), w.end());
         };
-        if (starts(w, {"match", "ip", "address", "prefix-list"})) {
+        if (starts(w, "match", "ip", "address", "prefix-list")) {
             names(entry.match_prefix_lists, 4);
-        } else if (starts(w, {"match", "as-path"})) {
+        } else if (starts(w, "match", "as-path")) {
             names(entry.match_as_paths, 2);
-        } else if (starts(w, {"match", "community"})) {
+        } else if (starts(w, "match", "community")) {
             if (std::find(w.begin(), w.end(), "exact-match") != w.end()) return skipped(skip::kUnsupported);
             names(entry.match_communities, 2);
         } else if (!set_line(w, entry)) {
@@ -813,15 +823,15 @@ private:
     // A set the model holds; false for another.
     bool set_line(const Words& w, routepolicy::RouteMapEntry& entry) {
         const auto absolute = [&](std::optional<uint32_t>& into, const char* what) {
-            const std::string_view value = word(w, 2, what);
+            const Word value = word(w, 2, what);
             if (value.front() == '+' || value.front() == '-') return false; // relative: not modelled
             into = static_cast<uint32_t>(number(value));
             return true;
         };
-        if (starts(w, {"set", "local-preference"})) return absolute(entry.set_local_preference, "the local preference");
-        if (starts(w, {"set", "metric"})) return absolute(entry.set_metric, "the metric");
-        if (starts(w, {"set", "weight"})) return absolute(entry.set_weight, "the weight");
-        if (starts(w, {"set", "as-path", "prepend"})) {
+        if (starts(w, "set", "local-preference")) return absolute(entry.set_local_preference, "the local preference");
+        if (starts(w, "set", "metric")) return absolute(entry.set_metric, "the metric");
+        if (starts(w, "set", "weight")) return absolute(entry.set_weight, "the weight");
+        if (starts(w, "set", "as-path", "prepend")) {
             if (w.size() > 3 && w[3] == "last-as") return false;
             entry.set_as_path_prepend.clear();
             for (size_t i = 3; i < w.size(); ++i)
@@ -829,7 +839,7 @@ private:
             if (entry.set_as_path_prepend.empty()) throw Unreadable{"no AS is given"};
             return true;
         }
-        if (starts(w, {"set", "community"})) {
+        if (starts(w, "set", "community")) {
             if (w.size() == 3 && w[2] == "none") {
                 entry.set_community = std::vector<routepolicy::Community>{};
                 entry.set_community_additive = false;
@@ -854,7 +864,7 @@ private:
     const char* family_reason_ = nullptr;
     size_t interface_ = 0; // the block's, in router_.interfaces
     bool interface_vrf_ = false;
-    std::vector<LineAt> interface_lines_;
+    std::vector<size_t> interface_lines_; // the lines read in the interface's block, of the file read
     std::string route_map_name_;
     routepolicy::RouteMapEntry route_map_entry_;
     std::string delimiter_;

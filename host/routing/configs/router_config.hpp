@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +31,17 @@ inline constexpr char kUnresolved[] = "not resolvable in the model";
 inline constexpr char kInactive[] = "neighbour not active for IPv4 unicast";
 } // namespace skip
 
-// Where a line is: the file and its number, from 1.
+// Where a line is: the file and its number, from 1. The file's name is
+// shared by the lines that keep it: a router's static routes, neighbours
+// and skipped lines are many.
 struct LineAt {
-    std::string file;
+    std::shared_ptr<const std::string> file;
     size_t line = 0;
 };
 
 struct SkippedLine {
     LineAt at;
-    std::string reason; // one of skip::
+    const char* reason = nullptr; // one of skip::
 };
 
 // A line of a command the reader knows whose words it cannot read.

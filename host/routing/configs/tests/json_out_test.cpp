@@ -6,24 +6,26 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sstream>
+
 namespace routeconfigs {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 std::string written(std::string_view text) {
-    std::string out;
+    std::ostringstream out;
     {
         JsonOut json(out);
         json.text(text);
     }
-    return out;
+    return out.str();
 }
 
 TEST(JsonOut, TheLayoutIsTheHostsOwn) {
-    std::string text;
+    std::ostringstream text;
     {
-        JsonOut out(text, 8); // less room than it takes: the text grows
+        JsonOut out(text);
         out.open_object();
         out.member("name", "top.n");
         out.member("version", 1);
@@ -50,7 +52,7 @@ TEST(JsonOut, TheLayoutIsTheHostsOwn) {
         out.close_object();
         out.close_array();
         out.close_object();
-    } // the text is cut to what was written
+    } // what is buffered is written
 
     Json expected = Json::object();
     expected["name"] = "top.n";
@@ -63,7 +65,31 @@ TEST(JsonOut, TheLayoutIsTheHostsOwn) {
     row["off"] = false;
     row["nested"] = Json::array({"a", 4294967295LL});
     expected["rows"] = Json::array({row, Json::object()});
-    EXPECT_EQ(text, expected.dump(2));
+    EXPECT_EQ(text.str(), expected.dump(2));
+}
+
+// The buffer is flushed when full, and a text larger than it goes
+// around it: nothing lost, nothing repeated, in order.
+TEST(JsonOut, WhatDoesNotFitTheBufferIsWrittenInOrder) {
+    const std::string large(100000, 'x');
+    std::ostringstream text;
+    Json expected = Json::array();
+    {
+        JsonOut out(text);
+        out.open_array();
+        for (int i = 0; i < 20000; ++i) {
+            out.text("a\"b");
+            out.number(i);
+            expected.push_back("a\"b");
+            expected.push_back(i);
+            if (i % 5000 == 0) {
+                out.text(large);
+                expected.push_back(large);
+            }
+        }
+        out.close_array();
+    }
+    EXPECT_EQ(text.str(), expected.dump(2));
 }
 
 TEST(JsonOut, TextIsEscapedAsNlohmannEscapesIt) {
