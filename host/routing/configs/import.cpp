@@ -220,6 +220,18 @@ void resolve_static_interfaces(std::vector<RouterConfig>& routers, const std::ve
     }
 }
 
+// A router's skipped lines in the order of its files and their lines: the
+// reader notes some only at the end of a block or of the router, the
+// import others once every router is read.
+void order_skipped(RouterConfig& router) {
+    const auto place = [&](const LineAt& at) {
+        const auto file = std::find(router.files.begin(), router.files.end(), *at.file);
+        return std::pair(file - router.files.begin(), at.line);
+    };
+    std::stable_sort(router.skipped.begin(), router.skipped.end(),
+                     [&](const SkippedLine& a, const SkippedLine& b) { return place(a.at) < place(b.at); });
+}
+
 } // namespace
 
 Import import_configs(const std::vector<std::string>& paths, const ImportOptions& options) {
@@ -237,6 +249,7 @@ Import import_configs(const std::vector<std::string>& paths, const ImportOptions
                      [](const UnreadableLine& a, const UnreadableLine& b) { return a.at.line < b.at.line; });
     resolve_neighbors(import.routers);
     resolve_static_interfaces(import.routers, import.segments);
+    for (RouterConfig& router : import.routers) order_skipped(router);
     return import;
 }
 

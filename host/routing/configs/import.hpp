@@ -38,7 +38,7 @@ struct Import {
 // router), a folder holding FRR's per-daemon files (one router), or a
 // folder of routers: each subfolder with ".conf" files one router, each
 // file a configuration of one router (files of no dialect are left out
-// with a note).
+// with a note). Each router's skipped lines are in file and line order.
 Import import_configs(const std::vector<std::string>& paths, const ImportOptions& options);
 
 // The model of an import, as the host reads it (host/MODEL_FORMAT.md),

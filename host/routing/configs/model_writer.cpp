@@ -31,14 +31,9 @@ std::string joined(const std::vector<std::string>& names) {
     return text;
 }
 
+// Communities as the model writes them: "none" for none.
 std::string communities_text(const std::vector<routepolicy::Community>& communities) {
-    if (communities.empty()) return "none";
-    std::string text;
-    for (const routepolicy::Community c : communities) {
-        if (!text.empty()) text += ' ';
-        text += routepolicy::community_text(c);
-    }
-    return text;
+    return communities.empty() ? "none" : routepolicy::communities_text(communities);
 }
 
 // One model row per address of a loopback: the model's loopbacks hold one
@@ -201,6 +196,16 @@ void ospf_interfaces(JsonOut& out, const RouterConfig& router) {
     out.close_array();
 }
 
+const char* area_type_text(OspfAreaType type) {
+    switch (type) {
+    case OspfAreaType::Stub: return "Stub";
+    case OspfAreaType::TotallyStubby: return "Totally Stubby";
+    case OspfAreaType::Nssa: return "NSSA";
+    case OspfAreaType::TotallyNssa: return "Totally NSSA";
+    }
+    return "";
+}
+
 void ospf_parameters(JsonOut& out, const RouterConfig& router) {
     const OspfConfig& ospf = router.ospf;
     if (!ospf.enabled) return;
@@ -210,6 +215,17 @@ void ospf_parameters(JsonOut& out, const RouterConfig& router) {
     out.member("Process Tag", ospf.process);
     if (ospf.router_id) address_member(out, "Router ID", *ospf.router_id);
     ospf_interfaces(out, router);
+    if (!ospf.areas.empty()) {
+        out.key("Area Information");
+        out.open_array();
+        for (const OspfArea& area : ospf.areas) {
+            out.open_object();
+            address_member(out, "Area", area.area);
+            out.member("Type", area_type_text(area.type));
+            out.close_object();
+        }
+        out.close_array();
+    }
     if (!ospf.redistribution.empty()) {
         out.key("Redistribution");
         out.open_array();
@@ -242,8 +258,11 @@ void neighbor_row(JsonOut& out, const BgpNeighbor& neighbor) {
     out.member_if("Route Map Out", s.route_map_out);
     out.member_if("Prefix List In", s.prefix_list_in);
     out.member_if("Prefix List Out", s.prefix_list_out);
+    out.member_if("Filter List In", s.filter_list_in);
+    out.member_if("Filter List Out", s.filter_list_out);
     if (s.default_originate.value_or(false)) out.member_toggle("Default Originate", true);
     out.member_if("Default Originate Route Map", s.default_originate_route_map);
+    if (s.shutdown.value_or(false)) out.member_toggle("Shutdown", true);
     out.close_object();
 }
 
@@ -359,7 +378,10 @@ void routing_policy(JsonOut& out, const routepolicy::Policy& policy) {
     lists(out, "Community Lists", policy.community_lists(), [&](const routepolicy::CommunityListEntry& e) {
         out.member("Sequence", e.sequence);
         out.member("Action", action_text(e.action));
-        out.member("Communities", communities_text(e.communities));
+        if (e.expression)
+            out.member("Regular Expression", e.expression->text());
+        else
+            out.member("Communities", communities_text(e.communities));
     });
     lists(out, "Route Maps", policy.route_maps(),
           [&](const routepolicy::RouteMapEntry& e) { route_map_members(out, e); });

@@ -94,6 +94,15 @@ int64_t number(std::string_view text, uint32_t high = 2147483647u) {
     throw Unreadable{quoted(text) + " is not a number from 0 to " + std::to_string(high)};
 }
 
+// An AS number as the model holds it; nothing for one above the model's
+// integers (its line is skipped: skip::kLargeAs).
+std::optional<int64_t> model_as(std::string_view text) {
+    const std::optional<uint32_t> as = routepolicy::parse_as(text);
+    if (!as) throw Unreadable{quoted(text) + " is not an AS number (1 to 4294967295, or dotted as 1.10)"};
+    if (*as > kModelAsMax) return std::nullopt;
+    return *as;
+}
+
 Word word(const Words& words, size_t i, const char* what) {
     if (i >= words.size()) throw Unreadable{std::string(what) + " is missing"};
     return words[i];
@@ -411,6 +420,7 @@ private:
             return read();
         }
         if (w[0] == "network") return ospf_network(w);
+        if (w[0] == "area") return ospf_area(w);
         if (starts(w, "passive-interface")) {
             const Word name = word(w, 1, "the interface");
             if (name == "default")
@@ -426,6 +436,26 @@ private:
         if (w[0] == "redistribute") return ospf_redistribution(w);
         if (starts(w, "default-information", "originate")) return ospf_default(w);
         skipped(skip::kUnsupported);
+    }
+
+    // area A stub [no-summary], area A nssa [no-summary]: the area's type.
+    // The other area settings (ranges, virtual links, authentication,
+    // costs, NSSA translation and defaults) are features the simulation
+    // does not have.
+    void ospf_area(const Words& w) {
+        const uint32_t area = area_of(word(w, 1, "the area"));
+        const Word kind = word(w, 2, "the area's setting");
+        const bool totally = w.size() == 4 && w[3] == "no-summary";
+        if ((kind != "stub" && kind != "nssa") || (w.size() > 3 && !totally))
+            return skipped(skip::kFeatureNotSimulated);
+        if (area == 0) throw Unreadable{"the backbone (area 0) is neither a stub area nor an NSSA"};
+        using Type = OspfAreaType;
+        const Type type = kind == "stub" ? (totally ? Type::TotallyStubby : Type::Stub)
+                                         : (totally ? Type::TotallyNssa : Type::Nssa);
+        std::vector<OspfArea>& areas = router_.ospf.areas;
+        std::erase_if(areas, [&](const OspfArea& a) { return a.area == area; });
+        areas.push_back({area, type});
+        read();
     }
 
     // network PREFIX area A (FRR), network ADDRESS WILDCARD area A (IOS).
@@ -499,7 +529,9 @@ private:
     // ---- BGP ----
 
     void open_bgp(const Words& w) {
-        const int64_t as = number(word(w, 2, "the AS number"));
+        const std::optional<int64_t> large_or_as = model_as(word(w, 2, "the AS number"));
+        if (!large_or_as) return skip_block(skip::kLargeAs);
+        const int64_t as = *large_or_as;
         BgpConfig& bgp = router_.bgp;
         if (bgp.as != 0 && bgp.as != as) return skip_block(skip::kUnsupported);
         if (bgp.as == 0) bgp.ebgp_requires_policy = dialect_requires_ebgp_policy(router_.dialect);
@@ -540,7 +572,8 @@ private:
             return read();
         }
         if (w[0] == "neighbor") return neighbor(w, false);
-        if (starts(w, "no", "neighbor") && w.size() == 4 && w[3] == "activate") return neighbor(w, true);
+        if (starts(w, "no", "neighbor") && w.size() == 4 && (w[3] == "activate" || w[3] == "shutdown"))
+            return neighbor(w, true);
         if (w[0] == "network") return bgp_network(w);
         if (w[0] == "redistribute") return bgp_redistribution(w);
         skipped(skip::kUnsupported);
@@ -579,20 +612,32 @@ private:
         return &bgp.peer_groups.back().settings;
     }
 
+    // A neighbour or peer group whose remote AS the model cannot hold: its
+    // lines are skipped, as the line that gave the AS.
+    bool beyond_the_model(std::string_view target) const {
+        return std::find(large_as_.begin(), large_as_.end(), target) != large_as_.end();
+    }
+
     void neighbor(const Words& w, bool negated) {
         const size_t first = negated ? 2 : 1;
         const Word target = word(w, first, "the neighbour");
         if (target.find(':') != std::string::npos) return skipped(skip::kOtherFamily);
+        if (beyond_the_model(target)) return skipped(skip::kLargeAs);
         const Word what = word(w, first + 1, "the neighbour's setting");
         const bool defines_group = what == "peer-group" && w.size() == first + 2;
         // Read before the neighbour is made, so that a line that cannot be
-        // read leaves no neighbour behind.
-        if (what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" && w[first + 2] != "external")
-            number(w[first + 2]);
+        // read (or held) leaves no neighbour behind.
+        const bool joins_large = what == "peer-group" && !defines_group && beyond_the_model(w[first + 2]);
+        const bool numbered = what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" &&
+                              w[first + 2] != "external";
+        if (joins_large || (numbered && !model_as(w[first + 2]))) {
+            large_as_.emplace_back(target);
+            return skipped(skip::kLargeAs);
+        }
         NeighborSettings* settings = neighbor_settings(target, defines_group);
         if (!settings) return skipped(skip::kUnsupported);
         if (negated) {
-            settings->activated = false;
+            (what == "activate" ? settings->activated : settings->shutdown) = false;
             return read();
         }
         const auto value = [&](const char* name) { return word(w, first + 2, name); };
@@ -604,7 +649,7 @@ private:
                 settings->remote_kind = NeighborSettings::RemoteKind::External;
             } else {
                 settings->remote_kind = NeighborSettings::RemoteKind::Number;
-                settings->remote_as = number(as);
+                settings->remote_as = *model_as(as);
             }
         } else if (what == "peer-group") {
             if (!defines_group) assign_peer_group(target, value("the peer group"));
@@ -614,12 +659,19 @@ private:
             settings->next_hop_self = true;
         } else if (what == "route-reflector-client") {
             settings->route_reflector_client = true;
-        } else if (what == "route-map" || what == "prefix-list") {
+        } else if (what == "route-map" || what == "prefix-list" || what == "filter-list") {
             const Word direction = word(w, first + 3, "in or out");
             if (direction != "in" && direction != "out") throw Unreadable{quoted(direction) + " is neither in nor out"};
-            std::string& name = what == "route-map" ? (direction == "in" ? settings->route_map_in : settings->route_map_out)
-                                                    : (direction == "in" ? settings->prefix_list_in : settings->prefix_list_out);
+            const bool in = direction == "in";
+            std::string& name = what == "route-map"     ? (in ? settings->route_map_in : settings->route_map_out)
+                                : what == "prefix-list" ? (in ? settings->prefix_list_in : settings->prefix_list_out)
+                                                        : (in ? settings->filter_list_in : settings->filter_list_out);
             name = value("the name");
+        } else if (what == "shutdown") {
+            // "shutdown message TEXT" tells the peer why; "shutdown rtt"
+            // shuts the session on a round trip time, which is not modelled.
+            if (w.size() > first + 2 && w[first + 2] != "message") return skipped(skip::kUnsupported);
+            settings->shutdown = true;
         } else if (what == "default-originate") {
             settings->default_originate = true;
             if (w.size() > first + 3 && w[first + 2] == "route-map") settings->default_originate_route_map = w[first + 3];
@@ -764,18 +816,27 @@ private:
         read();
     }
 
-    // ip community-list [standard] NAME permit|deny COMMUNITY... (IOS),
-    // bgp community-list [standard] NAME [seq N] permit|deny COMMUNITY...
-    // (FRR); numbered lists from 100 and expanded ones hold regular
-    // expressions, which are not modelled.
+    // ip community-list [standard|expanded] NAME permit|deny ... (IOS),
+    // bgp community-list [standard|expanded] NAME [seq N] permit|deny ...
+    // (FRR). A standard entry lists communities, an expanded one is a
+    // regular expression; unnamed by kind, lists 1 to 99 are standard and
+    // 100 to 500 expanded.
     void community_list(const Words& w) {
         size_t next = 2;
-        if (next < w.size() && w[next] == "expanded") return skipped(skip::kUnsupported);
-        if (next < w.size() && w[next] == "standard") ++next;
+        std::optional<bool> expanded;
+        if (next < w.size() && (w[next] == "standard" || w[next] == "expanded")) expanded = w[next++] == "expanded";
         const std::string name(word(w, next++, "the list name"));
-        if (const auto numbered = routepolicy::parse_number(name); numbered && *numbered >= 100)
-            return skipped(skip::kUnsupported);
-        int sequence = routepolicy::Policy::next_sequence(router_.policy.community_lists(), name);
+        if (const auto numbered = routepolicy::parse_number(name); numbered && !expanded) {
+            if (*numbered < 1 || *numbered > 500)
+                throw Unreadable{"a numbered community list is 1 to 99 (standard) or 100 to 500 (expanded)"};
+            expanded = *numbered >= 100;
+        }
+        const auto& lists = router_.policy.community_lists();
+        if (const auto list = lists.find(name); list != lists.end() && !list->second.empty() &&
+                                                list->second.front().expression.has_value() != expanded.value_or(false))
+            throw Unreadable{"community list " + name + " is " + (expanded.value_or(false) ? "standard" : "expanded") +
+                             "; an entry of the other kind cannot join it"};
+        int sequence = routepolicy::Policy::next_sequence(lists, name);
         if (next < w.size() && w[next] == "seq") {
             sequence = static_cast<int>(number(word(w, next + 1, "the sequence")));
             next += 2;
@@ -783,8 +844,15 @@ private:
         routepolicy::CommunityListEntry entry;
         entry.sequence = sequence;
         entry.action = action_of(word(w, next++, "permit or deny"));
-        entry.communities = communities_of(w, next, w.size());
-        router_.policy.add(name, entry);
+        if (expanded.value_or(false)) {
+            const std::string expression = rest(w, next);
+            if (expression.empty()) throw Unreadable{"the regular expression is missing"};
+            entry.expression = routepolicy::RouterRegex::make(expression);
+            if (!entry.expression) throw Unreadable{quoted(expression) + " is not a regular expression"};
+        } else {
+            entry.communities = communities_of(w, next, w.size());
+        }
+        router_.policy.add(name, std::move(entry));
         read();
     }
 
@@ -834,8 +902,11 @@ private:
         if (starts(w, "set", "as-path", "prepend")) {
             if (w.size() > 3 && w[3] == "last-as") return false;
             entry.set_as_path_prepend.clear();
-            for (size_t i = 3; i < w.size(); ++i)
-                entry.set_as_path_prepend.push_back(static_cast<uint32_t>(number(w[i], 0xFFFFFFFFu)));
+            for (size_t i = 3; i < w.size(); ++i) {
+                const std::optional<uint32_t> as = routepolicy::parse_as(w[i]);
+                if (!as) throw Unreadable{quoted(w[i]) + " is not an AS number"};
+                entry.set_as_path_prepend.push_back(*as);
+            }
             if (entry.set_as_path_prepend.empty()) throw Unreadable{"no AS is given"};
             return true;
         }
@@ -865,6 +936,7 @@ private:
     size_t interface_ = 0; // the block's, in router_.interfaces
     bool interface_vrf_ = false;
     std::vector<size_t> interface_lines_; // the lines read in the interface's block, of the file read
+    std::vector<std::string> large_as_;   // neighbours and peer groups of an AS beyond the model
     std::string route_map_name_;
     routepolicy::RouteMapEntry route_map_entry_;
     std::string delimiter_;
@@ -888,10 +960,13 @@ void NeighborSettings::inherit(const NeighborSettings& group) {
     text(route_map_out, group.route_map_out);
     text(prefix_list_in, group.prefix_list_in);
     text(prefix_list_out, group.prefix_list_out);
+    text(filter_list_in, group.filter_list_in);
+    text(filter_list_out, group.filter_list_out);
     if (!next_hop_self) next_hop_self = group.next_hop_self;
     if (!route_reflector_client) route_reflector_client = group.route_reflector_client;
     if (!default_originate) default_originate = group.default_originate;
     if (!activated) activated = group.activated;
+    if (!shutdown) shutdown = group.shutdown;
     if (!weight) weight = group.weight;
 }
 
