@@ -628,7 +628,7 @@ private:
         // Read before the neighbour is made, so that a line that cannot be
         // read (or held) leaves no neighbour behind.
         const bool joins_large = what == "peer-group" && !defines_group && beyond_the_model(w[first + 2]);
-        const bool numbered = what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" &&
+        const bool numbered = what == "remote-as" && word(w, first + 2, "the remote AS") != "internal" &&
                               w[first + 2] != "external";
         if (joins_large || (numbered && !model_as(w[first + 2]))) {
             large_as_.emplace_back(target);

@@ -123,7 +123,8 @@ TEST(Reader, AsNumbersTheModelHoldsAndThoseItCannot) {
                                      " neighbor BIG remote-as 65535.65535\n"
                                      " neighbor 10.0.0.5 peer-group BIG\n"
                                      " neighbor 10.0.0.6 remote-as 0\n"
-                                     " neighbor 10.0.0.7 remote-as 65536.1\n",
+                                     " neighbor 10.0.0.7 remote-as 65536.1\n"
+                                     " neighbor 10.0.0.8 remote-as\n",
                                      Dialect::Frr);
     EXPECT_EQ(router.bgp.as, 65546);
     ASSERT_EQ(router.bgp.neighbors.size(), 2u);
@@ -131,9 +132,11 @@ TEST(Reader, AsNumbersTheModelHoldsAndThoseItCannot) {
     EXPECT_EQ(router.bgp.neighbors[1].settings.remote_as, 2147483647);
     EXPECT_THAT(skipped_lines(router), ::testing::ElementsAre("2 AS number above 2147483647", "3 AS number above 2147483647",
                                                              "7 AS number above 2147483647", "8 AS number above 2147483647"));
-    ASSERT_EQ(router.unreadable.size(), 2u);
+    // A line that cannot be read leaves no neighbour behind.
+    ASSERT_EQ(router.unreadable.size(), 3u);
     EXPECT_EQ(router.unreadable[0].why, "\"0\" is not an AS number (1 to 4294967295, or dotted as 1.10)");
     EXPECT_EQ(router.unreadable[1].at.line, 10u);
+    EXPECT_EQ(router.unreadable[2].why, "the remote AS is missing");
 
     const RouterConfig large = read("router bgp 4200000001\n neighbor 10.0.0.2 remote-as 65001\n", Dialect::Ios);
     EXPECT_EQ(large.bgp.as, 0);
