@@ -110,6 +110,7 @@ private:
     void escaped(std::string_view text);
 
     void put(std::string_view bytes) {
+        if (bytes.empty()) return; // an empty view may point nowhere, which memcpy must not be given
         if (buffer_.size() - used_ < bytes.size()) return put_large(bytes);
         std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
