@@ -6,6 +6,7 @@
 # routing simulation of the enterprise example and the reachability
 # analysis window driven through `xeqhost ui` on its tables; routing tables
 # captured on routers imported, analysed and compared with the simulation;
+# router configurations imported into a model, simulated and analysed;
 # last, how to open the editor on the example in a web browser.
 # Usage: examples/demo.sh BUILD_DIR
 set -euo pipefail
@@ -107,6 +108,15 @@ echo "== the same model simulated, against the captures (taken while the branch1
 "$host" simulate "$captured/branches.json" --out "$out/captured/designed.atv.xml"
 "$host" diff-routes "$out/captured/designed.atv.xml" "$out/captured/branches.atv.xml" \
   --model "$captured/branches.json" --network 10.2.0.0/24 || [ $? -eq 1 ]
+
+configs="$here/configs"
+echo "== router configurations of a test network (examples/configs: FRR, OSPF with an NSSA) imported with their wiring"
+"$host" import-configs "$configs/ospf_suppress_fa" --topology "$configs/ospf_suppress_fa.topology" \
+  --out "$build/ospf_suppress_fa.json"
+echo "== the imported model simulated"
+"$host" simulate "$build/ospf_suppress_fa.json"
+echo "== reachability (nbx): who reaches 3.3.1.1/32, which r3 routes to Null0 and redistributes"
+"$host" reach --plugin "$nbx" --model "$build/ospf_suppress_fa.json" --network 3.3.1.1/32
 
 if [ -x "$here/gxr-demo.sh" ]; then
   "$here/gxr-demo.sh" "$build"

@@ -1,6 +1,7 @@
 // Importing 1,000 generated router configurations of about 400 lines each
-// (what `xeqhost import-configs` does before it writes: the files read and
-// recognised, every router read, the links inferred, the model's text made)
+// (what `xeqhost import-configs` does but for the disk: the files read and
+// recognised, every router read, the links inferred, the model's text made
+// as it goes, counted and let go)
 // against reading the same files line by line, nothing parsed (aim: at most
 // 5 times). Pairs back to back, the median ratio reported, wall and CPU.
 //
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -141,10 +144,32 @@ Seconds read_lines(const fs::path& dir, size_t& lines) {
     return watch.elapsed();
 }
 
+// A stream that keeps nothing of what it is given but its size.
+class CountingBuffer : public std::streambuf {
+public:
+    size_t bytes() const { return bytes_; }
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        bytes_ += static_cast<size_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) ++bytes_;
+        return traits_type::not_eof(c);
+    }
+
+private:
+    size_t bytes_ = 0;
+};
+
 Seconds import(const fs::path& dir, size_t& routers, size_t& model_bytes) {
     const Stopwatch watch;
     const routeconfigs::Import imported = routeconfigs::import_configs({dir.string()}, {"bench", ""});
-    model_bytes = routeconfigs::model_text(imported).size();
+    CountingBuffer counted;
+    std::ostream model(&counted);
+    routeconfigs::write_model(imported, model);
+    model_bytes = counted.bytes();
     routers = imported.routers.size();
     return watch.elapsed();
 }

@@ -78,24 +78,28 @@ void print_router(const rc::RouterConfig& router, const std::string& node, bool 
     std::printf("\n");
     if (verbose)
         for (const rc::SkippedLine& line : router.skipped)
-            std::printf("  %s:%zu: %s\n", line.at.file.c_str(), line.at.line, line.reason.c_str());
+            std::printf("  %s:%zu: %s\n", line.at.file->c_str(), line.at.line, line.reason);
 }
 
 size_t print_unreadable(const std::vector<rc::UnreadableLine>& lines) {
     for (const rc::UnreadableLine& line : lines)
-        std::printf("%s:%zu: cannot read \"%s\": %s\n", line.at.file.c_str(), line.at.line, line.text.c_str(),
-                    line.why.c_str());
+        std::printf("%s:%zu: cannot read \"%s\": %s\n", line.at.file->c_str(), line.at.line,
+                    line.text.c_str(), line.why.c_str());
     return lines.size();
 }
 
 // Written beside out and renamed over it once the host has read it back:
 // a model the host would refuse is never left behind.
-void write_model(const std::string& text, const std::string& out) {
+void write_model(const rc::Import& import, const std::string& out) {
     const std::string part = out + ".part";
     {
         std::ofstream file(part, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush()) throw HostError("cannot write '" + out + "'");
+        rc::write_model(import, file);
+        if (!file.flush()) {
+            file.close();
+            std::filesystem::remove(part);
+            throw HostError("cannot write '" + out + "'");
+        }
     }
     try {
         const OpenModel check(part);
@@ -134,7 +138,7 @@ int run_import_configs(const Args& args) {
         throw HostError("--strict: " + count(unreadable, "line", "lines") +
                         " cannot be read; nothing written");
     const std::string out = args.optional("out").empty() ? import.name + ".json" : args.optional("out");
-    write_model(rc::model_text(import), out);
+    write_model(import, out);
     std::printf("wrote %s\n", out.c_str());
     return 0;
 }

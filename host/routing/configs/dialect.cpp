@@ -1,5 +1,8 @@
 #include "dialect.hpp"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include "reader.hpp"
@@ -9,7 +12,7 @@ namespace {
 
 // A line's start and how strongly it speaks for a dialect.
 struct Mark {
-    const char* start;
+    std::string_view start;
     int weight;
 };
 
@@ -69,10 +72,30 @@ bool starts_with_word(std::string_view text, std::string_view start) {
            text[start.size()] == ' ';
 }
 
-int weigh(std::string_view text, const auto& marks) {
+// The marks of a table by their first letter, each a bit: every line is
+// weighed against every table, and comparing it only with the marks that
+// begin as it does keeps recognising a small part of an import.
+using MarkIndex = std::array<uint64_t, 256>;
+
+template <size_t N>
+constexpr MarkIndex index_of(const Mark (&marks)[N]) {
+    static_assert(N <= 64);
+    MarkIndex index{};
+    for (size_t i = 0; i < N; ++i)
+        index[static_cast<unsigned char>(marks[i].start.front())] |= uint64_t{1} << i;
+    return index;
+}
+
+constexpr MarkIndex kFrrIndex = index_of(kFrrMarks);
+constexpr MarkIndex kIosIndex = index_of(kIosMarks);
+
+template <size_t N>
+int weigh(std::string_view text, const Mark (&marks)[N], const MarkIndex& index) {
     int score = 0;
-    for (const Mark& mark : marks)
+    for (uint64_t bits = index[static_cast<unsigned char>(text.front())]; bits != 0; bits &= bits - 1) {
+        const Mark& mark = marks[std::countr_zero(bits)];
         if (starts_with_word(text, mark.start)) score += mark.weight;
+    }
     return score;
 }
 
@@ -100,11 +123,22 @@ int address_forms(std::string_view text, int& frr) {
                : 0;
 }
 
-} // namespace
+// The weight of the marks of both dialects in texts read one after the
+// other.
+class Scores {
+public:
+    void add(std::string_view text);
+    std::optional<Dialect> dialect() const {
+        if (!configuration_) return std::nullopt;
+        return ios_ > frr_ ? Dialect::Ios : Dialect::Frr;
+    }
 
-std::optional<Dialect> recognise(std::string_view text) {
-    int frr = 0, ios = 0;
-    bool configuration = false;
+private:
+    int frr_ = 0, ios_ = 0;
+    bool configuration_ = false;
+};
+
+void Scores::add(std::string_view text) {
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -115,16 +149,29 @@ std::optional<Dialect> recognise(std::string_view text) {
         const size_t indent = line.find_first_not_of(' ');
         if (indent == std::string_view::npos) continue;
         const std::string_view trimmed = line.substr(indent);
-        for (const char* begin : kConfigurationStarts)
-            if (trimmed.starts_with(begin)) configuration = true;
-        frr += weigh(trimmed, kFrrMarks);
-        ios += weigh(trimmed, kIosMarks) + address_forms(trimmed, frr);
+        if (!configuration_)
+            for (const char* begin : kConfigurationStarts)
+                if (trimmed.starts_with(begin)) configuration_ = true;
+        frr_ += weigh(trimmed, kFrrMarks, kFrrIndex);
+        ios_ += weigh(trimmed, kIosMarks, kIosIndex) + address_forms(trimmed, frr_);
         if (trimmed.starts_with("neighbor ") &&
             (trimmed.ends_with(" remote-as external") || trimmed.ends_with(" remote-as internal")))
-            frr += 5;
+            frr_ += 5;
     }
-    if (!configuration) return std::nullopt;
-    return ios > frr ? Dialect::Ios : Dialect::Frr;
+}
+
+} // namespace
+
+std::optional<Dialect> recognise(std::string_view text) {
+    Scores scores;
+    scores.add(text);
+    return scores.dialect();
+}
+
+std::optional<Dialect> recognise(const std::vector<ConfigFile>& files) {
+    Scores scores;
+    for (const ConfigFile& file : files) scores.add(file.text);
+    return scores.dialect();
 }
 
 bool dialect_adds_addresses(Dialect dialect) { return dialect == Dialect::Frr; }

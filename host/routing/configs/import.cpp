@@ -34,6 +34,7 @@ std::string read_whole(const fs::path& path) {
 struct RouterSource {
     std::vector<ConfigFile> files;
     std::string fallback_name;
+    std::optional<Dialect> dialect; // known when its one file was recognised on its own
 };
 
 size_t daemon_rank(const fs::path& file) {
@@ -43,28 +44,30 @@ size_t daemon_rank(const fs::path& file) {
     return std::size(kDaemonFiles);
 }
 
-std::vector<fs::path> sorted_entries(const fs::path& folder) {
-    std::vector<fs::path> entries;
+// A folder's entries by name, hidden ones left out. Each entry keeps the
+// type the folder listing gave, so that telling files from folders asks
+// the system nothing more.
+std::vector<fs::directory_entry> sorted_entries(const fs::path& folder) {
+    std::vector<fs::directory_entry> entries;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (!it->path().filename().string().starts_with(".")) entries.push_back(it->path());
+        if (!it->path().filename().string().starts_with(".")) entries.push_back(*it);
     if (error) throw ImportError("cannot read the folder '" + folder.string() + "': " + error.message());
     std::sort(entries.begin(), entries.end());
     return entries;
 }
 
 // A router folder's ".conf" files, the daemons' in their order first.
-std::vector<fs::path> conf_files(const fs::path& folder) {
+std::vector<fs::path> conf_files(const std::vector<fs::directory_entry>& entries) {
     std::vector<fs::path> files;
-    for (const fs::path& entry : sorted_entries(folder))
-        if (fs::is_regular_file(entry) && entry.extension() == ".conf") files.push_back(entry);
+    for (const fs::directory_entry& entry : entries)
+        if (entry.is_regular_file() && entry.path().extension() == ".conf") files.push_back(entry.path());
     std::stable_sort(files.begin(), files.end(),
                      [](const fs::path& a, const fs::path& b) { return daemon_rank(a) < daemon_rank(b); });
     return files;
 }
 
-bool holds_daemon_files(const fs::path& folder) {
-    const std::vector<fs::path> files = conf_files(folder);
+bool holds_daemon_files(const std::vector<fs::path>& files) {
     return std::any_of(files.begin(), files.end(),
                        [](const fs::path& f) { return daemon_rank(f) < std::size(kDaemonFiles); });
 }
@@ -79,24 +82,27 @@ RouterSource folder_router(const fs::path& folder, const std::vector<fs::path>& 
 }
 
 void add_folder(const fs::path& folder, std::vector<RouterSource>& sources, std::vector<std::string>& notes) {
-    if (holds_daemon_files(folder)) {
-        sources.push_back(folder_router(folder, conf_files(folder)));
+    const std::vector<fs::directory_entry> entries = sorted_entries(folder);
+    if (const std::vector<fs::path> files = conf_files(entries); holds_daemon_files(files)) {
+        sources.push_back(folder_router(folder, files));
         return;
     }
-    for (const fs::path& entry : sorted_entries(folder)) {
-        if (fs::is_directory(entry)) {
-            const std::vector<fs::path> files = conf_files(entry);
+    for (const fs::directory_entry& entry : entries) {
+        if (entry.is_directory()) {
+            const std::vector<fs::path> files = conf_files(sorted_entries(entry.path()));
             if (files.empty())
-                notes.push_back(entry.string() + ": left out, no \".conf\" file in it");
+                notes.push_back(entry.path().string() + ": left out, no \".conf\" file in it");
             else
-                sources.push_back(folder_router(entry, files));
-        } else if (fs::is_regular_file(entry)) {
-            std::string text = read_whole(entry);
-            if (!recognise(text)) {
-                notes.push_back(entry.string() + ": left out, not a router configuration");
+                sources.push_back(folder_router(entry.path(), files));
+        } else if (entry.is_regular_file()) {
+            std::string text = read_whole(entry.path());
+            const std::optional<Dialect> dialect = recognise(text);
+            if (!dialect) {
+                notes.push_back(entry.path().string() + ": left out, not a router configuration");
                 continue;
             }
-            sources.push_back({{{entry.string(), std::move(text)}}, entry.stem().string()});
+            sources.push_back(
+                {{{entry.path().string(), std::move(text)}}, entry.path().stem().string(), dialect});
         }
     }
 }
@@ -113,8 +119,9 @@ std::vector<RouterSource> find_sources(const std::vector<std::string>& paths,
             continue;
         }
         std::string text = read_whole(path);
-        if (!recognise(text)) throw ImportError("'" + path + "' is not a router configuration");
-        sources.push_back({{{path, std::move(text)}}, fs::path(path).stem().string()});
+        const std::optional<Dialect> dialect = recognise(text);
+        if (!dialect) throw ImportError("'" + path + "' is not a router configuration");
+        sources.push_back({{{path, std::move(text)}}, fs::path(path).stem().string(), dialect});
     }
     if (sources.empty()) throw ImportError("no router configuration found");
     return sources;
@@ -137,9 +144,8 @@ std::string network_name(const std::vector<std::string>& paths, const ImportOpti
 }
 
 Dialect dialect_of(const RouterSource& source) {
-    std::string all;
-    for (const ConfigFile& file : source.files) all += file.text + "\n";
-    return recognise(all).value_or(Dialect::Frr);
+    if (source.dialect) return *source.dialect;
+    return recognise(source.files).value_or(Dialect::Frr);
 }
 
 // Node names: the host name, else the folder's or file's; a name taken
@@ -218,6 +224,18 @@ void resolve_static_interfaces(std::vector<RouterConfig>& routers, const std::ve
     }
 }
 
+// A router's skipped lines in the order of its files and their lines: the
+// reader notes some only at the end of a block or of the router, the
+// import others once every router is read.
+void order_skipped(RouterConfig& router) {
+    const auto place = [&](const LineAt& at) {
+        const auto file = std::find(router.files.begin(), router.files.end(), *at.file);
+        return std::pair(file - router.files.begin(), at.line);
+    };
+    std::stable_sort(router.skipped.begin(), router.skipped.end(),
+                     [&](const SkippedLine& a, const SkippedLine& b) { return place(a.at) < place(b.at); });
+}
+
 } // namespace
 
 Import import_configs(const std::vector<std::string>& paths, const ImportOptions& options) {
@@ -236,6 +254,7 @@ Import import_configs(const std::vector<std::string>& paths, const ImportOptions
                      [](const UnreadableLine& a, const UnreadableLine& b) { return a.at.line < b.at.line; });
     resolve_neighbors(import.routers);
     resolve_static_interfaces(import.routers, import.segments);
+    for (RouterConfig& router : import.routers) order_skipped(router);
     return import;
 }
 

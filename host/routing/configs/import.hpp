@@ -3,6 +3,7 @@
 // model cannot hold resolved or reported, and the model written.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,11 +38,12 @@ struct Import {
 // router), a folder holding FRR's per-daemon files (one router), or a
 // folder of routers: each subfolder with ".conf" files one router, each
 // file a configuration of one router (files of no dialect are left out
-// with a note).
+// with a note). Each router's skipped lines are in file and line order.
 Import import_configs(const std::vector<std::string>& paths, const ImportOptions& options);
 
-// The model of an import, as the host reads it (host/MODEL_FORMAT.md); the
-// same import gives the same text byte for byte.
-std::string model_text(const Import& import);
+// The model of an import, as the host reads it (host/MODEL_FORMAT.md),
+// written to out as it is made; the same import gives the same text byte
+// for byte. Whether it was written is out's state.
+void write_model(const Import& import, std::ostream& out);
 
 } // namespace routeconfigs

@@ -70,6 +70,7 @@ std::optional<size_t> router_named(const std::vector<RouterConfig>& routers,
 
 Topology read_topology(const ConfigFile& file) {
     Topology topology;
+    const auto path = std::make_shared<const std::string>(file.path);
     size_t number = 0, start = 0;
     while (start < file.text.size()) {
         size_t end = file.text.find('\n', start);
@@ -80,7 +81,7 @@ Topology read_topology(const ConfigFile& file) {
         if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         const std::vector<std::string> words = words_of(line);
         if (words.empty()) continue;
-        const LineAt at{file.path, number};
+        const LineAt at{path, number};
         if (words.size() < 4 || words.size() % 2 != 0) {
             topology.unreadable.push_back(
                 {at, line, "a link is \"router interface router interface\" (more pairs for a LAN)"});

@@ -2,94 +2,97 @@
 // switches of the LANs and the links, and the node that turns the routing
 // export on, so that "xeqhost simulate" writes the tables where the
 // analysis reads them. Nodes carry no position: the host lays them out.
+//
+// Written as it goes (json_out.hpp): a model of a thousand routers is tens
+// of megabytes, and a tree or a text of it would cost more than reading
+// the configurations.
 #include <algorithm>
-#include <set>
-
-#include <nlohmann/json.hpp>
+#include <deque>
+#include <unordered_set>
 
 #include "import.hpp"
+#include "json_out.hpp"
 
 namespace routeconfigs {
 namespace {
 
-using Json = nlohmann::ordered_json;
 using routepolicy::Action;
+using routepolicy::dotted;
+using routepolicy::mask_of;
 
-std::string action_text(Action action) { return action == Action::Permit ? "Permit" : "Deny"; }
-
-std::string area_text(uint32_t area) { return routepolicy::dotted(area); }
+const char* action_text(Action action) { return action == Action::Permit ? "Permit" : "Deny"; }
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ' ';
+        text += name;
+    }
     return text;
 }
 
+// Communities as the model writes them: "none" for none.
 std::string communities_text(const std::vector<routepolicy::Community>& communities) {
-    if (communities.empty()) return "none";
-    std::string text;
-    for (const routepolicy::Community c : communities)
-        text += (text.empty() ? "" : " ") + routepolicy::community_text(c);
-    return text;
-}
-
-void set_text(Json& row, const char* name, const std::string& text) {
-    if (!text.empty()) row[name] = text;
-}
-
-// A compound of one row. Built by moving: an initializer list would copy
-// the row (and a model of a thousand routers many times over).
-Json one_row(Json&& row) {
-    Json rows = Json::array();
-    rows.push_back(std::move(row));
-    return rows;
+    return communities.empty() ? "none" : routepolicy::communities_text(communities);
 }
 
 // One model row per address of a loopback: the model's loopbacks hold one
 // address each, so a loopback's further addresses are rows "NAME:2"...
-struct ModelInterface {
-    std::string row_name;
-    const InterfaceConfig* config = nullptr;
-    std::vector<AddressConfig> addresses; // physical: primary and secondaries; loopback: one
-};
-
-std::vector<ModelInterface> model_interfaces(const RouterConfig& router, bool loopbacks) {
-    std::vector<ModelInterface> rows;
+// Calls row(name, interface, first address, count) for each row of the
+// physical interfaces or of the loopbacks, in order.
+template <class Row>
+void for_each_model_interface(const RouterConfig& router, bool loopbacks, Row row) {
     for (const InterfaceConfig& interface : router.interfaces) {
         if (interface.loopback != loopbacks) continue;
+        const AddressConfig* addresses = interface.addresses.data();
         if (!loopbacks || interface.addresses.size() <= 1) {
-            rows.push_back({interface.name, &interface, interface.addresses});
+            row(interface.name, interface, addresses, interface.addresses.size());
             continue;
         }
         for (size_t i = 0; i < interface.addresses.size(); ++i)
-            rows.push_back({i == 0 ? interface.name : interface.name + ":" + std::to_string(i + 1),
-                            &interface,
-                            {interface.addresses[i]}});
+            row(i == 0 ? interface.name : interface.name + ":" + std::to_string(i + 1), interface,
+                addresses + i, 1);
     }
-    return rows;
 }
 
-Json address_row(const AddressConfig& address) {
-    return Json{{"Address", routepolicy::dotted(address.address)},
-                {"Subnet Mask", routepolicy::dotted(routepolicy::mask_of(address.length))}};
+// A dotted address, written without a string of its own: a model holds
+// hundreds of thousands.
+void address_member(JsonOut& out, std::string_view name, Address address) {
+    out.member(name, routepolicy::DottedAddress(address).view());
 }
 
-Json interface_row(const ModelInterface& row) {
-    Json json{{"Name", row.row_name}};
-    if (row.addresses.empty()) {
-        json["Address"] = "Unassigned";
+void address_members(JsonOut& out, const AddressConfig& address) {
+    address_member(out, "Address", address.address);
+    address_member(out, "Subnet Mask", mask_of(address.length));
+}
+
+void interface_row(JsonOut& out, const std::string& name, const InterfaceConfig& config,
+                   const AddressConfig* addresses, size_t count) {
+    out.open_object();
+    out.member("Name", name);
+    if (count == 0) {
+        out.member("Address", "Unassigned");
     } else {
-        json.update(address_row(row.addresses.front()));
-        if (row.addresses.size() > 1) {
-            Json secondaries = Json::array();
-            for (size_t i = 1; i < row.addresses.size(); ++i)
-                secondaries.push_back(address_row(row.addresses[i]));
-            json["Secondary Address Information"] = secondaries;
+        address_members(out, addresses[0]);
+        if (count > 1) {
+            out.key("Secondary Address Information");
+            out.open_array();
+            for (size_t i = 1; i < count; ++i) {
+                out.open_object();
+                address_members(out, addresses[i]);
+                out.close_object();
+            }
+            out.close_array();
         }
     }
-    if (row.config->shutdown) json["Status"] = "Shutdown";
-    set_text(json, "Description", row.config->description);
-    return json;
+    if (config.shutdown) out.member("Status", "Shutdown");
+    out.member_if("Description", config.description);
+    out.close_object();
+}
+
+bool has_loopback(const RouterConfig& router) {
+    return std::any_of(router.interfaces.begin(), router.interfaces.end(),
+                       [](const InterfaceConfig& i) { return i.loopback; });
 }
 
 std::optional<Address> chosen_router_id(const RouterConfig& router) {
@@ -98,28 +101,45 @@ std::optional<Address> chosen_router_id(const RouterConfig& router) {
     return router.router_id;
 }
 
-Json ip_routing(const RouterConfig& router) {
-    Json ip = Json::object();
-    if (const auto id = chosen_router_id(router)) ip["Router ID"] = routepolicy::dotted(*id);
-    if (router.bgp.as != 0) ip["Autonomous System Number"] = router.bgp.as;
-    Json physical = Json::array(), loopbacks = Json::array();
-    for (const ModelInterface& row : model_interfaces(router, false)) physical.push_back(interface_row(row));
-    for (const ModelInterface& row : model_interfaces(router, true)) loopbacks.push_back(interface_row(row));
-    ip["Interface Information"] = physical;
-    if (!loopbacks.empty()) ip["Loopback Interfaces"] = loopbacks;
-    if (!router.static_routes.empty()) {
-        Json routes = Json::array();
-        for (const StaticRouteConfig& route : router.static_routes) {
-            Json row{
-                {"Destination", routepolicy::dotted(route.prefix.address)},
-                {"Subnet Mask", routepolicy::dotted(routepolicy::mask_of(route.prefix.length))},
-                {"Next Hop", route.discard ? std::string("Null0") : routepolicy::dotted(*route.next_hop)}};
-            if (route.distance != 1) row["Administrative Distance"] = route.distance;
-            routes.push_back(row);
-        }
-        ip["Static Routing Table"] = routes;
+void static_route_row(JsonOut& out, const StaticRouteConfig& route) {
+    out.open_object();
+    address_member(out, "Destination", route.prefix.address);
+    address_member(out, "Subnet Mask", mask_of(route.prefix.length));
+    if (route.discard)
+        out.member("Next Hop", "Null0");
+    else
+        address_member(out, "Next Hop", *route.next_hop);
+    if (route.distance != 1) out.member("Administrative Distance", route.distance);
+    out.close_object();
+}
+
+void ip_routing(JsonOut& out, const RouterConfig& router) {
+    out.key("IP Routing Parameters");
+    out.open_array();
+    out.open_object();
+    if (const auto id = chosen_router_id(router)) address_member(out, "Router ID", *id);
+    if (router.bgp.as != 0) out.member("Autonomous System Number", router.bgp.as);
+    const auto row = [&](const std::string& name, const InterfaceConfig& config,
+                         const AddressConfig* addresses,
+                         size_t count) { interface_row(out, name, config, addresses, count); };
+    out.key("Interface Information");
+    out.open_array();
+    for_each_model_interface(router, false, row);
+    out.close_array();
+    if (has_loopback(router)) {
+        out.key("Loopback Interfaces");
+        out.open_array();
+        for_each_model_interface(router, true, row);
+        out.close_array();
     }
-    return one_row(std::move(ip));
+    if (!router.static_routes.empty()) {
+        out.key("Static Routing Table");
+        out.open_array();
+        for (const StaticRouteConfig& route : router.static_routes) static_route_row(out, route);
+        out.close_array();
+    }
+    out.close_object();
+    out.close_array();
 }
 
 // The area of an address: the interface's own, else the most specific
@@ -146,177 +166,253 @@ bool ospf_passive(const OspfConfig& ospf, const InterfaceConfig& interface) {
     return ospf.passive_default && !listed(ospf.not_passive, interface.name);
 }
 
-Json redistribution_row(const Redistribution& entry, bool into_ospf) {
-    Json row = into_ospf ? Json{{"Protocol", entry.protocol}} : Json{{"Redistribution", 1}};
-    if (!into_ospf && entry.ospf_process) row["Process Tag"] = *entry.ospf_process;
-    if (entry.metric) row["Metric"] = *entry.metric;
-    if (entry.metric_type) row["Metric Type"] = *entry.metric_type;
-    set_text(row, "Route Map", entry.route_map);
-    return row;
+void redistribution_row(JsonOut& out, const Redistribution& entry, bool into_ospf) {
+    out.open_object();
+    if (into_ospf)
+        out.member("Protocol", entry.protocol);
+    else
+        out.member("Redistribution", 1);
+    if (!into_ospf && entry.ospf_process) out.member("Process Tag", *entry.ospf_process);
+    if (entry.metric) out.member("Metric", *entry.metric);
+    if (entry.metric_type) out.member("Metric Type", *entry.metric_type);
+    out.member_if("Route Map", entry.route_map);
+    out.close_object();
 }
 
-std::optional<Json> ospf_parameters(const RouterConfig& router) {
+void ospf_interfaces(JsonOut& out, const RouterConfig& router) {
     const OspfConfig& ospf = router.ospf;
-    if (!ospf.enabled) return std::nullopt;
-    Json json{{"Process Tag", ospf.process}};
-    if (ospf.router_id) json["Router ID"] = routepolicy::dotted(*ospf.router_id);
-    Json interfaces = Json::array();
+    out.key("Interface Information");
+    out.open_array();
     for (const bool loopbacks : {false, true})
-        for (const ModelInterface& row : model_interfaces(router, loopbacks)) {
-            if (row.addresses.empty()) continue;
-            const auto area = ospf_area(ospf, *row.config, row.addresses.front());
-            if (!area) continue;
-            Json entry{{"Name", row.row_name}, {"Area", area_text(*area)}};
-            if (row.config->ospf_cost) entry["Cost"] = *row.config->ospf_cost;
-            if (ospf_passive(ospf, *row.config)) entry["Passive"] = true;
-            interfaces.push_back(entry);
+        for_each_model_interface(router, loopbacks,
+                                 [&](const std::string& name, const InterfaceConfig& config,
+                                     const AddressConfig* addresses, size_t count) {
+                                     if (count == 0) return;
+                                     const auto area = ospf_area(ospf, config, addresses[0]);
+                                     if (!area) return;
+                                     out.open_object();
+                                     out.member("Name", name);
+                                     address_member(out, "Area", *area);
+                                     if (config.ospf_cost) out.member("Cost", *config.ospf_cost);
+                                     if (ospf_passive(ospf, config)) out.member_toggle("Passive", true);
+                                     out.close_object();
+                                 });
+    out.close_array();
+}
+
+const char* area_type_text(OspfAreaType type) {
+    switch (type) {
+    case OspfAreaType::Stub:
+        return "Stub";
+    case OspfAreaType::TotallyStubby:
+        return "Totally Stubby";
+    case OspfAreaType::Nssa:
+        return "NSSA";
+    case OspfAreaType::TotallyNssa:
+        return "Totally NSSA";
+    }
+    return "";
+}
+
+void ospf_parameters(JsonOut& out, const RouterConfig& router) {
+    const OspfConfig& ospf = router.ospf;
+    if (!ospf.enabled) return;
+    out.key("OSPF Parameters");
+    out.open_array();
+    out.open_object();
+    out.member("Process Tag", ospf.process);
+    if (ospf.router_id) address_member(out, "Router ID", *ospf.router_id);
+    ospf_interfaces(out, router);
+    if (!ospf.areas.empty()) {
+        out.key("Area Information");
+        out.open_array();
+        for (const OspfArea& area : ospf.areas) {
+            out.open_object();
+            address_member(out, "Area", area.area);
+            out.member("Type", area_type_text(area.type));
+            out.close_object();
         }
-    json["Interface Information"] = std::move(interfaces);
-    Json redistribution = Json::array();
-    for (const Redistribution& entry : ospf.redistribution)
-        redistribution.push_back(redistribution_row(entry, true));
-    if (!redistribution.empty()) json["Redistribution"] = std::move(redistribution);
+        out.close_array();
+    }
+    if (!ospf.redistribution.empty()) {
+        out.key("Redistribution");
+        out.open_array();
+        for (const Redistribution& entry : ospf.redistribution) redistribution_row(out, entry, true);
+        out.close_array();
+    }
     if (ospf.default_originate) {
-        json["Default Information Originate"] = true;
-        if (ospf.default_always) json["Default Information Always"] = true;
-        if (ospf.default_metric) json["Default Information Metric"] = *ospf.default_metric;
-        if (ospf.default_metric_type) json["Default Information Metric Type"] = *ospf.default_metric_type;
-        set_text(json, "Default Information Route Map", ospf.default_route_map);
+        out.member_toggle("Default Information Originate", true);
+        if (ospf.default_always) out.member_toggle("Default Information Always", true);
+        if (ospf.default_metric) out.member("Default Information Metric", *ospf.default_metric);
+        if (ospf.default_metric_type)
+            out.member("Default Information Metric Type", *ospf.default_metric_type);
+        out.member_if("Default Information Route Map", ospf.default_route_map);
     }
-    return one_row(std::move(json));
+    out.close_object();
+    out.close_array();
 }
 
-Json neighbor_row(const BgpNeighbor& neighbor) {
+void neighbor_row(JsonOut& out, const BgpNeighbor& neighbor) {
     const NeighborSettings& s = neighbor.settings;
-    Json row{{"IP Address", routepolicy::dotted(neighbor.address)}, {"Remote AS", s.remote_as}};
-    set_text(row, "Peer Group", neighbor.peer_group);
-    set_text(row, "Description", s.description);
-    set_text(row, "Update Source", s.update_source);
-    if (s.next_hop_self.value_or(false)) row["Next Hop Self"] = true;
-    if (s.route_reflector_client.value_or(false)) row["Route Reflector Client"] = true;
-    if (s.weight) row["Weight"] = *s.weight;
-    set_text(row, "Route Map In", s.route_map_in);
-    set_text(row, "Route Map Out", s.route_map_out);
-    set_text(row, "Prefix List In", s.prefix_list_in);
-    set_text(row, "Prefix List Out", s.prefix_list_out);
-    if (s.default_originate.value_or(false)) row["Default Originate"] = true;
-    set_text(row, "Default Originate Route Map", s.default_originate_route_map);
-    return row;
+    out.open_object();
+    address_member(out, "IP Address", neighbor.address);
+    out.member("Remote AS", s.remote_as);
+    out.member_if("Peer Group", neighbor.peer_group);
+    out.member_if("Description", s.description);
+    out.member_if("Update Source", s.update_source);
+    if (s.next_hop_self.value_or(false)) out.member_toggle("Next Hop Self", true);
+    if (s.route_reflector_client.value_or(false)) out.member_toggle("Route Reflector Client", true);
+    if (s.weight) out.member("Weight", *s.weight);
+    out.member_if("Route Map In", s.route_map_in);
+    out.member_if("Route Map Out", s.route_map_out);
+    out.member_if("Prefix List In", s.prefix_list_in);
+    out.member_if("Prefix List Out", s.prefix_list_out);
+    out.member_if("Filter List In", s.filter_list_in);
+    out.member_if("Filter List Out", s.filter_list_out);
+    if (s.default_originate.value_or(false)) out.member_toggle("Default Originate", true);
+    out.member_if("Default Originate Route Map", s.default_originate_route_map);
+    if (s.shutdown.value_or(false)) out.member_toggle("Shutdown", true);
+    out.close_object();
 }
 
-std::optional<Json> bgp_parameters(const RouterConfig& router) {
+void bgp_redistribution(JsonOut& out, const BgpConfig& bgp) {
+    out.key("Redistribution");
+    out.open_array();
+    out.open_object();
+    out.key("Routing Protocols");
+    out.open_array();
+    out.open_object();
+    for (const char* protocol : {"OSPF", "Static", "Directly Connected"})
+        for (const Redistribution& entry : bgp.redistribution)
+            if (entry.protocol == protocol) {
+                out.key(protocol);
+                out.open_array();
+                redistribution_row(out, entry, false);
+                out.close_array();
+            }
+    out.close_object();
+    out.close_array();
+    out.close_object();
+    out.close_array();
+}
+
+void bgp_parameters(JsonOut& out, const RouterConfig& router) {
     const BgpConfig& bgp = router.bgp;
-    if (bgp.as == 0) return std::nullopt;
-    Json json = Json::object();
-    if (bgp.router_id) json["Router ID"] = routepolicy::dotted(*bgp.router_id);
-    if (bgp.default_local_preference) json["Default Local Preference"] = *bgp.default_local_preference;
-    json["eBGP Requires Policy"] = bgp.ebgp_requires_policy;
-    Json neighbors = Json::array();
-    for (const BgpNeighbor& neighbor : bgp.neighbors) neighbors.push_back(neighbor_row(neighbor));
-    json["Neighbor Information"] = std::move(neighbors);
+    if (bgp.as == 0) return;
+    out.key("BGP Parameters");
+    out.open_array();
+    out.open_object();
+    if (bgp.router_id) address_member(out, "Router ID", *bgp.router_id);
+    if (bgp.default_local_preference) out.member("Default Local Preference", *bgp.default_local_preference);
+    out.member_toggle("eBGP Requires Policy", bgp.ebgp_requires_policy);
+    out.key("Neighbor Information");
+    out.open_array();
+    for (const BgpNeighbor& neighbor : bgp.neighbors) neighbor_row(out, neighbor);
+    out.close_array();
     if (!bgp.networks.empty()) {
-        Json networks = Json::array();
+        out.key("Networks");
+        out.open_array();
         for (const BgpNetwork& network : bgp.networks) {
-            Json row{{"Address", routepolicy::dotted(network.prefix.address)},
-                     {"Subnet Mask", routepolicy::dotted(routepolicy::mask_of(network.prefix.length))}};
-            set_text(row, "Route Map", network.route_map);
-            networks.push_back(row);
+            out.open_object();
+            address_member(out, "Address", network.prefix.address);
+            address_member(out, "Subnet Mask", mask_of(network.prefix.length));
+            out.member_if("Route Map", network.route_map);
+            out.close_object();
         }
-        json["Networks"] = std::move(networks);
+        out.close_array();
     }
-    if (!bgp.redistribution.empty()) {
-        Json protocols = Json::object();
-        for (const char* protocol : {"OSPF", "Static", "Directly Connected"})
-            for (const Redistribution& entry : bgp.redistribution)
-                if (entry.protocol == protocol)
-                    protocols[protocol] = one_row(redistribution_row(entry, false));
-        Json routing = Json::object();
-        routing["Routing Protocols"] = one_row(std::move(protocols));
-        json["Redistribution"] = one_row(std::move(routing));
-    }
-    return one_row(std::move(json));
+    if (!bgp.redistribution.empty()) bgp_redistribution(out, bgp);
+    out.close_object();
+    out.close_array();
 }
 
+// A compound of named lists, each row its "Name" and its "Entries"; none
+// when there are no lists.
 template <class Entry, class Row>
-Json lists(const std::map<std::string, std::vector<Entry>>& all, Row row) {
-    Json json = Json::array();
+void lists(JsonOut& out, const char* compound, const std::map<std::string, std::vector<Entry>>& all,
+           Row row) {
+    if (all.empty()) return;
+    out.key(compound);
+    out.open_array();
     for (const auto& [name, entries] : all) {
-        Json rows = Json::array();
-        for (const Entry& entry : entries) rows.push_back(row(entry));
-        Json list = Json::object();
-        list["Name"] = name;
-        list["Entries"] = std::move(rows);
-        json.push_back(std::move(list));
+        out.open_object();
+        out.member("Name", name);
+        out.key("Entries");
+        out.open_array();
+        for (const Entry& entry : entries) {
+            out.open_object();
+            row(entry);
+            out.close_object();
+        }
+        out.close_array();
+        out.close_object();
     }
-    return json;
+    out.close_array();
 }
 
-Json route_map_row(const routepolicy::RouteMapEntry& e) {
-    Json row{{"Sequence", e.sequence}, {"Action", action_text(e.action)}};
-    set_text(row, "Match Prefix Lists", joined(e.match_prefix_lists));
-    set_text(row, "Match AS Path Lists", joined(e.match_as_paths));
-    set_text(row, "Match Community Lists", joined(e.match_communities));
-    if (e.set_local_preference) row["Set Local Preference"] = *e.set_local_preference;
-    if (e.set_metric) row["Set Metric"] = *e.set_metric;
-    if (e.set_weight) row["Set Weight"] = *e.set_weight;
-    if (!e.set_as_path_prepend.empty()) {
-        std::string prepend;
-        for (const uint32_t as : e.set_as_path_prepend)
-            prepend += (prepend.empty() ? "" : " ") + std::to_string(as);
-        row["Set AS Path Prepend"] = prepend;
-    }
+void route_map_members(JsonOut& out, const routepolicy::RouteMapEntry& e) {
+    out.member("Sequence", e.sequence);
+    out.member("Action", action_text(e.action));
+    out.member_if("Match Prefix Lists", joined(e.match_prefix_lists));
+    out.member_if("Match AS Path Lists", joined(e.match_as_paths));
+    out.member_if("Match Community Lists", joined(e.match_communities));
+    if (e.set_local_preference) out.member("Set Local Preference", *e.set_local_preference);
+    if (e.set_metric) out.member("Set Metric", *e.set_metric);
+    if (e.set_weight) out.member("Set Weight", *e.set_weight);
+    if (!e.set_as_path_prepend.empty())
+        out.member("Set AS Path Prepend", routepolicy::as_path_text(e.set_as_path_prepend));
     if (e.set_community) {
-        row["Set Community"] = communities_text(*e.set_community);
-        if (e.set_community_additive) row["Set Community Additive"] = true;
+        out.member("Set Community", communities_text(*e.set_community));
+        if (e.set_community_additive) out.member_toggle("Set Community Additive", true);
     }
-    return row;
 }
 
-std::optional<Json> routing_policy(const routepolicy::Policy& policy) {
-    Json json = Json::object();
-    if (!policy.prefix_lists().empty())
-        json["Prefix Lists"] = lists(policy.prefix_lists(), [](const routepolicy::PrefixListEntry& e) {
-            Json row{{"Sequence", e.sequence},
-                     {"Action", action_text(e.action)},
-                     {"Prefix", routepolicy::to_string(e.prefix)}};
-            if (e.ge) row["Minimum Length"] = *e.ge;
-            if (e.le) row["Maximum Length"] = *e.le;
-            return row;
-        });
-    if (!policy.as_path_lists().empty())
-        json["AS Path Lists"] = lists(policy.as_path_lists(), [](const routepolicy::AsPathEntry& e) {
-            return Json{{"Sequence", e.sequence()},
-                        {"Action", action_text(e.action())},
-                        {"Regular Expression", e.expression()}};
-        });
-    if (!policy.community_lists().empty())
-        json["Community Lists"] =
-            lists(policy.community_lists(), [](const routepolicy::CommunityListEntry& e) {
-                return Json{{"Sequence", e.sequence},
-                            {"Action", action_text(e.action)},
-                            {"Communities", communities_text(e.communities)}};
-            });
-    if (!policy.route_maps().empty()) json["Route Maps"] = lists(policy.route_maps(), route_map_row);
-    if (json.empty()) return std::nullopt;
-    return one_row(std::move(json));
+void routing_policy(JsonOut& out, const routepolicy::Policy& policy) {
+    if (policy.prefix_lists().empty() && policy.as_path_lists().empty() && policy.community_lists().empty() &&
+        policy.route_maps().empty())
+        return;
+    out.key("Routing Policy");
+    out.open_array();
+    out.open_object();
+    lists(out, "Prefix Lists", policy.prefix_lists(), [&](const routepolicy::PrefixListEntry& e) {
+        out.member("Sequence", e.sequence);
+        out.member("Action", action_text(e.action));
+        out.member("Prefix", routepolicy::to_string(e.prefix));
+        if (e.ge) out.member("Minimum Length", *e.ge);
+        if (e.le) out.member("Maximum Length", *e.le);
+    });
+    lists(out, "AS Path Lists", policy.as_path_lists(), [&](const routepolicy::AsPathEntry& e) {
+        out.member("Sequence", e.sequence());
+        out.member("Action", action_text(e.action()));
+        out.member("Regular Expression", e.expression());
+    });
+    lists(out, "Community Lists", policy.community_lists(), [&](const routepolicy::CommunityListEntry& e) {
+        out.member("Sequence", e.sequence);
+        out.member("Action", action_text(e.action));
+        if (e.expression)
+            out.member("Regular Expression", e.expression->text());
+        else
+            out.member("Communities", communities_text(e.communities));
+    });
+    lists(out, "Route Maps", policy.route_maps(),
+          [&](const routepolicy::RouteMapEntry& e) { route_map_members(out, e); });
+    out.close_object();
+    out.close_array();
 }
 
-Json router_node(const std::string& name, const RouterConfig& router) {
-    Json attributes = Json::object();
-    attributes["model"] = "ip_router";
-    attributes["IP Routing Parameters"] = ip_routing(router);
-    if (auto ospf = ospf_parameters(router)) attributes["OSPF Parameters"] = std::move(*ospf);
-    if (auto bgp = bgp_parameters(router)) attributes["BGP Parameters"] = std::move(*bgp);
-    if (auto policy = routing_policy(router.policy)) attributes["Routing Policy"] = std::move(*policy);
-    Json node = Json::object();
-    node["name"] = name;
-    node["type"] = "node";
-    node["attributes"] = std::move(attributes);
-    return node;
-}
-
-Json link_end(const std::string& node, const std::string& interface) {
-    return Json{{"node", node}, {"interface", interface}};
+void router_node(JsonOut& out, const std::string& name, const RouterConfig& router) {
+    out.open_object();
+    out.member("name", name);
+    out.member("type", "node");
+    out.key("attributes");
+    out.open_object();
+    out.member("model", "ip_router");
+    ip_routing(out, router);
+    ospf_parameters(out, router);
+    bgp_parameters(out, router);
+    routing_policy(out, router.policy);
+    out.close_object();
+    out.close_object();
 }
 
 // The name of a LAN's switch: its subnet where it was inferred, else its
@@ -324,70 +420,128 @@ Json link_end(const std::string& node, const std::string& interface) {
 std::string switch_name(const Segment& segment, size_t number) {
     if (!segment.subnet) return "lan" + std::to_string(number);
     std::string name =
-        "lan_" + routepolicy::dotted(segment.subnet->address) + "_" + std::to_string(segment.subnet->length);
+        "lan_" + dotted(segment.subnet->address) + "_" + std::to_string(segment.subnet->length);
     std::replace(name.begin(), name.end(), '.', '_');
     return name;
 }
 
 // A name not yet taken among the model's objects.
-std::string unique(std::set<std::string>& taken, const std::string& wanted) {
+std::string unique(std::unordered_set<std::string>& taken, const std::string& wanted) {
     std::string name = wanted;
     for (int n = 2; taken.contains(name); ++n) name = wanted + "_" + std::to_string(n);
     taken.insert(name);
     return name;
 }
 
-} // namespace
+struct LinkEnd {
+    const std::string* node;
+    std::string interface;
+};
 
-std::string model_text(const Import& import) {
-    const std::string top = "top." + import.name;
-    Json objects = Json::array();
-    objects.push_back(Json{{"name", top}, {"type", "subnet"}});
-    objects.push_back(
-        Json{{"name", "top.Config_Reachability_Analysis"},
-             {"type", "node"},
-             {"attributes", {{"model", "Reachability_Info_Config"}, {"Reachability Info Export", 1}}}});
-    std::set<std::string> taken;
-    std::vector<std::string> nodes;
-    for (size_t i = 0; i < import.routers.size(); ++i) {
-        nodes.push_back(top + "." + unique(taken, import.names[i]));
-        objects.push_back(router_node(nodes.back(), import.routers[i]));
+struct Link {
+    std::string name;
+    LinkEnd a, b;
+};
+
+void switch_node(JsonOut& out, const std::string& name) {
+    out.open_object();
+    out.member("name", name);
+    out.member("type", "node");
+    out.key("attributes");
+    out.open_object();
+    out.member("model", "ethernet_switch");
+    out.close_object();
+    out.close_object();
+}
+
+void link_object(JsonOut& out, const Link& link) {
+    out.open_object();
+    out.member("name", link.name);
+    out.member("type", "link");
+    out.key("ends");
+    out.open_array();
+    for (const LinkEnd* end : {&link.a, &link.b}) {
+        out.open_object();
+        out.member("node", *end->node);
+        out.member("interface", end->interface);
+        out.close_object();
     }
-    Json links = Json::array();
+    out.close_array();
+    out.close_object();
+}
+
+// The switches as they are named, then the links: names are given in the
+// segments' order, a switch's before its links', so that they are the same
+// whatever the model's order.
+void segments(JsonOut& out, const Import& import, const std::string& top,
+              const std::vector<std::string>& nodes, std::unordered_set<std::string>& taken) {
+    std::vector<Link> links;
+    std::deque<std::string> switches; // the links point at their names
     size_t lans = 0;
     for (const Segment& segment : import.segments) {
         if (segment.ends.size() == 2) {
             const InterfaceRef& a = segment.ends[0];
             const InterfaceRef& b = segment.ends[1];
-            const std::string name =
-                top + "." + unique(taken, import.names[a.router] + "-" + import.names[b.router]);
-            links.push_back(Json{
-                {"name", name},
-                {"type", "link"},
-                {"ends", {link_end(nodes[a.router], a.interface), link_end(nodes[b.router], b.interface)}}});
+            links.push_back({top + "." + unique(taken, import.names[a.router] + "-" + import.names[b.router]),
+                             {&nodes[a.router], a.interface},
+                             {&nodes[b.router], b.interface}});
             continue;
         }
-        const std::string lan = top + "." + unique(taken, switch_name(segment, ++lans));
-        objects.push_back(
-            Json{{"name", lan}, {"type", "node"}, {"attributes", {{"model", "ethernet_switch"}}}});
+        switches.push_back(top + "." + unique(taken, switch_name(segment, ++lans)));
+        const std::string& lan = switches.back();
+        switch_node(out, lan);
         for (size_t port = 0; port < segment.ends.size(); ++port) {
             const InterfaceRef& end = segment.ends[port];
-            const std::string name =
-                top + "." + unique(taken, lan.substr(top.size() + 1) + "-" + import.names[end.router]);
-            links.push_back(Json{{"name", name},
-                                 {"type", "link"},
-                                 {"ends",
-                                  {link_end(lan, "port" + std::to_string(port + 1)),
-                                   link_end(nodes[end.router], end.interface)}}});
+            links.push_back(
+                {top + "." + unique(taken, lan.substr(top.size() + 1) + "-" + import.names[end.router]),
+                 {&lan, "port" + std::to_string(port + 1)},
+                 {&nodes[end.router], end.interface}});
         }
     }
-    for (Json& link : links) objects.push_back(std::move(link));
-    Json model = Json::object();
-    model["format"] = "xeq-model";
-    model["version"] = 1;
-    model["name"] = import.name;
-    model["objects"] = std::move(objects);
-    return model.dump(2) + "\n";
+    for (const Link& link : links) link_object(out, link);
+}
+
+void model(JsonOut& out, const Import& import) {
+    const std::string top = "top." + import.name;
+    out.open_object();
+    out.member("format", "xeq-model");
+    out.member("version", 1);
+    out.member("name", import.name);
+    out.key("objects");
+    out.open_array();
+    out.open_object();
+    out.member("name", top);
+    out.member("type", "subnet");
+    out.close_object();
+    out.open_object();
+    out.member("name", "top.Config_Reachability_Analysis");
+    out.member("type", "node");
+    out.key("attributes");
+    out.open_object();
+    out.member("model", "Reachability_Info_Config");
+    out.member("Reachability Info Export", 1);
+    out.close_object();
+    out.close_object();
+    std::unordered_set<std::string> taken;
+    std::vector<std::string> nodes;
+    nodes.reserve(import.routers.size());
+    for (size_t i = 0; i < import.routers.size(); ++i) {
+        nodes.push_back(top + "." + unique(taken, import.names[i]));
+        router_node(out, nodes.back(), import.routers[i]);
+    }
+    segments(out, import, top, nodes, taken);
+    out.close_array();
+    out.close_object();
+}
+
+} // namespace
+
+void write_model(const Import& import, std::ostream& out) {
+    {
+        JsonOut json(out);
+        model(json, import);
+    }
+    out << '\n';
 }
 
 } // namespace routeconfigs

@@ -5,6 +5,7 @@
 #include "reader.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "dialect.hpp"
@@ -12,34 +13,47 @@
 namespace routeconfigs {
 namespace {
 
-using Words = std::vector<std::string>;
+// A word of a line, pointing into the file's text: reading a line
+// allocates nothing for its words. Compared with the names of commands,
+// whose lengths are known when compiled: most comparisons end at the
+// length.
+struct Word : std::string_view {
+    Word(std::string_view text) : std::string_view(text) {}
+    template <size_t N>
+    bool operator==(const char (&name)[N]) const {
+        return size() == N - 1 && std::memcmp(data(), name, N - 1) == 0;
+    }
+};
+using Words = std::vector<Word>;
 using routepolicy::Action;
 
-Words split(std::string_view text) {
-    Words words;
+void split(std::string_view text, Words& words) {
+    words.clear();
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
         const size_t start = i;
         while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) words.emplace_back(text.substr(start, i - start));
+        if (i > start) words.push_back(text.substr(start, i - start));
     }
-    return words;
 }
 
 // The words of a line from word first on, joined by single spaces.
 std::string rest(const Words& words, size_t first) {
     std::string text;
-    for (size_t i = first; i < words.size(); ++i) text += (text.empty() ? "" : " ") + words[i];
+    for (size_t i = first; i < words.size(); ++i) {
+        if (i > first) text += ' ';
+        text += words[i];
+    }
     return text;
 }
 
-bool starts(const Words& words, std::initializer_list<const char*> head) {
-    if (words.size() < head.size()) return false;
+// Whether the line's first words are these.
+template <size_t... N>
+bool starts(const Words& words, const char (&... head)[N]) {
+    if (words.size() < sizeof...(N)) return false;
     size_t i = 0;
-    for (const char* word : head)
-        if (words[i++] != word) return false;
-    return true;
+    return ((words[i++] == head) && ...);
 }
 
 // A line's words could not be read: the reason, for the report.
@@ -47,9 +61,11 @@ struct Unreadable {
     std::string why;
 };
 
-Address address_or_throw(const std::string& text) {
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+Address address_or_throw(std::string_view text) {
     if (const auto address = routepolicy::parse_address(text)) return *address;
-    throw Unreadable{"\"" + text + "\" is not an IPv4 address"};
+    throw Unreadable{quoted(text) + " is not an IPv4 address"};
 }
 
 // "a.b.c.d/n", or "a.b.c.d" and a mask in the next word; next is moved past
@@ -61,9 +77,9 @@ AddressConfig address_and_length(const Words& words, size_t& next) {
         return {with_length->address, with_length->length};
     }
     const Address address = address_or_throw(words[next]);
-    if (next + 1 >= words.size()) throw Unreadable{"the mask of " + words[next] + " is missing"};
+    if (next + 1 >= words.size()) throw Unreadable{"the mask of " + std::string(words[next]) + " is missing"};
     const auto length = routepolicy::parse_mask(words[next + 1]);
-    if (!length) throw Unreadable{"\"" + words[next + 1] + "\" is not a subnet mask"};
+    if (!length) throw Unreadable{quoted(words[next + 1]) + " is not a subnet mask"};
     next += 2;
     return {address, *length};
 }
@@ -73,24 +89,33 @@ Prefix prefix_of(const Words& words, size_t& next) {
     return read.subnet();
 }
 
-int64_t number(const std::string& text, uint32_t high = 2147483647u) {
+int64_t number(std::string_view text, uint32_t high = 2147483647u) {
     if (const auto value = routepolicy::parse_number(text, high)) return *value;
-    throw Unreadable{"\"" + text + "\" is not a number from 0 to " + std::to_string(high)};
+    throw Unreadable{quoted(text) + " is not a number from 0 to " + std::to_string(high)};
 }
 
-const std::string& word(const Words& words, size_t i, const char* what) {
+// An AS number as the model holds it; nothing for one above the model's
+// integers (its line is skipped: skip::kLargeAs).
+std::optional<int64_t> model_as(std::string_view text) {
+    const std::optional<uint32_t> as = routepolicy::parse_as(text);
+    if (!as) throw Unreadable{quoted(text) + " is not an AS number (1 to 4294967295, or dotted as 1.10)"};
+    if (*as > kModelAsMax) return std::nullopt;
+    return *as;
+}
+
+Word word(const Words& words, size_t i, const char* what) {
     if (i >= words.size()) throw Unreadable{std::string(what) + " is missing"};
     return words[i];
 }
 
-Action action_of(const std::string& text) {
+Action action_of(std::string_view text) {
     if (text == "permit") return Action::Permit;
     if (text == "deny") return Action::Deny;
-    throw Unreadable{"\"" + text + "\" is neither permit nor deny"};
+    throw Unreadable{quoted(text) + " is neither permit nor deny"};
 }
 
 // An OSPF area: a number or a dotted quad.
-uint32_t area_of(const std::string& text) {
+uint32_t area_of(std::string_view text) {
     if (const auto dotted = routepolicy::parse_address(text)) return *dotted;
     return static_cast<uint32_t>(number(text, 0xFFFFFFFFu));
 }
@@ -99,7 +124,7 @@ std::vector<routepolicy::Community> communities_of(const Words& words, size_t fi
     std::vector<routepolicy::Community> communities;
     for (size_t i = first; i < end; ++i) {
         const auto community = routepolicy::parse_community(words[i]);
-        if (!community) throw Unreadable{"\"" + words[i] + "\" is not a community"};
+        if (!community) throw Unreadable{quoted(words[i]) + " is not a community"};
         communities.push_back(*community);
     }
     if (communities.empty()) throw Unreadable{"no community is given"};
@@ -108,7 +133,7 @@ std::vector<routepolicy::Community> communities_of(const Words& words, size_t fi
 
 // The model's name of a protocol redistributed, or "" when the simulation
 // does not run it.
-std::string redistributed(const std::string& protocol) {
+std::string redistributed(std::string_view protocol) {
     if (protocol == "connected") return "Directly Connected";
     if (protocol == "static") return "Static";
     if (protocol == "bgp") return "BGP";
@@ -116,7 +141,7 @@ std::string redistributed(const std::string& protocol) {
     return "";
 }
 
-bool is_loopback(const std::string& name) {
+bool is_loopback(std::string_view name) {
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
@@ -133,6 +158,7 @@ public:
 
     void file(const ConfigFile& file) {
         router_.files.push_back(file.path);
+        at_.file = std::make_shared<const std::string>(file.path);
         size_t number = 0, start = 0;
         const std::string_view text = file.text;
         while (start < text.size()) {
@@ -140,8 +166,7 @@ public:
             if (end == std::string_view::npos) end = text.size();
             std::string_view line = text.substr(start, end - start);
             start = end + 1;
-            ++number;
-            at_ = {file.path, number};
+            at_.line = ++number;
             take(line);
         }
         close_block();
@@ -162,13 +187,13 @@ private:
         const std::string_view text = line.substr(indent);
         if (text == "!") return; // a separator
         if (text.front() == '!' || text.front() == '#') return skipped(skip::kComment);
-        const Words words = split(text);
+        split(text, words_);
         try {
             if (indent == 0) {
                 close_block();
-                top(words);
+                top(words_);
             } else {
-                in_block(words);
+                in_block(words_);
             }
         } catch (const Unreadable& unreadable) {
             router_.unreadable.push_back({at_, std::string(text), unreadable.why});
@@ -177,7 +202,7 @@ private:
 
     void read() {
         ++router_.lines_read;
-        if (block_ == Block::Interface) interface_lines_.push_back(at_);
+        if (block_ == Block::Interface) interface_lines_.push_back(at_.line);
     }
     void skipped(const char* reason) { router_.skipped.push_back({at_, reason}); }
     void skip_block(const char* reason) {
@@ -194,7 +219,7 @@ private:
             router_.hostname = word(w, 1, "the host name");
             return read();
         }
-        if (w[0] == "frr" || starts(w, {"ip", "forwarding"}) || starts(w, {"ip", "routing"})) return read();
+        if (w[0] == "frr" || starts(w, "ip", "forwarding") || starts(w, "ip", "routing")) return read();
         if (w[0] == "Building" || w[0] == "Current")
             return skipped(skip::kComment); // show running-config's header
         if (w[0] == "router-id") {
@@ -204,13 +229,12 @@ private:
         if (w[0] == "interface" || w[0] == "int") return open_interface(w);
         if (w[0] == "router") return open_router(w);
         if (w[0] == "route-map") return open_route_map(w);
-        if (starts(w, {"ip", "route"})) return static_route(w);
-        if (starts(w, {"ip", "prefix-list"})) return prefix_list(w);
-        if (starts(w, {"ip", "as-path", "access-list"})) return as_path_list(w, 3);
-        if (starts(w, {"bgp", "as-path", "access-list"})) return as_path_list(w, 3);
-        if (starts(w, {"ip", "community-list"}) || starts(w, {"bgp", "community-list"}))
-            return community_list(w);
-        if (w[0] == "vrf" || starts(w, {"ip", "vrf"}) || starts(w, {"vrf", "definition"}))
+        if (starts(w, "ip", "route")) return static_route(w);
+        if (starts(w, "ip", "prefix-list")) return prefix_list(w);
+        if (starts(w, "ip", "as-path", "access-list")) return as_path_list(w, 3);
+        if (starts(w, "bgp", "as-path", "access-list")) return as_path_list(w, 3);
+        if (starts(w, "ip", "community-list") || starts(w, "bgp", "community-list")) return community_list(w);
+        if (w[0] == "vrf" || starts(w, "ip", "vrf") || starts(w, "vrf", "definition"))
             return skip_block(skip::kOtherVrf);
         if (w[0].starts_with("ipv6")) return skip_block(skip::kOtherFamily);
         if (w[0] == "banner") return banner(w);
@@ -221,7 +245,7 @@ private:
     void banner(const Words& w) {
         skipped(skip::kUnsupported);
         if (w.size() < 3) return;
-        const std::string& opening = w[2];
+        const Word opening = w[2];
         delimiter_ = opening.starts_with("^C") ? "^C" : opening.substr(0, 1);
         const std::string after = rest(w, 2).substr(delimiter_.size());
         if (after.find(delimiter_) == std::string::npos) block_ = Block::Banner;
@@ -260,40 +284,42 @@ private:
     // ---- interfaces ----
 
     void open_interface(const Words& w) {
-        const std::string& name = word(w, 1, "the interface name");
+        const Word name = word(w, 1, "the interface name");
         if (w.size() >= 4 && w[2] == "vrf" && w[3] != "default") return skip_block(skip::kOtherVrf);
-        InterfaceConfig* existing = router_.interface(name);
-        if (!existing) {
+        std::vector<InterfaceConfig>& interfaces = router_.interfaces;
+        const auto existing = std::find_if(interfaces.begin(), interfaces.end(),
+                                           [&](const InterfaceConfig& i) { return i.name == name; });
+        interface_ = static_cast<size_t>(existing - interfaces.begin());
+        if (existing == interfaces.end()) {
             InterfaceConfig created;
             created.name = name;
             created.loopback = is_loopback(name);
-            router_.interfaces.push_back(std::move(created));
+            interfaces.push_back(std::move(created));
         }
         block_ = Block::Interface;
-        interface_ = name;
         interface_vrf_ = false;
         interface_lines_.clear();
         read();
     }
 
     void interface_line(const Words& w) {
-        InterfaceConfig& interface = *router_.interface(interface_);
+        InterfaceConfig& interface = router_.interfaces[interface_];
         if (w[0] == "exit" || w[0] == "exit-vrf") return read();
         if (w[0] == "description") {
             interface.description = rest(w, 1);
             return read();
         }
-        if (w[0] == "shutdown" || starts(w, {"no", "shutdown"})) {
+        if (w[0] == "shutdown" || starts(w, "no", "shutdown")) {
             interface.shutdown = w[0] == "shutdown";
             return read();
         }
-        if (starts(w, {"no", "ip", "address"})) return read();
-        if (starts(w, {"ip", "address"})) return interface_address(interface, w);
-        if (starts(w, {"vrf", "forwarding"}) || starts(w, {"ip", "vrf", "forwarding"}) || w[0] == "vrf") {
+        if (starts(w, "no", "ip", "address")) return read();
+        if (starts(w, "ip", "address")) return interface_address(interface, w);
+        if (starts(w, "vrf", "forwarding") || starts(w, "ip", "vrf", "forwarding") || w[0] == "vrf") {
             interface_vrf_ = true;
             return read();
         }
-        if (starts(w, {"ip", "ospf"})) return interface_ospf(interface, w);
+        if (starts(w, "ip", "ospf")) return interface_ospf(interface, w);
         if (w[0].starts_with("ipv6")) return skipped(skip::kOtherFamily);
         skipped(skip::kUnsupported);
     }
@@ -316,7 +342,7 @@ private:
         if (next < w.size() && routepolicy::parse_number(w[next]) && next + 1 < w.size() &&
             w[next + 1] == "area")
             ++next;
-        const std::string& what = word(w, next, "the OSPF setting");
+        const Word what = word(w, next, "the OSPF setting");
         if (what == "area") {
             interface.ospf_area = area_of(word(w, next + 1, "the area"));
         } else if (what == "cost") {
@@ -332,9 +358,10 @@ private:
     // An interface in a VRF belongs to another routing table: it and every
     // line of it are left out.
     void leave_out_vrf_interface() {
-        std::erase_if(router_.interfaces, [&](const InterfaceConfig& i) { return i.name == interface_; });
+        router_.interfaces.erase(router_.interfaces.begin() + static_cast<std::ptrdiff_t>(interface_));
         router_.lines_read -= interface_lines_.size();
-        for (const LineAt& at : interface_lines_) router_.skipped.push_back({at, skip::kOtherVrf});
+        for (const size_t line : interface_lines_)
+            router_.skipped.push_back({{at_.file, line}, skip::kOtherVrf});
         interface_vrf_ = false;
     }
 
@@ -348,8 +375,8 @@ private:
         StaticRouteConfig route;
         route.at = at_;
         route.prefix = prefix_of(w, next);
-        const std::string& target = word(w, next++, "the next hop");
-        std::string lower = target;
+        const Word target = word(w, next++, "the next hop");
+        std::string lower(target);
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return std::tolower(c); });
         if (lower == "null0" || lower == "blackhole" || lower == "reject") {
@@ -367,14 +394,14 @@ private:
         if (next < w.size() && routepolicy::parse_number(w[next]))
             route.distance = static_cast<int>(number(w[next], 255));
         if (route.distance < 1) throw Unreadable{"the distance is 0"};
-        router_.static_routes.push_back(route);
+        router_.static_routes.push_back(std::move(route));
         read();
     }
 
     // ---- OSPF ----
 
     void open_router(const Words& w) {
-        const std::string& protocol = word(w, 1, "the protocol");
+        const Word protocol = word(w, 1, "the protocol");
         const bool in_vrf = std::find(w.begin(), w.end(), "vrf") != w.end() ||
                             std::find(w.begin(), w.end(), "view") != w.end();
         if (protocol == "ospf" || protocol == "bgp") {
@@ -400,26 +427,47 @@ private:
     void ospf_line(const Words& w) {
         OspfConfig& ospf = router_.ospf;
         if (w[0] == "exit") return read();
-        if (starts(w, {"ospf", "router-id"}) || w[0] == "router-id") {
+        if (starts(w, "ospf", "router-id") || w[0] == "router-id") {
             ospf.router_id = address_or_throw(word(w, w[0] == "ospf" ? 2 : 1, "the router ID"));
             return read();
         }
         if (w[0] == "network") return ospf_network(w);
-        if (starts(w, {"passive-interface"})) {
-            const std::string& name = word(w, 1, "the interface");
+        if (w[0] == "area") return ospf_area(w);
+        if (starts(w, "passive-interface")) {
+            const Word name = word(w, 1, "the interface");
             if (name == "default")
                 ospf.passive_default = true;
             else
-                ospf.passive.push_back(name);
+                ospf.passive.emplace_back(name);
             return read();
         }
-        if (starts(w, {"no", "passive-interface"})) {
-            ospf.not_passive.push_back(word(w, 2, "the interface"));
+        if (starts(w, "no", "passive-interface")) {
+            ospf.not_passive.emplace_back(word(w, 2, "the interface"));
             return read();
         }
         if (w[0] == "redistribute") return ospf_redistribution(w);
-        if (starts(w, {"default-information", "originate"})) return ospf_default(w);
+        if (starts(w, "default-information", "originate")) return ospf_default(w);
         skipped(skip::kUnsupported);
+    }
+
+    // area A stub [no-summary], area A nssa [no-summary]: the area's type.
+    // The other area settings (ranges, virtual links, authentication,
+    // costs, NSSA translation and defaults) are features the simulation
+    // does not have.
+    void ospf_area(const Words& w) {
+        const uint32_t area = area_of(word(w, 1, "the area"));
+        const Word kind = word(w, 2, "the area's setting");
+        const bool totally = w.size() == 4 && w[3] == "no-summary";
+        if ((kind != "stub" && kind != "nssa") || (w.size() > 3 && !totally))
+            return skipped(skip::kFeatureNotSimulated);
+        if (area == 0) throw Unreadable{"the backbone (area 0) is neither a stub area nor an NSSA"};
+        using Type = OspfAreaType;
+        const Type type = kind == "stub" ? (totally ? Type::TotallyStubby : Type::Stub)
+                                         : (totally ? Type::TotallyNssa : Type::Nssa);
+        std::vector<OspfArea>& areas = router_.ospf.areas;
+        std::erase_if(areas, [&](const OspfArea& a) { return a.area == area; });
+        areas.push_back({area, type});
+        read();
     }
 
     // network PREFIX area A (FRR), network ADDRESS WILDCARD area A (IOS).
@@ -432,7 +480,7 @@ private:
         } else {
             const Address address = address_or_throw(w[1]);
             const auto length = routepolicy::parse_wildcard(word(w, 2, "the wildcard mask"));
-            if (!length) throw Unreadable{"\"" + w[2] + "\" is not a wildcard mask"};
+            if (!length) throw Unreadable{quoted(w[2]) + " is not a wildcard mask"};
             prefix = Prefix::of(address, *length);
             next = 3;
         }
@@ -446,7 +494,7 @@ private:
     // flags. Others are not modelled.
     bool redistribution_options(const Words& w, size_t next, Redistribution& into, bool* always) {
         for (; next < w.size(); ++next) {
-            const std::string& option = w[next];
+            const Word option = w[next];
             if (option == "metric") {
                 into.metric = number(word(w, ++next, "the metric"), 16777214);
             } else if (option == "metric-type") {
@@ -494,7 +542,9 @@ private:
     // ---- BGP ----
 
     void open_bgp(const Words& w) {
-        const int64_t as = number(word(w, 2, "the AS number"));
+        const std::optional<int64_t> large_or_as = model_as(word(w, 2, "the AS number"));
+        if (!large_or_as) return skip_block(skip::kLargeAs);
+        const int64_t as = *large_or_as;
         BgpConfig& bgp = router_.bgp;
         if (bgp.as != 0 && bgp.as != as) return skip_block(skip::kUnsupported);
         if (bgp.as == 0) bgp.ebgp_requires_policy = dialect_requires_ebgp_policy(router_.dialect);
@@ -517,34 +567,35 @@ private:
             family_reason_ = skip::kUnsupported;
             return skipped(skip::kUnsupported);
         }
-        if (starts(w, {"bgp", "router-id", "interface"})) return skipped(skip::kUnsupported);
-        if (starts(w, {"bgp", "router-id"})) {
+        if (starts(w, "bgp", "router-id", "interface")) return skipped(skip::kUnsupported);
+        if (starts(w, "bgp", "router-id")) {
             bgp.router_id = address_or_throw(word(w, 2, "the router ID"));
             return read();
         }
-        if (starts(w, {"bgp", "ebgp-requires-policy"}) || starts(w, {"no", "bgp", "ebgp-requires-policy"})) {
+        if (starts(w, "bgp", "ebgp-requires-policy") || starts(w, "no", "bgp", "ebgp-requires-policy")) {
             bgp.ebgp_requires_policy = w[0] == "bgp";
             return read();
         }
-        if (starts(w, {"bgp", "default", "local-preference"})) {
+        if (starts(w, "bgp", "default", "local-preference")) {
             bgp.default_local_preference = number(word(w, 3, "the local preference"));
             return read();
         }
-        if (starts(w, {"bgp", "default", "ipv4-unicast"}) ||
-            starts(w, {"no", "bgp", "default", "ipv4-unicast"})) {
+        if (starts(w, "bgp", "default", "ipv4-unicast") ||
+            starts(w, "no", "bgp", "default", "ipv4-unicast")) {
             bgp.default_ipv4_unicast = w[0] == "bgp";
             return read();
         }
         if (w[0] == "neighbor") return neighbor(w, false);
-        if (starts(w, {"no", "neighbor"}) && w.size() == 4 && w[3] == "activate") return neighbor(w, true);
+        if (starts(w, "no", "neighbor") && w.size() == 4 && (w[3] == "activate" || w[3] == "shutdown"))
+            return neighbor(w, true);
         if (w[0] == "network") return bgp_network(w);
         if (w[0] == "redistribute") return bgp_redistribution(w);
         skipped(skip::kUnsupported);
     }
 
     void address_family(const Words& w) {
-        const std::string& family = word(w, 1, "the address family");
-        const std::string kind = w.size() > 2 ? w[2] : "unicast";
+        const Word family = word(w, 1, "the address family");
+        const Word kind = w.size() > 2 ? w[2] : Word("unicast");
         if (family == "ipv4" && kind == "unicast" && w.size() <= 3) return read();
         family_reason_ = family == "ipv4" && kind == "vrf" ? skip::kOtherVrf : skip::kOtherFamily;
         skipped(family_reason_);
@@ -553,7 +604,7 @@ private:
     // The settings a neighbour statement names: a neighbour by address or
     // a peer group by name; nothing when it names neither (an interface
     // neighbour, which the model cannot hold).
-    NeighborSettings* neighbor_settings(const std::string& target, bool defines_group) {
+    NeighborSettings* neighbor_settings(std::string_view target, bool defines_group) {
         BgpConfig& bgp = router_.bgp;
         if (const auto address = routepolicy::parse_address(target)) {
             auto at = std::find_if(bgp.neighbors.begin(), bgp.neighbors.end(),
@@ -562,7 +613,7 @@ private:
                 BgpNeighbor created;
                 created.at = at_;
                 created.address = *address;
-                bgp.neighbors.push_back(created);
+                bgp.neighbors.push_back(std::move(created));
                 return &bgp.neighbors.back().settings;
             }
             return &at->settings;
@@ -571,37 +622,48 @@ private:
                                   [&](const PeerGroup& g) { return g.name == target; });
         if (group != bgp.peer_groups.end()) return &group->settings;
         if (!defines_group) return nullptr;
-        bgp.peer_groups.push_back({target, {}});
+        bgp.peer_groups.push_back({std::string(target), {}});
         return &bgp.peer_groups.back().settings;
+    }
+
+    // A neighbour or peer group whose remote AS the model cannot hold: its
+    // lines are skipped, as the line that gave the AS.
+    bool beyond_the_model(std::string_view target) const {
+        return std::find(large_as_.begin(), large_as_.end(), target) != large_as_.end();
     }
 
     void neighbor(const Words& w, bool negated) {
         const size_t first = negated ? 2 : 1;
-        const std::string& target = word(w, first, "the neighbour");
+        const Word target = word(w, first, "the neighbour");
         if (target.find(':') != std::string::npos) return skipped(skip::kOtherFamily);
-        const std::string& what = word(w, first + 1, "the neighbour's setting");
+        if (beyond_the_model(target)) return skipped(skip::kLargeAs);
+        const Word what = word(w, first + 1, "the neighbour's setting");
         const bool defines_group = what == "peer-group" && w.size() == first + 2;
         // Read before the neighbour is made, so that a line that cannot be
-        // read leaves no neighbour behind.
-        if (what == "remote-as" && w.size() > first + 2 && w[first + 2] != "internal" &&
-            w[first + 2] != "external")
-            number(w[first + 2]);
+        // read (or held) leaves no neighbour behind.
+        const bool joins_large = what == "peer-group" && !defines_group && beyond_the_model(w[first + 2]);
+        const bool numbered = what == "remote-as" && word(w, first + 2, "the remote AS") != "internal" &&
+                              w[first + 2] != "external";
+        if (joins_large || (numbered && !model_as(w[first + 2]))) {
+            large_as_.emplace_back(target);
+            return skipped(skip::kLargeAs);
+        }
         NeighborSettings* settings = neighbor_settings(target, defines_group);
         if (!settings) return skipped(skip::kUnsupported);
         if (negated) {
-            settings->activated = false;
+            (what == "activate" ? settings->activated : settings->shutdown) = false;
             return read();
         }
-        const auto value = [&](const char* name) -> const std::string& { return word(w, first + 2, name); };
+        const auto value = [&](const char* name) { return word(w, first + 2, name); };
         if (what == "remote-as") {
-            const std::string& as = value("the remote AS");
+            const Word as = value("the remote AS");
             if (as == "internal") {
                 settings->remote_kind = NeighborSettings::RemoteKind::Internal;
             } else if (as == "external") {
                 settings->remote_kind = NeighborSettings::RemoteKind::External;
             } else {
                 settings->remote_kind = NeighborSettings::RemoteKind::Number;
-                settings->remote_as = number(as);
+                settings->remote_as = *model_as(as);
             }
         } else if (what == "peer-group") {
             if (!defines_group) assign_peer_group(target, value("the peer group"));
@@ -611,15 +673,21 @@ private:
             settings->next_hop_self = true;
         } else if (what == "route-reflector-client") {
             settings->route_reflector_client = true;
-        } else if (what == "route-map" || what == "prefix-list") {
-            const std::string& direction = word(w, first + 3, "in or out");
+        } else if (what == "route-map" || what == "prefix-list" || what == "filter-list") {
+            const Word direction = word(w, first + 3, "in or out");
             if (direction != "in" && direction != "out")
-                throw Unreadable{"\"" + direction + "\" is neither in nor out"};
-            std::string& name =
-                what == "route-map"
-                    ? (direction == "in" ? settings->route_map_in : settings->route_map_out)
-                    : (direction == "in" ? settings->prefix_list_in : settings->prefix_list_out);
+                throw Unreadable{quoted(direction) + " is neither in nor out"};
+            const bool in = direction == "in";
+            std::string& name = what == "route-map" ? (in ? settings->route_map_in : settings->route_map_out)
+                                : what == "prefix-list"
+                                    ? (in ? settings->prefix_list_in : settings->prefix_list_out)
+                                    : (in ? settings->filter_list_in : settings->filter_list_out);
             name = value("the name");
+        } else if (what == "shutdown") {
+            // "shutdown message TEXT" tells the peer why; "shutdown rtt"
+            // shuts the session on a round trip time, which is not modelled.
+            if (w.size() > first + 2 && w[first + 2] != "message") return skipped(skip::kUnsupported);
+            settings->shutdown = true;
         } else if (what == "default-originate") {
             settings->default_originate = true;
             if (w.size() > first + 3 && w[first + 2] == "route-map")
@@ -636,14 +704,15 @@ private:
         read();
     }
 
-    void assign_peer_group(const std::string& target, const std::string& group) {
+    void assign_peer_group(std::string_view target, std::string_view group) {
         BgpConfig& bgp = router_.bgp;
         if (std::none_of(bgp.peer_groups.begin(), bgp.peer_groups.end(),
                          [&](const PeerGroup& g) { return g.name == group; }))
-            throw Unreadable{"peer group \"" + group + "\" is not defined"};
+            throw Unreadable{"peer group " + quoted(group) + " is not defined"};
         const auto address = routepolicy::parse_address(target);
         if (!address)
-            throw Unreadable{"a peer group is given to \"" + target + "\", which is no neighbour address"};
+            throw Unreadable{"a peer group is given to " + quoted(target) +
+                             ", which is no neighbour address"};
         for (BgpNeighbor& n : bgp.neighbors)
             if (n.address == *address) n.peer_group = group;
     }
@@ -653,7 +722,7 @@ private:
     void bgp_network(const Words& w) {
         BgpNetwork network;
         size_t next = 1;
-        const std::string& first = word(w, 1, "the network");
+        const Word first = word(w, 1, "the network");
         if (const auto with_length = routepolicy::parse_address_with_length(first)) {
             network.prefix = Prefix::of(with_length->address, with_length->length);
             next = 2;
@@ -663,7 +732,7 @@ private:
             int length = address < 0x80000000u ? 8 : address < 0xC0000000u ? 16 : 24;
             if (next < w.size() && w[next] == "mask") {
                 const auto mask = routepolicy::parse_mask(word(w, next + 1, "the mask"));
-                if (!mask) throw Unreadable{"\"" + w[next + 1] + "\" is not a subnet mask"};
+                if (!mask) throw Unreadable{quoted(w[next + 1]) + " is not a subnet mask"};
                 length = *mask;
                 next += 2;
             }
@@ -713,7 +782,7 @@ private:
     // ip prefix-list NAME [seq N] permit|deny PREFIX|any [ge N] [le N];
     // "description" and "sequence-number" lines say nothing to evaluate.
     void prefix_list(const Words& w) {
-        const std::string& name = word(w, 2, "the list name");
+        const std::string name(word(w, 2, "the list name"));
         size_t next = 3;
         if (next < w.size() && (w[next] == "description" || w[next] == "sequence-number")) return read();
         int sequence = routepolicy::Policy::next_sequence(router_.policy.prefix_lists(), name);
@@ -730,20 +799,21 @@ private:
             ++next;
         } else {
             const auto with_length = routepolicy::parse_address_with_length(w[next]);
-            if (!with_length) throw Unreadable{"\"" + w[next] + "\" is not a prefix"};
+            if (!with_length) throw Unreadable{quoted(w[next]) + " is not a prefix"};
             entry.prefix = Prefix::of(with_length->address, with_length->length);
             ++next;
         }
         for (; next < w.size(); next += 2) {
             const int length = static_cast<int>(number(word(w, next + 1, "the length"), 32));
             if (length < entry.prefix.length)
-                throw Unreadable{w[next] + " " + w[next + 1] + " is shorter than the prefix"};
+                throw Unreadable{std::string(w[next]) + " " + std::string(w[next + 1]) +
+                                 " is shorter than the prefix"};
             if (w[next] == "ge")
                 entry.ge = length;
             else if (w[next] == "le")
                 entry.le = length;
             else
-                throw Unreadable{"\"" + w[next] + "\" is neither ge nor le"};
+                throw Unreadable{quoted(w[next]) + " is neither ge nor le"};
         }
         if (entry.ge && entry.le && *entry.ge > *entry.le) throw Unreadable{"ge is greater than le"};
         router_.policy.add(name, entry);
@@ -753,7 +823,7 @@ private:
     // ip as-path access-list NAME permit|deny REGEX (IOS),
     // bgp as-path access-list NAME [seq N] permit|deny REGEX (FRR).
     void as_path_list(const Words& w, size_t first) {
-        const std::string& name = word(w, first, "the list name");
+        const std::string name(word(w, first, "the list name"));
         size_t next = first + 1;
         int sequence = routepolicy::Policy::next_sequence(router_.policy.as_path_lists(), name);
         if (next < w.size() && w[next] == "seq") {
@@ -769,18 +839,30 @@ private:
         read();
     }
 
-    // ip community-list [standard] NAME permit|deny COMMUNITY... (IOS),
-    // bgp community-list [standard] NAME [seq N] permit|deny COMMUNITY...
-    // (FRR); numbered lists from 100 and expanded ones hold regular
-    // expressions, which are not modelled.
+    // ip community-list [standard|expanded] NAME permit|deny ... (IOS),
+    // bgp community-list [standard|expanded] NAME [seq N] permit|deny ...
+    // (FRR). A standard entry lists communities, an expanded one is a
+    // regular expression; unnamed by kind, lists 1 to 99 are standard and
+    // 100 to 500 expanded.
     void community_list(const Words& w) {
         size_t next = 2;
-        if (next < w.size() && w[next] == "expanded") return skipped(skip::kUnsupported);
-        if (next < w.size() && w[next] == "standard") ++next;
-        const std::string& name = word(w, next++, "the list name");
-        if (const auto numbered = routepolicy::parse_number(name); numbered && *numbered >= 100)
-            return skipped(skip::kUnsupported);
-        int sequence = routepolicy::Policy::next_sequence(router_.policy.community_lists(), name);
+        std::optional<bool> expanded;
+        if (next < w.size() && (w[next] == "standard" || w[next] == "expanded"))
+            expanded = w[next++] == "expanded";
+        const std::string name(word(w, next++, "the list name"));
+        if (const auto numbered = routepolicy::parse_number(name); numbered && !expanded) {
+            if (*numbered < 1 || *numbered > 500)
+                throw Unreadable{"a numbered community list is 1 to 99 (standard) or 100 to 500 (expanded)"};
+            expanded = *numbered >= 100;
+        }
+        const auto& lists = router_.policy.community_lists();
+        if (const auto list = lists.find(name);
+            list != lists.end() && !list->second.empty() &&
+            list->second.front().expression.has_value() != expanded.value_or(false))
+            throw Unreadable{"community list " + name + " is " +
+                             (expanded.value_or(false) ? "standard" : "expanded") +
+                             "; an entry of the other kind cannot join it"};
+        int sequence = routepolicy::Policy::next_sequence(lists, name);
         if (next < w.size() && w[next] == "seq") {
             sequence = static_cast<int>(number(word(w, next + 1, "the sequence")));
             next += 2;
@@ -788,8 +870,15 @@ private:
         routepolicy::CommunityListEntry entry;
         entry.sequence = sequence;
         entry.action = action_of(word(w, next++, "permit or deny"));
-        entry.communities = communities_of(w, next, w.size());
-        router_.policy.add(name, entry);
+        if (expanded.value_or(false)) {
+            const std::string expression = rest(w, next);
+            if (expression.empty()) throw Unreadable{"the regular expression is missing"};
+            entry.expression = routepolicy::RouterRegex::make(expression);
+            if (!entry.expression) throw Unreadable{quoted(expression) + " is not a regular expression"};
+        } else {
+            entry.communities = communities_of(w, next, w.size());
+        }
+        router_.policy.add(name, std::move(entry));
         read();
     }
 
@@ -813,11 +902,11 @@ private:
             if (dialect_replaces_match(router_.dialect)) into.clear();
             into.insert(into.end(), w.begin() + static_cast<std::ptrdiff_t>(first), w.end());
         };
-        if (starts(w, {"match", "ip", "address", "prefix-list"})) {
+        if (starts(w, "match", "ip", "address", "prefix-list")) {
             names(entry.match_prefix_lists, 4);
-        } else if (starts(w, {"match", "as-path"})) {
+        } else if (starts(w, "match", "as-path")) {
             names(entry.match_as_paths, 2);
-        } else if (starts(w, {"match", "community"})) {
+        } else if (starts(w, "match", "community")) {
             if (std::find(w.begin(), w.end(), "exact-match") != w.end()) return skipped(skip::kUnsupported);
             names(entry.match_communities, 2);
         } else if (!set_line(w, entry)) {
@@ -829,24 +918,27 @@ private:
     // A set the model holds; false for another.
     bool set_line(const Words& w, routepolicy::RouteMapEntry& entry) {
         const auto absolute = [&](std::optional<uint32_t>& into, const char* what) {
-            const std::string& value = word(w, 2, what);
+            const Word value = word(w, 2, what);
             if (value.front() == '+' || value.front() == '-') return false; // relative: not modelled
             into = static_cast<uint32_t>(number(value));
             return true;
         };
-        if (starts(w, {"set", "local-preference"}))
+        if (starts(w, "set", "local-preference"))
             return absolute(entry.set_local_preference, "the local preference");
-        if (starts(w, {"set", "metric"})) return absolute(entry.set_metric, "the metric");
-        if (starts(w, {"set", "weight"})) return absolute(entry.set_weight, "the weight");
-        if (starts(w, {"set", "as-path", "prepend"})) {
+        if (starts(w, "set", "metric")) return absolute(entry.set_metric, "the metric");
+        if (starts(w, "set", "weight")) return absolute(entry.set_weight, "the weight");
+        if (starts(w, "set", "as-path", "prepend")) {
             if (w.size() > 3 && w[3] == "last-as") return false;
             entry.set_as_path_prepend.clear();
-            for (size_t i = 3; i < w.size(); ++i)
-                entry.set_as_path_prepend.push_back(static_cast<uint32_t>(number(w[i], 0xFFFFFFFFu)));
+            for (size_t i = 3; i < w.size(); ++i) {
+                const std::optional<uint32_t> as = routepolicy::parse_as(w[i]);
+                if (!as) throw Unreadable{quoted(w[i]) + " is not an AS number"};
+                entry.set_as_path_prepend.push_back(*as);
+            }
             if (entry.set_as_path_prepend.empty()) throw Unreadable{"no AS is given"};
             return true;
         }
-        if (starts(w, {"set", "community"})) {
+        if (starts(w, "set", "community")) {
             if (w.size() == 3 && w[2] == "none") {
                 entry.set_community = std::vector<routepolicy::Community>{};
                 entry.set_community_additive = false;
@@ -862,15 +954,17 @@ private:
 
     RouterConfig router_;
     LineAt at_;
+    Words words_; // the line's, its storage kept from line to line
     Block block_ = Block::Top;
     const char* block_reason_ = skip::kUnsupported;
     // Inside router bgp: the reason for the lines of an address family or
     // template that is not read, until its end; null in the IPv4 unicast
     // one.
     const char* family_reason_ = nullptr;
-    std::string interface_;
+    size_t interface_ = 0; // the block's, in router_.interfaces
     bool interface_vrf_ = false;
-    std::vector<LineAt> interface_lines_;
+    std::vector<size_t> interface_lines_; // the lines read in the interface's block, of the file read
+    std::vector<std::string> large_as_;   // neighbours and peer groups of an AS beyond the model
     std::string route_map_name_;
     routepolicy::RouteMapEntry route_map_entry_;
     std::string delimiter_;
@@ -894,20 +988,23 @@ void NeighborSettings::inherit(const NeighborSettings& group) {
     text(route_map_out, group.route_map_out);
     text(prefix_list_in, group.prefix_list_in);
     text(prefix_list_out, group.prefix_list_out);
+    text(filter_list_in, group.filter_list_in);
+    text(filter_list_out, group.filter_list_out);
     if (!next_hop_self) next_hop_self = group.next_hop_self;
     if (!route_reflector_client) route_reflector_client = group.route_reflector_client;
     if (!default_originate) default_originate = group.default_originate;
     if (!activated) activated = group.activated;
+    if (!shutdown) shutdown = group.shutdown;
     if (!weight) weight = group.weight;
 }
 
-InterfaceConfig* RouterConfig::interface(const std::string& name) {
+InterfaceConfig* RouterConfig::interface(std::string_view name) {
     for (InterfaceConfig& i : interfaces)
         if (i.name == name) return &i;
     return nullptr;
 }
 
-const InterfaceConfig* RouterConfig::interface(const std::string& name) const {
+const InterfaceConfig* RouterConfig::interface(std::string_view name) const {
     return const_cast<RouterConfig*>(this)->interface(name);
 }
 

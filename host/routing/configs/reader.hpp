@@ -20,6 +20,8 @@ struct ConfigFile {
 // The dialect a text is written in; nothing when it is no router
 // configuration of either (no line a configuration starts with).
 std::optional<Dialect> recognise(std::string_view text);
+// The dialect of one router's files, weighed together.
+std::optional<Dialect> recognise(const std::vector<ConfigFile>& files);
 
 // The files of one router, read in order as one configuration (FRR's
 // per-daemon files: zebra.conf, staticd.conf, ospfd.conf, bgpd.conf).

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "policy.hpp"
@@ -27,17 +29,26 @@ inline constexpr char kNotSimulated[] = "protocol not simulated";
 inline constexpr char kComment[] = "comment";
 inline constexpr char kUnresolved[] = "not resolvable in the model";
 inline constexpr char kInactive[] = "neighbour not active for IPv4 unicast";
+inline constexpr char kFeatureNotSimulated[] = "protocol feature not simulated";
+// The model's integers are 32-bit and signed: a 4-byte AS above that
+// cannot be written, and the simulation reads ASes as such integers.
+inline constexpr char kLargeAs[] = "AS number above 2147483647";
 } // namespace skip
 
-// Where a line is: the file and its number, from 1.
+// The largest AS number the model holds (its integers' largest).
+inline constexpr int64_t kModelAsMax = 2147483647;
+
+// Where a line is: the file and its number, from 1. The file's name is
+// shared by the lines that keep it: a router's static routes, neighbours
+// and skipped lines are many.
 struct LineAt {
-    std::string file;
+    std::shared_ptr<const std::string> file;
     size_t line = 0;
 };
 
 struct SkippedLine {
     LineAt at;
-    std::string reason; // one of skip::
+    const char* reason = nullptr; // one of skip::
 };
 
 // A line of a command the reader knows whose words it cannot read.
@@ -79,6 +90,14 @@ struct OspfNetwork {
     uint32_t area = 0;
 };
 
+// "area A stub [no-summary]", "area A nssa [no-summary]".
+enum class OspfAreaType { Stub, TotallyStubby, Nssa, TotallyNssa };
+
+struct OspfArea {
+    uint32_t area = 0;
+    OspfAreaType type = OspfAreaType::Stub;
+};
+
 // "Directly Connected", "Static" or "BGP": the model's names.
 struct Redistribution {
     std::string protocol;
@@ -93,6 +112,7 @@ struct OspfConfig {
     int process = 1;
     std::optional<Address> router_id;
     std::vector<OspfNetwork> networks;
+    std::vector<OspfArea> areas; // those of another type than normal, one each
     bool passive_default = false;
     std::vector<std::string> passive;     // passive-interface NAME
     std::vector<std::string> not_passive; // no passive-interface NAME
@@ -112,8 +132,10 @@ struct NeighborSettings {
     int64_t remote_as = 0;
     std::string update_source;
     std::optional<bool> next_hop_self, route_reflector_client, default_originate, activated;
+    std::optional<bool> shutdown; // "neighbor X shutdown": the session administratively down
     std::string default_originate_route_map;
     std::string route_map_in, route_map_out, prefix_list_in, prefix_list_out;
+    std::string filter_list_in, filter_list_out; // AS-path access lists
     std::optional<int64_t> weight;
     std::string description;
 
@@ -165,8 +187,8 @@ struct RouterConfig {
     std::vector<SkippedLine> skipped;
     std::vector<UnreadableLine> unreadable;
 
-    InterfaceConfig* interface(const std::string& name);
-    const InterfaceConfig* interface(const std::string& name) const;
+    InterfaceConfig* interface(std::string_view name);
+    const InterfaceConfig* interface(std::string_view name) const;
 };
 
 } // namespace routeconfigs

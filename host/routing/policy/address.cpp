@@ -1,13 +1,20 @@
 #include "address.hpp"
 
-#include <charconv>
+#include <bit>
 
 namespace routepolicy {
 
-std::string dotted(Address address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
-           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+DottedAddress::DottedAddress(Address address) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint32_t octet = (address >> shift) & 255;
+        if (octet >= 100) text_[size_++] = static_cast<char>('0' + octet / 100);
+        if (octet >= 10) text_[size_++] = static_cast<char>('0' + octet / 10 % 10);
+        text_[size_++] = static_cast<char>('0' + octet % 10);
+        if (shift > 0) text_[size_++] = '.';
+    }
 }
+
+std::string dotted(Address address) { return std::string(DottedAddress(address).view()); }
 
 std::string to_string(const Prefix& prefix) {
     return dotted(prefix.address) + "/" + std::to_string(prefix.length);
@@ -24,33 +31,51 @@ std::optional<uint32_t> parse_number(std::string_view text, uint32_t high) {
     return static_cast<uint32_t>(value);
 }
 
+// One pass over the text: addresses are most of what a router
+// configuration is made of.
 std::optional<Address> parse_address(std::string_view text) {
     Address address = 0;
-    for (int octet = 0; octet < 4; ++octet) {
-        const size_t dot = octet < 3 ? text.find('.') : text.size();
-        if (dot == std::string_view::npos || dot == 0 || dot > 3) return std::nullopt;
-        const std::optional<uint32_t> value = parse_number(text.substr(0, dot), 255);
-        if (!value) return std::nullopt;
-        address = (address << 8) | *value;
-        text.remove_prefix(octet < 3 ? dot + 1 : dot);
+    uint32_t octet = 0;
+    int digits = 0, dots = 0;
+    for (const char c : text) {
+        if (c == '.') {
+            if (digits == 0 || ++dots > 3) return std::nullopt;
+            address = (address << 8) | octet;
+            octet = 0;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 3) {
+            octet = octet * 10 + static_cast<uint32_t>(c - '0');
+            ++digits;
+            if (octet > 255) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
     }
-    return address;
+    if (digits == 0 || dots != 3) return std::nullopt;
+    return (address << 8) | octet;
 }
+
+namespace {
+
+// The length of a mask whose ones are contiguous from the top.
+std::optional<int> contiguous_length(Address mask) {
+    const Address inverse = ~mask;
+    if ((inverse & (inverse + 1)) != 0) return std::nullopt;
+    return std::popcount(mask);
+}
+
+} // namespace
 
 std::optional<int> parse_mask(std::string_view text) {
     const std::optional<Address> mask = parse_address(text);
     if (!mask) return std::nullopt;
-    for (int length = 0; length <= 32; ++length)
-        if (mask_of(length) == *mask) return length;
-    return std::nullopt;
+    return contiguous_length(*mask);
 }
 
 std::optional<int> parse_wildcard(std::string_view text) {
     const std::optional<Address> wildcard = parse_address(text);
     if (!wildcard) return std::nullopt;
-    for (int length = 0; length <= 32; ++length)
-        if (~mask_of(length) == *wildcard) return length;
-    return std::nullopt;
+    return contiguous_length(~*wildcard);
 }
 
 std::optional<AddressWithLength> parse_address_with_length(std::string_view text) {

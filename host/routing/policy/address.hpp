@@ -27,6 +27,16 @@ struct Prefix {
 };
 
 std::string dotted(Address address);
+// The dotted form held in place, for writers of many addresses.
+class DottedAddress {
+public:
+    explicit DottedAddress(Address address);
+    std::string_view view() const { return {text_, size_}; }
+
+private:
+    char text_[15]; // "255.255.255.255"
+    size_t size_ = 0;
+};
 std::string to_string(const Prefix& prefix); // "10.0.0.0/8"
 
 // A dotted quad; nothing for anything else.

@@ -73,6 +73,40 @@ std::string community_text(Community community) {
     return std::to_string(community >> 16) + ":" + std::to_string(community & 0xFFFF);
 }
 
+std::string communities_text(const std::vector<Community>& communities) {
+    std::string text;
+    for (const Community community : communities) {
+        if (!text.empty()) text += ' ';
+        text += community_text(community);
+    }
+    return text;
+}
+
+std::optional<uint32_t> parse_as(std::string_view text) {
+    std::optional<uint32_t> as;
+    if (const size_t dot = text.find('.'); dot != std::string_view::npos) {
+        const std::optional<uint32_t> high = parse_number(text.substr(0, dot), 65535);
+        const std::optional<uint32_t> low = parse_number(text.substr(dot + 1), 65535);
+        if (high && low) as = (*high << 16) | *low;
+    } else {
+        as = parse_number(text);
+    }
+    if (as == 0u) return std::nullopt;
+    return as;
+}
+
+std::optional<RouterRegex> RouterRegex::make(std::string expression) {
+    try {
+        std::regex compiled(router_regex_to_ecmascript(expression),
+                            std::regex::ECMAScript | std::regex::nosubs);
+        return RouterRegex(std::move(expression), std::move(compiled));
+    } catch (const std::regex_error&) {
+        return std::nullopt;
+    }
+}
+
+bool RouterRegex::found_in(const std::string& subject) const { return std::regex_search(subject, compiled_); }
+
 std::string as_path_text(const std::vector<uint32_t>& path) {
     std::string text;
     for (const uint32_t as : path) {
@@ -90,20 +124,13 @@ bool PrefixListEntry::matches(const Prefix& route) const {
 }
 
 std::optional<AsPathEntry> AsPathEntry::make(int sequence, Action action, std::string expression) {
-    try {
-        std::regex compiled(router_regex_to_ecmascript(expression),
-                            std::regex::ECMAScript | std::regex::nosubs);
-        return AsPathEntry(sequence, action, std::move(expression), std::move(compiled));
-    } catch (const std::regex_error&) {
-        return std::nullopt;
-    }
-}
-
-bool AsPathEntry::matches(const std::string& path_text) const {
-    return std::regex_search(path_text, compiled_);
+    std::optional<RouterRegex> compiled = RouterRegex::make(std::move(expression));
+    if (!compiled) return std::nullopt;
+    return AsPathEntry(sequence, action, std::move(*compiled));
 }
 
 bool CommunityListEntry::matches(const std::vector<Community>& route) const {
+    if (expression) return expression->found_in(communities_text(route));
     if (std::find(communities.begin(), communities.end(), kInternet) != communities.end()) return true;
     return std::all_of(communities.begin(), communities.end(),
                        [&](Community c) { return std::find(route.begin(), route.end(), c) != route.end(); });

@@ -44,6 +44,34 @@ struct Route {
 
 // The AS path as routers write it for regular expressions: "65001 65002".
 std::string as_path_text(const std::vector<uint32_t>& path);
+// Communities as routers write them for regular expressions: "AA:NN" or
+// the well-known name, in the order given (a route's: ascending),
+// separated by spaces.
+std::string communities_text(const std::vector<Community>& communities);
+
+// An AS number as routers write it: plain (1 to 4294967295) or dotted,
+// "high.low" ("1.10" is 65546); nothing for anything else, 0 included.
+std::optional<uint32_t> parse_as(std::string_view text);
+
+// A regular expression as routers write them over AS paths and
+// communities: "_" stands for a boundary (the start, the end, a space, a
+// comma, braces, parentheses). It matches when it is found anywhere in the
+// text.
+class RouterRegex {
+public:
+    // Nothing when the expression is not well formed.
+    static std::optional<RouterRegex> make(std::string expression);
+
+    const std::string& text() const { return text_; }
+    bool found_in(const std::string& subject) const;
+
+private:
+    RouterRegex(std::string text, std::regex compiled)
+        : text_(std::move(text)), compiled_(std::move(compiled)) {}
+
+    std::string text_;
+    std::regex compiled_;
+};
 
 struct PrefixListEntry {
     int sequence = 0;
@@ -55,9 +83,8 @@ struct PrefixListEntry {
     bool matches(const Prefix& route) const;
 };
 
-// An AS-path access list entry: a regular expression as routers write it,
-// "_" standing for a boundary (start, end, space, comma, braces,
-// parentheses). Matches when it is found anywhere in the path's text.
+// An AS-path access list entry: a router's regular expression, found in
+// the path's text (as_path_text).
 class AsPathEntry {
 public:
     // Nothing when the expression is not well formed.
@@ -65,26 +92,27 @@ public:
 
     int sequence() const { return sequence_; }
     Action action() const { return action_; }
-    const std::string& expression() const { return expression_; }
-    bool matches(const std::string& path_text) const;
+    const std::string& expression() const { return expression_.text(); }
+    bool matches(const std::string& path_text) const { return expression_.found_in(path_text); }
 
 private:
-    AsPathEntry(int sequence, Action action, std::string expression, std::regex compiled)
-        : sequence_(sequence), action_(action), expression_(std::move(expression)),
-          compiled_(std::move(compiled)) {}
+    AsPathEntry(int sequence, Action action, RouterRegex expression)
+        : sequence_(sequence), action_(action), expression_(std::move(expression)) {}
 
     int sequence_;
     Action action_;
-    std::string expression_;
-    std::regex compiled_;
+    RouterRegex expression_;
 };
 
-// A standard community list entry: matches a route carrying every one of
-// its communities; one holding "internet" matches every route.
+// A community list entry. Standard (communities): matches a route carrying
+// every one of them; one holding "internet" matches every route. Expanded
+// (an expression): matches when the expression is found in the route's
+// communities written as routers write them (communities_text).
 struct CommunityListEntry {
     int sequence = 0;
     Action action = Action::Permit;
     std::vector<Community> communities;
+    std::optional<RouterRegex> expression;
 
     bool matches(const std::vector<Community>& route) const;
 };

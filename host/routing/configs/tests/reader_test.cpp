@@ -106,5 +106,146 @@ TEST(Reader, NeighboursTakeTheirPeerGroupsSettingsAndNeedIpv4Activation) {
     EXPECT_TRUE(settings.route_reflector_client.value_or(false));
 }
 
+std::vector<std::string> skipped_lines(const RouterConfig& router) {
+    std::vector<std::string> lines;
+    for (const SkippedLine& line : router.skipped)
+        lines.push_back(std::to_string(line.at.line) + " " + line.reason);
+    return lines;
+}
+
+// The model's integers are 32-bit and signed: ASes up to 2147483647 are
+// held (dotted ones as their number), larger ones skip their lines, and
+// every line of a neighbour or group of such an AS.
+TEST(Reader, AsNumbersTheModelHoldsAndThoseItCannot) {
+    const RouterConfig router = read("router bgp 1.10\n"
+                                     " neighbor 10.0.0.2 remote-as 4200000000\n"
+                                     " neighbor 10.0.0.2 description far\n"
+                                     " neighbor 10.0.0.3 remote-as 0.65001\n"
+                                     " neighbor 10.0.0.4 remote-as 2147483647\n"
+                                     " neighbor BIG peer-group\n"
+                                     " neighbor BIG remote-as 65535.65535\n"
+                                     " neighbor 10.0.0.5 peer-group BIG\n"
+                                     " neighbor 10.0.0.6 remote-as 0\n"
+                                     " neighbor 10.0.0.7 remote-as 65536.1\n"
+                                     " neighbor 10.0.0.8 remote-as\n",
+                                     Dialect::Frr);
+    EXPECT_EQ(router.bgp.as, 65546);
+    ASSERT_EQ(router.bgp.neighbors.size(), 2u);
+    EXPECT_EQ(router.bgp.neighbors[0].settings.remote_as, 65001);
+    EXPECT_EQ(router.bgp.neighbors[1].settings.remote_as, 2147483647);
+    EXPECT_THAT(skipped_lines(router),
+                ::testing::ElementsAre("2 AS number above 2147483647", "3 AS number above 2147483647",
+                                       "7 AS number above 2147483647", "8 AS number above 2147483647"));
+    // A line that cannot be read leaves no neighbour behind.
+    ASSERT_EQ(router.unreadable.size(), 3u);
+    EXPECT_EQ(router.unreadable[0].why, "\"0\" is not an AS number (1 to 4294967295, or dotted as 1.10)");
+    EXPECT_EQ(router.unreadable[1].at.line, 10u);
+    EXPECT_EQ(router.unreadable[2].why, "the remote AS is missing");
+
+    const RouterConfig large =
+        read("router bgp 4200000001\n neighbor 10.0.0.2 remote-as 65001\n", Dialect::Ios);
+    EXPECT_EQ(large.bgp.as, 0);
+    EXPECT_EQ(large.lines_read, 0u);
+    EXPECT_THAT(skipped_lines(large),
+                ::testing::ElementsAre("1 AS number above 2147483647", "2 AS number above 2147483647"));
+    // Prepended ASes are text in the model: any 4-byte AS.
+    const RouterConfig prepend =
+        read("route-map M permit 10\n set as-path prepend 4200000001 1.10\n", Dialect::Frr);
+    EXPECT_THAT(prepend.policy.route_maps().at("M")[0].set_as_path_prepend,
+                ::testing::ElementsAre(4200000001u, 65546u));
+}
+
+TEST(Reader, NeighboursShutDownAndFilteredByAsPath) {
+    const RouterConfig router = read("router bgp 65001\n"
+                                     " neighbor G peer-group\n"
+                                     " neighbor G shutdown\n"
+                                     " neighbor G filter-list FROM out\n"
+                                     " neighbor 10.0.0.2 remote-as 65002\n"
+                                     " neighbor 10.0.0.2 peer-group G\n"
+                                     " neighbor 10.0.0.3 remote-as 65003\n"
+                                     " neighbor 10.0.0.3 shutdown message maintenance window\n"
+                                     " neighbor 10.0.0.3 filter-list TO in\n"
+                                     " neighbor 10.0.0.4 remote-as 65004\n"
+                                     " neighbor 10.0.0.4 peer-group G\n"
+                                     " no neighbor 10.0.0.4 shutdown\n"
+                                     " neighbor 10.0.0.5 remote-as 65005\n"
+                                     " neighbor 10.0.0.5 shutdown rtt 10\n"
+                                     " neighbor 10.0.0.5 filter-list TO sideways\n",
+                                     Dialect::Frr);
+    const auto effective = [&](size_t i) {
+        const BgpNeighbor& neighbor = router.bgp.neighbors.at(i);
+        NeighborSettings settings = neighbor.settings;
+        for (const PeerGroup& group : router.bgp.peer_groups)
+            if (group.name == neighbor.peer_group) settings.inherit(group.settings);
+        return settings;
+    };
+    EXPECT_TRUE(effective(0).shutdown.value_or(false)); // the group's
+    EXPECT_EQ(effective(0).filter_list_out, "FROM");
+    EXPECT_TRUE(effective(1).shutdown.value_or(false));
+    EXPECT_EQ(effective(1).filter_list_in, "TO");
+    EXPECT_EQ(effective(1).filter_list_out, "");
+    EXPECT_FALSE(effective(2).shutdown.value_or(true)); // its own "no" wins
+    EXPECT_FALSE(effective(3).shutdown.has_value());
+    EXPECT_THAT(skipped_lines(router), ::testing::ElementsAre("14 unsupported command"));
+    ASSERT_EQ(router.unreadable.size(), 1u);
+    EXPECT_EQ(router.unreadable[0].why, "\"sideways\" is neither in nor out");
+}
+
+// Named by kind or numbered (1 to 99 standard, 100 to 500 expanded); a
+// list keeps the kind of its first entry.
+TEST(Reader, ExpandedCommunityListsHoldRegularExpressions) {
+    const RouterConfig frr = read("bgp community-list expanded EX seq 5 permit ^65001:.* 65002:1$\n"
+                                  "bgp community-list expanded EX seq 10 deny .*\n"
+                                  "bgp community-list 100 seq 5 permit _65002:1_\n"
+                                  "bgp community-list standard EX permit 65001:1\n"
+                                  "bgp community-list 600 permit x\n"
+                                  "bgp community-list expanded BAD permit (\n"
+                                  "bgp community-list 1 permit 65001:1\n",
+                                  Dialect::Frr);
+    const auto& lists = frr.policy.community_lists();
+    ASSERT_EQ(lists.at("EX").size(), 2u);
+    EXPECT_EQ(lists.at("EX")[0].expression->text(), "^65001:.* 65002:1$");
+    EXPECT_EQ(lists.at("100")[0].expression->text(), "_65002:1_");
+    EXPECT_FALSE(lists.at("1")[0].expression);
+    const auto community = [](const char* text) { return *routepolicy::parse_community(text); };
+    EXPECT_EQ(frr.policy.community_list("EX", {community("65001:7"), community("65002:1")}),
+              routepolicy::Action::Permit);
+    EXPECT_EQ(frr.policy.community_list("EX", {community("65002:1")}), routepolicy::Action::Deny);
+    std::vector<size_t> unreadable;
+    for (const UnreadableLine& line : frr.unreadable) unreadable.push_back(line.at.line);
+    EXPECT_THAT(unreadable, ::testing::ElementsAre(4u, 5u, 6u));
+
+    const RouterConfig ios =
+        read("ip community-list 120 permit ^65006:\nip community-list expanded L deny _no-export_\n",
+             Dialect::Ios);
+    EXPECT_EQ(ios.policy.community_lists().at("120")[0].expression->text(), "^65006:");
+    EXPECT_EQ(ios.policy.community_lists().at("L")[0].action, routepolicy::Action::Deny);
+}
+
+TEST(Reader, OspfAreaTypesAndTheAreaFeaturesNotSimulated) {
+    const RouterConfig router = read("router ospf\n"
+                                     " area 1 stub\n"
+                                     " area 0.0.0.2 stub no-summary\n"
+                                     " area 3 nssa\n"
+                                     " area 4 nssa no-summary\n"
+                                     " area 5 nssa translate-always\n"
+                                     " area 1 range 10.1.0.0/16\n"
+                                     " area 0 stub\n"
+                                     " area 6 virtual-link 10.0.0.6\n"
+                                     " area 3 nssa no-summary\n",
+                                     Dialect::Frr);
+    std::vector<std::pair<uint32_t, OspfAreaType>> areas;
+    for (const OspfArea& area : router.ospf.areas) areas.emplace_back(area.area, area.type);
+    using Type = OspfAreaType;
+    EXPECT_THAT(areas,
+                ::testing::ElementsAre(std::pair(1u, Type::Stub), std::pair(2u, Type::TotallyStubby),
+                                       std::pair(4u, Type::TotallyNssa), std::pair(3u, Type::TotallyNssa)));
+    EXPECT_THAT(skipped_lines(router),
+                ::testing::ElementsAre("6 protocol feature not simulated", "7 protocol feature not simulated",
+                                       "9 protocol feature not simulated"));
+    ASSERT_EQ(router.unreadable.size(), 1u);
+    EXPECT_EQ(router.unreadable[0].at.line, 8u);
+}
+
 } // namespace
 } // namespace routeconfigs

@@ -2,6 +2,8 @@
 // AS-path expressions with "_", community lists, route maps.
 #include "policy.hpp"
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -137,15 +139,59 @@ TEST(Community, TextsAndWellKnownNames) {
 TEST(CommunityList, AnEntryMatchesARouteCarryingAllItsCommunities) {
     const Community a = *parse_community("65001:1"), b = *parse_community("65001:2");
     Policy policy;
-    policy.add("C", CommunityListEntry{5, Action::Permit, {a, b}});
-    policy.add("C", CommunityListEntry{10, Action::Deny, {kNoExport}});
+    policy.add("C", CommunityListEntry{5, Action::Permit, {a, b}, {}});
+    policy.add("C", CommunityListEntry{10, Action::Deny, {kNoExport}, {}});
     EXPECT_EQ(policy.community_list("C", {a, b, kNoExport}), Action::Permit);
     EXPECT_EQ(policy.community_list("C", {a, kNoExport}), Action::Deny);
     EXPECT_EQ(policy.community_list("C", {a}), Action::Deny); // no entry matches
     EXPECT_EQ(policy.community_list("C", {}), Action::Deny);
-    policy.add("I", CommunityListEntry{5, Action::Permit, {kInternet}});
+    policy.add("I", CommunityListEntry{5, Action::Permit, {kInternet}, {}});
     EXPECT_EQ(policy.community_list("I", {}), Action::Permit);
     EXPECT_EQ(policy.community_list("I", {b}), Action::Permit);
+}
+
+struct ExpandedCase {
+    const char* expression;
+    std::vector<const char*> route;
+    bool matches;
+};
+
+// An expanded list's expression is searched in the route's communities as
+// routers write them: ascending, "AA:NN" or the well-known name, spaces
+// between, "_" a boundary.
+TEST(CommunityList, AnExpandedEntryIsFoundInTheCommunitiesText) {
+    const ExpandedCase cases[] = {
+        {"^65001:", {"65001:10"}, true},
+        {"^65001:", {"65000:1", "65001:10"}, false}, // not the first
+        {"_65001:10_", {"65000:1", "65001:10"}, true},
+        {"_65001:1_", {"65001:10"}, false}, // a boundary, not a prefix
+        {"65001:1", {"65001:10"}, true},    // unanchored
+        {"no-export", {"65001:10", "no-export"}, true},
+        {"^$", {}, true}, // no community at all
+        {"^$", {"65001:10"}, false},
+        {"^65001:1[0-9]$", {"65001:12"}, true},
+    };
+    for (const ExpandedCase& c : cases) {
+        std::vector<Community> route;
+        for (const char* text : c.route) route.push_back(*parse_community(text));
+        std::sort(route.begin(), route.end());
+        const CommunityListEntry entry{5, Action::Permit, {}, RouterRegex::make(c.expression)};
+        ASSERT_TRUE(entry.expression) << c.expression;
+        EXPECT_EQ(entry.matches(route), c.matches) << c.expression << " on " << communities_text(route);
+    }
+    EXPECT_FALSE(RouterRegex::make("65001:(1"));
+}
+
+TEST(AsNumber, PlainAndDottedAsRoutersWriteThem) {
+    EXPECT_EQ(parse_as("65001"), 65001u);
+    EXPECT_EQ(parse_as("4200000000"), 4200000000u);
+    EXPECT_EQ(parse_as("4294967295"), 4294967295u);
+    EXPECT_EQ(parse_as("1.10"), 65546u);
+    EXPECT_EQ(parse_as("0.65001"), 65001u);
+    EXPECT_EQ(parse_as("65535.65535"), 4294967295u);
+    for (const char* text :
+         {"0", "0.0", "4294967296", "65536.1", "1.65536", "1.", ".1", "1.2.3", "-1", "AS1", ""})
+        EXPECT_FALSE(parse_as(text)) << text;
 }
 
 RouteMapEntry entry(int sequence, Action action) {
@@ -161,7 +207,7 @@ Policy lists() {
     policy.add("TEN", PrefixListEntry{5, Action::Permit, prefix("10.0.0.0/8"), {}, 32});
     policy.add("LOOPS", PrefixListEntry{5, Action::Permit, prefix("172.16.0.0/12"), 32, {}});
     policy.add("FROM1", *AsPathEntry::make(5, Action::Permit, "^65001_"));
-    policy.add("TAGGED", CommunityListEntry{5, Action::Permit, {*parse_community("65001:1")}});
+    policy.add("TAGGED", CommunityListEntry{5, Action::Permit, {*parse_community("65001:1")}, {}});
     return policy;
 }
 
@@ -271,6 +317,19 @@ TEST(Address, TextsRoutersWrite) {
     EXPECT_FALSE(parse_address_with_length("10.0.0.1/"));
     EXPECT_EQ(parse_address_with_length("10.0.0.1/30")->length, 30);
     EXPECT_EQ(to_string(Prefix::of(*parse_address("10.1.2.3"), 16)), "10.1.0.0/16");
+}
+
+TEST(Address, EveryFormReadsBackAndNothingElseReads) {
+    for (int length = 0; length <= 32; ++length) {
+        EXPECT_EQ(parse_mask(dotted(mask_of(length))), length);
+        EXPECT_EQ(parse_wildcard(dotted(~mask_of(length))), length);
+    }
+    for (const Address a : {0u, 1u, 0x0A000001u, 0x7F000001u, 0xC0A80101u, 0xFFFFFFFFu})
+        EXPECT_EQ(parse_address(dotted(a)), a) << dotted(a);
+    EXPECT_EQ(parse_address("010.001.000.009"), 0x0A010009u);
+    for (const char* text : {"", ".", "1..2.3", ".1.2.3", "1.2.3.", "1.2.3.0255", "1.2.3.4 ", "a.b.c.d",
+                             "1.2.-3.4", "256.0.0.1", "1.2.3.4/24"})
+        EXPECT_FALSE(parse_address(text)) << text;
 }
 
 } // namespace
