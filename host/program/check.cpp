@@ -97,7 +97,7 @@ const AttributeGroup kAttributeGroups[] = {
     {"IP Routing Parameters.Loopback Interfaces", {"Name", "Address", "Subnet Mask", "Status", "Description"}},
     {"IP Routing Parameters.Static Routing Table",
      {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
-    {"IP Host Parameters", {"Interface Information"}},
+    {"IP Host Parameters", {"Interface Information", "Default Gateway"}},
     {"IP Host Parameters.Interface Information", {"Name", "Address", "Subnet Mask"}},
     {"OSPF Parameters",
      {"Process Tag", "Router ID", "Interface Information", "Redistribution", "Default Information Originate",

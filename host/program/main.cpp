@@ -125,6 +125,27 @@ const HostCommand kHostCommands[] = {
      "  --model MODEL.json   also name the model's routers that a file lacks\n",
      "xeqhost diff-routes host/routing/captures/tests/exports/before.atv.xml "
      "host/routing/captures/tests/exports/after.atv.xml --network 10.2.0.0/25"},
+    {"trace", xeqhost::run_trace,
+     "trace --model MODEL.json --from NODE --to A.B.C.D [--routes FILE] [--format text|json]\n"
+     "    where packets from a router or a host to an address go, hop by hop through the\n"
+     "    routers' tables in the model's routing export file: each hop with the route it\n"
+     "    matched (prefix, protocol, metric), the next hop and the interface it leaves\n"
+     "    by (a next hop on none of the router's subnets is reached through the\n"
+     "    router's own route to it); every equal-cost branch is followed, at most 1,024,\n"
+     "    to its fate: delivered (to the node holding the address, or onto a connected\n"
+     "    subnet), exits network (handed to an external AS node, or to an address no\n"
+     "    router of the model holds), no route, null routed, loop (with the routers of\n"
+     "    the cycle) or hop limit (64); a host starts at its default gateway; exit\n"
+     "    status 0 when every branch is delivered or exits the network, 1 otherwise\n"
+     "  --from NODE      a router or a host: its hierarchical name, or its own name\n"
+     "                   where no other node bears it\n"
+     "  --routes FILE    the routing export file, named \"<model name>.atv.xml\"; by\n"
+     "                   default the one reach reads (model directories, then beside\n"
+     "                   the model)\n"
+     "  --format json    one object: from, to, branches (each its hops, with node,\n"
+     "                   prefix, protocol, metric, next_hop and interface; its fate, the\n"
+     "                   node it ends at, and for a loop the cycle), truncated\n",
+     "xeqhost trace --model examples/campus/campus.json --from east_pc1 --to 10.2.0.100"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...] [--labels hover|all]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n"

@@ -157,17 +157,9 @@ Texts parameter_values(const CommandDefinition& command, const Args& args) {
 std::vector<std::unique_ptr<ModelDirectoryInUse>>
 model_files_in_use(const CommandDefinition& command, const Args& args, const std::string& model) {
     std::vector<std::unique_ptr<ModelDirectoryInUse>> in_use;
-    for (const CommandParameter& p : command.parameters) {
-        if (p.form != Form::ModelFile || !args.options.count(p.name)) continue;
-        const std::string& file = args.options.at(p.name);
-        const std::string expected = model + "." + p.suffix;
-        const size_t slash = file.rfind('/');
-        if (file.substr(slash == std::string::npos ? 0 : slash + 1) != expected)
-            throw HostError("--" + p.name + " '" + file + "': the file for model '" + model + "' is named '" +
-                            expected + "'");
-        in_use.push_back(
-            std::make_unique<ModelDirectoryInUse>(directory_of(file), ModelDirectoryInUse::First));
-    }
+    for (const CommandParameter& p : command.parameters)
+        if (p.form == Form::ModelFile && args.options.count(p.name))
+            in_use.push_back(given_model_file(p.name, args.options.at(p.name), model, p.suffix));
     return in_use;
 }
 
@@ -226,11 +218,9 @@ bool reads_routing_export(const CommandDefinition& command) {
 
 std::vector<Finding> model_file_findings(const CommandDefinition& command, XeqT_Model_Handle model,
                                          const std::string& name) {
-    char path[1024];
-    if (!reads_routing_export(command) ||
-        !kpl_tfile_path_get(name.c_str(), KPLC_TFILE_ROUTING_EXPORT, path, sizeof path))
-        return {};
-    return check_routes_file(path, model);
+    if (!reads_routing_export(command)) return {};
+    const std::optional<std::string> path = model_file_path(name, KPLC_TFILE_ROUTING_EXPORT);
+    return path ? check_routes_file(*path, model) : std::vector<Finding>();
 }
 
 } // namespace
