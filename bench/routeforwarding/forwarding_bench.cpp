@@ -6,15 +6,26 @@
 // every router resolves through its OSPF route to it. Time per hop (aim:
 // well under a millisecond), and against the floor of one longest match a
 // hop on the same tables, back to back in pairs, the median ratio reported.
+//
+// BM_FaultsEnterprise/N: every loop and black hole of the simulated tables
+// of the generated enterprise of N routers (../routesim), against the floor
+// of visiting every next hop of every table once (aim: seconds at 1,000
+// routers).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "generated_enterprise.hpp"
+#include "loops.hpp"
+#include "routesim.hpp"
 #include "trace.hpp"
+#include "xeq_host.h"
 
 namespace {
 
@@ -129,6 +140,56 @@ void BM_TraceChain(benchmark::State& state) {
     state.counters["trace_per_longest_match"] = median(ratios);
 }
 BENCHMARK(BM_TraceChain)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct Scratch {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("routeforwarding_bench_" + std::to_string(::getpid()));
+    ~Scratch() { std::filesystem::remove_all(dir); }
+};
+
+void BM_FaultsEnterprise(benchmark::State& state) {
+    Xeq_Host_Echo_Set(0);
+    const Scratch scratch;
+    const routesim_bench::Enterprise enterprise(static_cast<int>(state.range(0)), scratch.dir);
+    char error[1024] = "";
+    const XeqT_Model_Handle model = Xeq_Host_Model_Load(enterprise.model_path().c_str(), error, sizeof error);
+    if (!model) return state.SkipWithError(error);
+    routesim::Result result = routesim::simulate(model);
+    routesim::Warnings warnings;
+    const routesim::Network network = routesim::read_network(model, {}, warnings);
+    std::vector<const routesim::RoutingTable*> tables;
+    std::set<Prefix> prefixes;
+    size_t routes = 0;
+    for (const routesim::RouterResult& router : result.routers) {
+        tables.push_back(&router.table);
+        routes += router.table.size();
+        for (const auto& [prefix, route] : router.table.routes()) prefixes.insert(prefix);
+    }
+    const forwarding::Forwarding forwarding(network, std::move(tables));
+    std::vector<double> work, ratios;
+    size_t faults = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 3; ++pair) {
+            auto start = std::chrono::steady_clock::now();
+            faults = forwarding::find_forwarding_faults(forwarding).size();
+            work.push_back(seconds_since(start));
+            start = std::chrono::steady_clock::now();
+            size_t next_hops = 0;
+            for (int r = 0; r < forwarding.router_count(); ++r)
+                for (const auto& [prefix, route] : forwarding.table(r)->routes()) next_hops += route.next_hops.size();
+            benchmark::DoNotOptimize(next_hops);
+            ratios.push_back(work.back() / seconds_since(start));
+        }
+    }
+    Xeq_Host_Model_Close(model);
+    state.counters["routers"] = static_cast<double>(forwarding.router_count());
+    state.counters["routes"] = static_cast<double>(routes);
+    state.counters["prefixes"] = static_cast<double>(prefixes.size());
+    state.counters["faults"] = static_cast<double>(faults);
+    state.counters["check_s"] = median(work);
+    state.counters["check_per_visit"] = median(ratios);
+}
+BENCHMARK(BM_FaultsEnterprise)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -167,7 +167,10 @@ const HostCommand kHostCommands[] = {
      "    alone)\n"
      "  --routes FILE   also read a routing export file against the model: not\n"
      "                  well-formed or cut short (with the line), unknown elements\n"
-     "                  and protocols, bad addresses, routers model and file disagree on\n"
+     "                  and protocols, bad addresses, routers model and file disagree on;\n"
+     "                  and follow its tables: each prefix whose next hops form a loop\n"
+     "                  (an error) or end at a router without a route (a warning),\n"
+     "                  with the routers involved\n"
      "  --plugin SO     the plug-ins whose attributes are known (default: those on\n"
      "                  the plug-in path)\n",
      "xeqhost check examples/campus/campus.json --routes examples/campus/campus.atv.xml"},

@@ -6,8 +6,9 @@
 // router holding that neighbour's address is found through the network's
 // address index (routesim::Network::owner_of), built once from the model.
 //
-// The trace of one destination (trace.hpp) walks these steps, on a routing
-// export file's tables or on a simulation's.
+// The trace of one destination (trace.hpp) and the check of every prefix
+// for loops and black holes (loops.hpp) both walk these steps, on a
+// routing export file's tables or on a simulation's.
 #pragma once
 
 #include <vector>

@@ -117,6 +117,20 @@ std::vector<std::string> Lab::describe(const Trace& trace) const {
     return lines;
 }
 
+std::vector<std::string> Lab::describe(const std::vector<ForwardingFault>& faults) const {
+    std::vector<std::string> lines;
+    for (const ForwardingFault& fault : faults) {
+        std::string line = routesim::to_string(fault.prefix);
+        line += fault.kind == ForwardingFault::Kind::Loop ? " loop" : " black hole";
+        for (int router : fault.routers) line += " " + name(router);
+        if (!fault.from.empty()) line += " from";
+        for (int router : fault.from) line += " " + name(router);
+        if (fault.unresolved) line += " lacks " + routesim::dotted(*fault.unresolved);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // a, b and c in a triangle; d behind b and c with a LAN; x, an external
 // AS node, behind b.
 //

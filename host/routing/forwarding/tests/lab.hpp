@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "forwarding.hpp"
+#include "loops.hpp"
 #include "trace.hpp"
 
 namespace forwarding::test {
@@ -27,6 +28,8 @@ public:
     // One line a branch: "a[PREFIX > NEXT_HOP INTERFACE] b[...] => FATE at ROUTER [cycle ...]",
     // then "(truncated)" when it was.
     std::vector<std::string> describe(const Trace& trace) const;
+    // One line a fault: "PREFIX loop a b c", "PREFIX black hole b from a", "... lacks A.B.C.D".
+    std::vector<std::string> describe(const std::vector<ForwardingFault>& faults) const;
 
 private:
     std::string name(int router) const;
