@@ -42,6 +42,9 @@ int run_diff_routes(const Args& args);
 // model's routing export file (routing/trace.cpp): 0 when every branch is
 // delivered or leaves the network, 1 otherwise.
 int run_trace(const Args& args);
+// One router's routes in the model's routing export file
+// (routing/routes.cpp): 0 when it lists some, 1 when none.
+int run_routes(const Args& args);
 // The browser face over a model (web_server.cpp).
 int run_serve(const Args& args);
 

@@ -146,6 +146,17 @@ const HostCommand kHostCommands[] = {
      "                   prefix, protocol, metric, next_hop and interface; its fate, the\n"
      "                   node it ends at, and for a loop the cycle), truncated\n",
      "xeqhost trace --model examples/campus/campus.json --from east_pc1 --to 10.2.0.100"},
+    {"routes", xeqhost::run_routes,
+     "routes --model MODEL.json --router NODE [--network A.B.C.D/N] [--routes FILE] [--format text|json]\n"
+     "    every route of one router in the model's routing export file: prefix,\n"
+     "    protocol (with its process), metric, next hops with their insert times;\n"
+     "    exit status 0 when it lists routes, 1 when none\n"
+     "  --router NODE       the router: its hierarchical name, or its own name\n"
+     "  --network A.B.C.D/N only the routes inside that network or holding it\n"
+     "  --routes FILE       the routing export file, as trace's\n"
+     "  --format json       one object: router, network, routes (prefix, protocol,\n"
+     "                      process, metric, next_hops with address and time)\n",
+     "xeqhost routes --model examples/campus/campus.json --router core"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...] [--labels hover|all]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n"
