@@ -62,7 +62,7 @@ const HostCommand kHostCommands[] = {
      "  --address A.B.C.D  the address to listen on; 127.0.0.1 by default\n",
      "xeqhost serve examples/campus/campus.json --port 8080"},
     {"simulate", xeqhost::run_simulate,
-     "simulate MODEL.json [--out FILE] [--strict]\n"
+     "simulate MODEL.json [--out FILE] [--strict] [--format text|json]\n"
      "    compute every router's routing table from the model's routing configuration\n"
      "    (host/MODEL_FORMAT.md), print what came up and the warnings, and write the\n"
      "    routing export file: FILE, or \"<name>.atv.xml\" beside the model when its\n"
@@ -72,7 +72,9 @@ const HostCommand kHostCommands[] = {
      "  --out FILE   where to write the routing export file; a file there is replaced\n"
      "               whole, a symbolic link is written through to the file it names,\n"
      "               a pipe or device is written to; the model file itself is refused\n"
-     "  --strict     exit status 1 when there are warnings\n",
+     "  --strict     exit status 1 when there are warnings\n"
+     "  --format json  the summary as one object: protocols (routes, adjacencies,\n"
+     "               sessions), rounds, settled, unsettled, warnings, written\n",
      "xeqhost simulate examples/campus/campus.json --out campus.atv.xml"},
     {"import-routes", xeqhost::run_import_routes,
      "import-routes --model MODEL.json --out FILE.atv.xml [--vrf NAME] [--verbose] NODE=CAPTURE...\n"
@@ -112,6 +114,7 @@ const HostCommand kHostCommands[] = {
      "xeqhost import-configs host/routing/configs/tests/fixtures/mixed --out mixed.json"},
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
+     "            [--format text|json]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"
      "    + a route gained, - lost, ~ changed (protocol, metric, next hops); what a\n"
      "    simulation and a capture write differently is not compared: insert times,\n"
@@ -122,7 +125,9 @@ const HostCommand kHostCommands[] = {
      "  --network A.B.C.D/N  also how each router reaches that network in each file\n"
      "                       (the longest route holding all of it, as the analysis\n"
      "                       looks it up) and which routers gained or lost it\n"
-     "  --model MODEL.json   also name the model's routers that a file lacks\n",
+     "  --model MODEL.json   also name the model's routers that a file lacks\n"
+     "  --format json        one object: before, after, notes, routers (gained, lost,\n"
+     "                       changed; or only_in), network, missing, differ, counts\n",
      "xeqhost diff-routes host/routing/captures/tests/exports/before.atv.xml "
      "host/routing/captures/tests/exports/after.atv.xml --network 10.2.0.0/25"},
     {"trace", xeqhost::run_trace,
@@ -196,9 +201,10 @@ const HostCommand kHostCommands[] = {
 };
 
 const char* const kUsageTail =
-    "  COMMAND [--plugin SO...] --model MODEL.json [options]\n"
+    "  COMMAND [--plugin SO...] --model MODEL.json [options] [--format text|json]\n"
     "      a command that a loaded plug-in declares; those of the plug-ins on the\n"
-    "      plug-in path are listed below; exit status 1 when its table is empty\n"
+    "      plug-in path are listed below; exit status 1 when its table is empty;\n"
+    "      --format json prints the table as one object (command, rows, summary)\n"
     "--prefs FILE loads the host preferences (\"mod_dirs\", ...) and saves them on exit.\n"
     "A plug-in (SO) is a path, or a bare name that is looked up in the folders of\n"
     "XEQHOST_PLUGIN_PATH (colon-separated), then in the build tree's plugins/ beside\n"

@@ -10,6 +10,7 @@
 #include "open_model.hpp"
 #include "output_format.hpp"
 #include "plugin_loader.hpp"
+#include "route_json.hpp"
 #include "routing_snapshot.hpp"
 #include "utf8.hpp"
 
@@ -42,17 +43,6 @@ std::string next_hops_text(const Route& route) {
         text += (text == "via" ? " " : ", ") + routesim::dotted(hop.address) + time;
     }
     return text;
-}
-
-Json route_json(const Route& route) {
-    Json hops = Json::array();
-    for (const routesim::NextHop& hop : route.next_hops)
-        hops.push_back({{"address", routesim::dotted(hop.address)}, {"time", hop.time >= 0 ? Json(hop.time) : Json(nullptr)}});
-    return {{"prefix", routesim::to_string(route.prefix)},
-            {"protocol", routeexport::protocol_name(route.protocol)},
-            {"process", route.process >= 0 ? Json(route.process) : Json(nullptr)},
-            {"metric", route.metric},
-            {"next_hops", std::move(hops)}};
 }
 
 std::optional<Prefix> network_option(const Args& args) {
