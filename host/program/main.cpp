@@ -114,20 +114,26 @@ const HostCommand kHostCommands[] = {
      "xeqhost import-configs host/routing/configs/tests/fixtures/mixed --out mixed.json"},
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
-     "            [--format text|json]\n"
+     "            [--routers NAME,...] [--common] [--format text|json]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"
      "    + a route gained, - lost, ~ changed (protocol, metric, next hops); what a\n"
      "    simulation and a capture write differently is not compared: insert times,\n"
      "    a process one file does not give (-1), the next hops of two directly\n"
-     "    connected routes; the order of routers and routes does not matter;\n"
+     "    connected routes, a router's own address as a directly connected /32\n"
+     "    (a \"local\" route, as captures list them) in one file alone; the order\n"
+     "    of routers and routes does not matter;\n"
      "    exit status 0 when the routes agree, 1 when they differ, 2 when a file\n"
      "    cannot be read or is damaged (with the line)\n"
      "  --network A.B.C.D/N  also how each router reaches that network in each file\n"
      "                       (the longest route holding all of it, as the analysis\n"
      "                       looks it up) and which routers gained or lost it\n"
      "  --model MODEL.json   also name the model's routers that a file lacks\n"
+     "  --routers NAME,...   compare only these routers (hierarchical names, or own\n"
+     "                       names where one router of the files bears it)\n"
+     "  --common             compare only the routers both files have\n"
      "  --format json        one object: before, after, notes, routers (gained, lost,\n"
-     "                       changed; or only_in), network, missing, differ, counts\n",
+     "                       changed; or only_in), network, missing, differ, counts\n"
+     "                       (compared, routers, gained, lost, changed, local)\n",
      "xeqhost diff-routes host/routing/captures/tests/exports/before.atv.xml "
      "host/routing/captures/tests/exports/after.atv.xml --network 10.2.0.0/25"},
     {"trace", xeqhost::run_trace,
@@ -215,7 +221,8 @@ const char* const kUsageTail =
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
     for (int i = first; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--strict") == 0 || std::strcmp(argv[i], "--verbose") == 0) { // no value
+        if (std::strcmp(argv[i], "--strict") == 0 || std::strcmp(argv[i], "--verbose") == 0 ||
+            std::strcmp(argv[i], "--common") == 0) { // no value
             args.options[argv[i] + 2] = "yes";
         } else if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc) throw xeqhost::HostError(std::string("option ") + argv[i] + " needs a value");

@@ -14,6 +14,7 @@
 #include "commands.hpp"
 #include "export_file.hpp"
 #include "open_model.hpp"
+#include "node_names.hpp"
 #include "output_format.hpp"
 #include "plugin_loader.hpp"
 #include "route_json.hpp"
@@ -95,6 +96,19 @@ std::string change_text(const Route& before, const Route& after) {
     return text;
 }
 
+// A router's own address as a captured table lists it: a directly
+// connected /32 inside another of its directly connected routes (the
+// interface's subnet). A simulation writes none, so one file alone having
+// it is no difference.
+bool local_route(const Route& route, const Routes& table) {
+    if (route.protocol != routesim::Protocol::Direct || route.prefix.length != 32) return false;
+    for (int length = 31; length >= 0; --length)
+        if (const auto at = table.find(Prefix::of(route.prefix.address, length));
+            at != table.end() && at->second.protocol == routesim::Protocol::Direct)
+            return true;
+    return false;
+}
+
 // What differs of one router's routes, in prefix order.
 struct RouteChange {
     char mark; // '+' gained, '-' lost, '~' changed
@@ -131,7 +145,9 @@ struct RouterDiff {
     }
 };
 
-std::vector<RouteChange> route_changes(const Routes& before, const Routes& after) {
+// The changes of one router's routes; its local routes in one file alone
+// are counted in local, not listed.
+std::vector<RouteChange> route_changes(const Routes& before, const Routes& after, size_t& local) {
     std::set<Prefix> prefixes;
     for (const auto& [prefix, route] : before) prefixes.insert(prefix);
     for (const auto& [prefix, route] : after) prefixes.insert(prefix);
@@ -139,7 +155,11 @@ std::vector<RouteChange> route_changes(const Routes& before, const Routes& after
     for (const Prefix& prefix : prefixes) {
         const auto was = before.find(prefix);
         const auto is = after.find(prefix);
-        if (was == before.end())
+        if (was == before.end() && local_route(is->second, after))
+            ++local;
+        else if (is == after.end() && local_route(was->second, before))
+            ++local;
+        else if (was == before.end())
             changes.push_back({'+', nullptr, &is->second});
         else if (is == after.end())
             changes.push_back({'-', &was->second, nullptr});
@@ -156,17 +176,41 @@ std::set<std::string> router_names(const Side& before, const Side& after) {
     return names;
 }
 
-// Every router of either file, by name, whose routes differ.
-std::vector<RouterDiff> router_differences(const Side& before, const Side& after) {
+// The routers compared: those of either file, or those named with
+// --routers (each by its hierarchical name, or its own where one router of
+// the files bears it); with --common, only those both files have.
+std::set<std::string> routers_compared(const Side& before, const Side& after, const Args& args) {
+    std::set<std::string> names = router_names(before, after);
+    if (const std::string list = args.optional("routers"); !list.empty()) {
+        const std::vector<std::string> known(names.begin(), names.end());
+        std::set<std::string> named;
+        for (size_t at = 0; at <= list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            const std::string name = list.substr(at, comma - at);
+            if (name.empty()) throw HostError("--routers \"" + list + "\" names no router between two commas");
+            named.insert(known[node_named(known, name, "router", "in either file")]);
+            at = comma + 1;
+        }
+        names = std::move(named);
+    }
+    if (args.optional("common") == "yes")
+        std::erase_if(names, [&](const std::string& name) { return !before.find(name) || !after.find(name); });
+    return names;
+}
+
+// Every router compared, by name, whose routes differ; the local routes
+// not compared are counted in local.
+std::vector<RouterDiff> router_differences(const Side& before, const Side& after,
+                                           const std::set<std::string>& compared, size_t& local) {
     std::vector<RouterDiff> diffs;
-    for (const std::string& name : router_names(before, after)) {
+    for (const std::string& name : compared) {
         const Routes* was = before.find(name);
         const Routes* is = after.find(name);
         if (!was || !is) {
             diffs.push_back({name, was ? &before : &after, (was ? was : is)->size(), {}});
             continue;
         }
-        std::vector<RouteChange> changes = route_changes(*was, *is);
+        std::vector<RouteChange> changes = route_changes(*was, *is, local);
         if (!changes.empty()) diffs.push_back({name, nullptr, 0, std::move(changes)});
     }
     return diffs;
@@ -193,9 +237,10 @@ struct Reach {
     }
 };
 
-std::vector<Reach> reaches(const Side& before, const Side& after, const Prefix& network) {
+std::vector<Reach> reaches(const Side& before, const Side& after, const std::set<std::string>& compared,
+                           const Prefix& network) {
     std::vector<Reach> out;
-    for (const std::string& name : router_names(before, after))
+    for (const std::string& name : compared)
         out.push_back({name, route_to(before.find(name), network), route_to(after.find(name), network)});
     return out;
 }
@@ -207,13 +252,15 @@ struct Missing {
     const Side* from;
 };
 
-std::vector<Missing> missing_routers(const std::string& model_path, const Side& before, const Side& after) {
+// With --routers or --common, only the routers compared are named.
+std::vector<Missing> missing_routers(const std::string& model_path, const Side& before, const Side& after,
+                                     const std::set<std::string>* compared) {
     const OpenModel model(model_path);
     const std::vector<std::string> routers = routeexport::model_routers(model.get());
     std::vector<Missing> missing;
     for (const Side* side : {&before, &after})
         for (const std::string& router : routers)
-            if (!side->find(router)) missing.push_back({router, side});
+            if (!side->find(router) && (!compared || compared->count(router))) missing.push_back({router, side});
     return missing;
 }
 
@@ -225,6 +272,8 @@ struct Comparison {
     std::optional<Prefix> network;
     std::vector<Reach> reached;
     std::vector<Missing> missing;
+    size_t compared = 0; // routers
+    size_t local = 0;    // local routes of one file alone, not compared
 
     size_t total(char mark) const {
         size_t n = 0;
@@ -282,7 +331,11 @@ void print_text(const Comparison& c) {
                     c.routers.size() == 1 ? "s" : "", counted(c.total('+'), "route").c_str(), c.total('-'),
                     c.total('~'));
     else
-        std::printf("no difference in the routes of %s\n", counted(c.after.routers.size(), "router").c_str());
+        std::printf("no difference in the routes of %s\n", counted(c.compared, "router").c_str());
+    if (c.local > 0)
+        std::printf("%s (each a router's own address, a directly connected /32 as captures list them) of "
+                    "one file alone not compared\n",
+                    counted(c.local, "local route").c_str());
 }
 
 Json notes_json(const Side& before, const Side& after) {
@@ -345,10 +398,12 @@ void print_json_comparison(const Comparison& c) {
         out["missing"] = std::move(missing);
     }
     out["differ"] = c.differ();
-    out["counts"] = {{"routers", c.routers.size()},
+    out["counts"] = {{"compared", c.compared},
+                     {"routers", c.routers.size()},
                      {"gained", c.total('+')},
                      {"lost", c.total('-')},
-                     {"changed", c.total('~')}};
+                     {"changed", c.total('~')},
+                     {"local", c.local}};
     print_json(out);
 }
 
@@ -363,17 +418,24 @@ Prefix network_option(const std::string& text) {
 int run_diff_routes(const Args& args) {
     if (args.words.size() != 2) throw HostError("diff-routes takes two routing export files");
     for (const auto& [option, unused] : args.options)
-        if (option != "model" && option != "network" && option != "format")
-            throw HostError("diff-routes has no option --" + option + " (it takes --model, --network, --format)");
+        if (option != "model" && option != "network" && option != "routers" && option != "common" &&
+            option != "format")
+            throw HostError("diff-routes has no option --" + option +
+                            " (it takes --model, --network, --routers, --common, --format)");
     const OutputFormat format = output_format(args);
     const std::optional<Prefix> network = args.optional("network").empty()
                                               ? std::nullopt
                                               : std::optional(network_option(args.optional("network")));
     const Side before(args.words[0]);
     const Side after(args.words[1]);
-    Comparison comparison{before, after, router_differences(before, after), network, {}, {}};
-    if (network) comparison.reached = reaches(before, after, *network);
-    if (!args.optional("model").empty()) comparison.missing = missing_routers(args.optional("model"), before, after);
+    const std::set<std::string> compared = routers_compared(before, after, args);
+    const bool selected = !args.optional("routers").empty() || args.optional("common") == "yes";
+    Comparison comparison{before, after, {}, network, {}, {}, compared.size(), 0};
+    comparison.routers = router_differences(before, after, compared, comparison.local);
+    if (network) comparison.reached = reaches(before, after, compared, *network);
+    if (!args.optional("model").empty())
+        comparison.missing =
+            missing_routers(args.optional("model"), before, after, selected ? &compared : nullptr);
     if (format == OutputFormat::Json) {
         print_json_comparison(comparison);
     } else {
