@@ -176,7 +176,8 @@ void BM_FaultsEnterprise(benchmark::State& state) {
             start = std::chrono::steady_clock::now();
             size_t next_hops = 0;
             for (int r = 0; r < forwarding.router_count(); ++r)
-                for (const auto& [prefix, route] : forwarding.table(r)->routes()) next_hops += route.next_hops.size();
+                for (const auto& [prefix, route] : forwarding.table(r)->routes())
+                    next_hops += route.next_hops.size();
             benchmark::DoNotOptimize(next_hops);
             ratios.push_back(work.back() / seconds_since(start));
         }

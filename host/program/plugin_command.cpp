@@ -222,7 +222,8 @@ Json cell_json(const std::string& key, const std::string& text) {
 // plug-in's report gains, a metric say, comes out without the command
 // naming it); whether each row is highlighted, where the command marks
 // them; the summary.
-Json table_json(const CommandDefinition& command, const xeq::ui::TableView& table, const std::string& summary) {
+Json table_json(const CommandDefinition& command, const xeq::ui::TableView& table,
+                const std::string& summary) {
     Json rows = Json::array();
     for (size_t r = 0; r < table.rows.size(); ++r) {
         Json row = Json::object();

@@ -21,7 +21,8 @@ std::string router_list(const RoutingSnapshot& snapshot, const std::vector<int>&
     std::string text;
     for (size_t i = 0; i < routers.size() && i < kRoutersNamed; ++i)
         text += (i == 0 ? "" : ", ") + snapshot.network().routers[static_cast<size_t>(routers[i])].name;
-    if (routers.size() > kRoutersNamed) text += " and " + std::to_string(routers.size() - kRoutersNamed) + " more";
+    if (routers.size() > kRoutersNamed)
+        text += " and " + std::to_string(routers.size() - kRoutersNamed) + " more";
     return text;
 }
 
@@ -60,7 +61,8 @@ std::vector<Finding> check_forwarding(const std::string& path, XeqT_Model_Handle
         return {}; // the check of the file has said why it cannot be read
     }
     std::vector<Finding> findings;
-    for (const forwarding::ForwardingFault& fault : forwarding::find_forwarding_faults(snapshot->forwarding()))
+    for (const forwarding::ForwardingFault& fault :
+         forwarding::find_forwarding_faults(snapshot->forwarding()))
         findings.push_back(finding_of(*snapshot, fault));
     return findings;
 }

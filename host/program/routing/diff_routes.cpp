@@ -187,14 +187,16 @@ std::set<std::string> routers_compared(const Side& before, const Side& after, co
         for (size_t at = 0; at <= list.size();) {
             const size_t comma = std::min(list.find(',', at), list.size());
             const std::string name = list.substr(at, comma - at);
-            if (name.empty()) throw HostError("--routers \"" + list + "\" names no router between two commas");
+            if (name.empty())
+                throw HostError("--routers \"" + list + "\" names no router between two commas");
             named.insert(known[node_named(known, name, "router", "in either file")]);
             at = comma + 1;
         }
         names = std::move(named);
     }
     if (args.optional("common") == "yes")
-        std::erase_if(names, [&](const std::string& name) { return !before.find(name) || !after.find(name); });
+        std::erase_if(names,
+                      [&](const std::string& name) { return !before.find(name) || !after.find(name); });
     return names;
 }
 
@@ -260,7 +262,8 @@ std::vector<Missing> missing_routers(const std::string& model_path, const Side& 
     std::vector<Missing> missing;
     for (const Side* side : {&before, &after})
         for (const std::string& router : routers)
-            if (!side->find(router) && (!compared || compared->count(router))) missing.push_back({router, side});
+            if (!side->find(router) && (!compared || compared->count(router)))
+                missing.push_back({router, side});
     return missing;
 }
 
@@ -287,7 +290,8 @@ std::string reach_text(const Route* route) { return route ? route_text(*route) :
 
 void print_notes(const Side& side) {
     for (const routeexport::ExportNote& note : side.tables.notes)
-        std::printf("note: %s:%zu: %s\n", printable(side.path).c_str(), note.line, printable(note.text).c_str());
+        std::printf("note: %s:%zu: %s\n", printable(side.path).c_str(), note.line,
+                    printable(note.text).c_str());
 }
 
 void print_text(const Comparison& c) {
@@ -301,8 +305,9 @@ void print_text(const Comparison& c) {
                     router.count('+'), router.count('-'), router.count('~'));
         for (const RouteChange& change : router.changes)
             std::printf("  %c %s\n", change.mark,
-                        change.mark == '~' ? change_text(*change.before, *change.after).c_str()
-                                           : route_text(change.before ? *change.before : *change.after).c_str());
+                        change.mark == '~'
+                            ? change_text(*change.before, *change.after).c_str()
+                            : route_text(change.before ? *change.before : *change.after).c_str());
     }
     if (c.network) {
         std::printf("network %s:\n", routesim::to_string(*c.network).c_str());
@@ -314,8 +319,8 @@ void print_text(const Comparison& c) {
                 std::printf("  \"%s\": %s (unchanged)\n", printable(reach.name).c_str(),
                             reach_text(reach.after).c_str());
             else
-                std::printf("  \"%s\": %s -> %s\n", printable(reach.name).c_str(), reach_text(reach.before).c_str(),
-                            reach_text(reach.after).c_str());
+                std::printf("  \"%s\": %s -> %s\n", printable(reach.name).c_str(),
+                            reach_text(reach.before).c_str(), reach_text(reach.after).c_str());
         }
         for (const auto& [label, list] : {std::pair{"gained it", &gained}, std::pair{"lost it", &lost}}) {
             std::printf("  %s:", label);
@@ -327,9 +332,9 @@ void print_text(const Comparison& c) {
         std::printf("router \"%s\" of the model is not in %s\n", printable(missing.router).c_str(),
                     printable(missing.from->path).c_str());
     if (c.differ())
-        std::printf("%s differ%s: %s gained, %zu lost, %zu changed\n", counted(c.routers.size(), "router").c_str(),
-                    c.routers.size() == 1 ? "s" : "", counted(c.total('+'), "route").c_str(), c.total('-'),
-                    c.total('~'));
+        std::printf("%s differ%s: %s gained, %zu lost, %zu changed\n",
+                    counted(c.routers.size(), "router").c_str(), c.routers.size() == 1 ? "s" : "",
+                    counted(c.total('+'), "route").c_str(), c.total('-'), c.total('~'));
     else
         std::printf("no difference in the routes of %s\n", counted(c.compared, "router").c_str());
     if (c.local > 0)
@@ -373,7 +378,9 @@ Json router_json(const RouterDiff& router) {
 void print_json_comparison(const Comparison& c) {
     Json routers = Json::array();
     for (const RouterDiff& router : c.routers) routers.push_back(router_json(router));
-    Json out = {{"before", c.before.path}, {"after", c.after.path}, {"notes", notes_json(c.before, c.after)},
+    Json out = {{"before", c.before.path},
+                {"after", c.after.path},
+                {"notes", notes_json(c.before, c.after)},
                 {"routers", std::move(routers)}};
     if (c.network) {
         Json reached = Json::array();
@@ -394,16 +401,13 @@ void print_json_comparison(const Comparison& c) {
     }
     if (!c.missing.empty()) {
         Json missing = Json::array();
-        for (const Missing& m : c.missing) missing.push_back({{"router", m.router}, {"not_in", m.from->path}});
+        for (const Missing& m : c.missing)
+            missing.push_back({{"router", m.router}, {"not_in", m.from->path}});
         out["missing"] = std::move(missing);
     }
     out["differ"] = c.differ();
-    out["counts"] = {{"compared", c.compared},
-                     {"routers", c.routers.size()},
-                     {"gained", c.total('+')},
-                     {"lost", c.total('-')},
-                     {"changed", c.total('~')},
-                     {"local", c.local}};
+    out["counts"] = {{"compared", c.compared}, {"routers", c.routers.size()}, {"gained", c.total('+')},
+                     {"lost", c.total('-')},   {"changed", c.total('~')},     {"local", c.local}};
     print_json(out);
 }
 

@@ -45,8 +45,8 @@ size_t node_named(const std::vector<std::string>& names, const std::string& name
         throw HostError("no " + kind + " \"" + name + "\" " + where + "; did you mean \"" + *nearest + "\"?");
     std::string known;
     for (const std::string& candidate : names) known += " \"" + candidate + "\"";
-    throw HostError("no " + kind + " \"" + name + "\" " + where + "; its " + kind + "s:" +
-                    (known.empty() ? " none" : known));
+    throw HostError("no " + kind + " \"" + name + "\" " + where + "; its " + kind +
+                    "s:" + (known.empty() ? " none" : known));
 }
 
 } // namespace xeqhost

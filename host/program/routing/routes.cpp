@@ -71,7 +71,8 @@ int run_routes(const Args& args) {
     const int router = static_cast<int>(node_named(routers, name, "router", "in the model"));
     const routesim::RoutingTable* table = snapshot.forwarding().table(router);
     if (table == nullptr)
-        throw HostError("router \"" + routers[static_cast<size_t>(router)] + "\" has no table in " + snapshot.path());
+        throw HostError("router \"" + routers[static_cast<size_t>(router)] + "\" has no table in " +
+                        snapshot.path());
     std::vector<const Route*> listed;
     for (const auto& [prefix, route] : table->routes())
         if (!network || overlaps(prefix, *network)) listed.push_back(&route);

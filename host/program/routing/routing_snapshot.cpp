@@ -18,8 +18,8 @@ routesim::Network read_routers(XeqT_Model_Handle model) {
 // The tables of the file's routers that the model has, in model order; a
 // router the file lacks has none.
 std::vector<const routesim::RoutingTable*> table_of_each(const routesim::Network& network,
-                                                        routeexport::Tables&& file,
-                                                        std::vector<routesim::RoutingTable>& tables) {
+                                                         routeexport::Tables&& file,
+                                                         std::vector<routesim::RoutingTable>& tables) {
     std::map<std::string, size_t> index;
     for (size_t i = 0; i < network.routers.size(); ++i) index.emplace(network.routers[i].name, i);
     tables.resize(network.routers.size());
@@ -47,9 +47,9 @@ std::string find_routing_export(XeqT_Model_Handle model, const std::string& give
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model, name);
     const ModelDirectoryInUse beside(directory_of(Xeq_Host_Model_Path_Get(model)));
-    const auto first = given.empty() ? nullptr
-                                     : given_model_file("routes", given, name,
-                                                        kpl_tfile_suffix(KPLC_TFILE_ROUTING_EXPORT));
+    const auto first =
+        given.empty() ? nullptr
+                      : given_model_file("routes", given, name, kpl_tfile_suffix(KPLC_TFILE_ROUTING_EXPORT));
     if (std::optional<std::string> path = model_file_path(name, KPLC_TFILE_ROUTING_EXPORT)) return *path;
     throw HostError("no routing export file '" + std::string(name) + "." +
                     kpl_tfile_suffix(KPLC_TFILE_ROUTING_EXPORT) +

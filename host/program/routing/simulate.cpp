@@ -46,10 +46,11 @@ void print_summary(const routesim::Result& result) {
 nlohmann::ordered_json summary_json(const routesim::Result& result) {
     using Json = nlohmann::ordered_json;
     Json protocols = Json::object();
-    for (const routesim::Protocol protocol :
-         {routesim::Protocol::Direct, routesim::Protocol::Static, routesim::Protocol::Ospf, routesim::Protocol::Bgp}) {
+    for (const routesim::Protocol protocol : {routesim::Protocol::Direct, routesim::Protocol::Static,
+                                              routesim::Protocol::Ospf, routesim::Protocol::Bgp}) {
         const auto at = result.summary.find(protocol);
-        const routesim::ProtocolSummary counts = at == result.summary.end() ? routesim::ProtocolSummary{} : at->second;
+        const routesim::ProtocolSummary counts =
+            at == result.summary.end() ? routesim::ProtocolSummary{} : at->second;
         Json entry = {{"routes", counts.routes_installed}};
         if (protocol == routesim::Protocol::Ospf) entry["adjacencies"] = counts.adjacencies;
         if (protocol == routesim::Protocol::Bgp) {

@@ -1,6 +1,7 @@
 // xeqhost trace: where packets from a router or host to an address go,
 // hop by hop through the routing export file's tables, down every
 // equal-cost branch, each to its fate.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -61,18 +62,24 @@ public:
             if (host.address) host_at_.emplace(host.address->address, host.name);
     }
 
-    std::string router(int index) const { return snapshot_.network().routers[static_cast<size_t>(index)].name; }
+    std::string router(int index) const {
+        return snapshot_.network().routers[static_cast<size_t>(index)].name;
+    }
 
     std::optional<std::string> interface(const Hop& hop) const {
         if (hop.step.interface < 0) return std::nullopt;
-        return snapshot_.network().routers[static_cast<size_t>(hop.router)].interfaces[static_cast<size_t>(hop.step.interface)].name;
+        return snapshot_.network()
+            .routers[static_cast<size_t>(hop.router)]
+            .interfaces[static_cast<size_t>(hop.step.interface)]
+            .name;
     }
 
     // The node the branch ends at: for a delivery, the node holding the
     // address when the model has one (a router or a host).
     std::string at(const Branch& branch) const {
         if (branch.fate == Fate::Delivered) {
-            if (const int owner = snapshot_.network().owner_of(destination_); owner >= 0) return router(owner);
+            if (const int owner = snapshot_.network().owner_of(destination_); owner >= 0)
+                return router(owner);
             if (const auto host = host_at_.find(destination_); host != host_at_.end()) return host->second;
         }
         return branch.at >= 0 ? router(branch.at) : start_.name;
@@ -88,8 +95,8 @@ public:
             return "delivered to " + where;
         case Fate::ExitsNetwork:
             if (last && last->step.router < 0)
-                return "exits the network: " + where + " hands it to " + routesim::dotted(last->step.next_hop) +
-                       ", which no router of the model holds";
+                return "exits the network: " + where + " hands it to " +
+                       routesim::dotted(last->step.next_hop) + ", which no router of the model holds";
             return "exits the network at " + where;
         case Fate::NoRoute:
             if (last && last->router == branch.at && last->step.kind == Step::Kind::Unresolved)
@@ -113,7 +120,8 @@ public:
     std::string hop_text(const Hop& hop) const {
         const routesim::Route& route = *hop.route;
         std::string text = router(hop.router) + "  " + routeexport::protocol_name(route.protocol) + " " +
-                           routesim::to_string(route.prefix) + " metric " + std::to_string(route.metric) + " -> ";
+                           routesim::to_string(route.prefix) + " metric " + std::to_string(route.metric) +
+                           " -> ";
         switch (hop.step.kind) {
         case Step::Kind::Discard:
             return text + "discard";
@@ -145,7 +153,8 @@ public:
     Json branch_json(const Branch& branch) const {
         Json hops = Json::array();
         for (const Hop& hop : branch.hops) hops.push_back(hop_json(hop));
-        Json out = {{"hops", std::move(hops)}, {"fate", forwarding::fate_name(branch.fate)}, {"at", at(branch)}};
+        Json out = {
+            {"hops", std::move(hops)}, {"fate", forwarding::fate_name(branch.fate)}, {"at", at(branch)}};
         if (branch.fate == Fate::Loop) {
             Json cycle = Json::array();
             for (int r : branch.cycle) cycle.push_back(router(r));
@@ -213,7 +222,8 @@ Address destination_option(const Args& args) {
 
 int run_trace(const Args& args) {
     for (const auto& [option, unused] : args.options)
-        if (option != "model" && option != "routes" && option != "from" && option != "to" && option != "format")
+        if (option != "model" && option != "routes" && option != "from" && option != "to" &&
+            option != "format")
             throw HostError("trace has no option --" + option +
                             " (it takes --model, --routes, --from, --to, --format)");
     if (!args.words.empty()) throw HostError("trace takes options only, not '" + args.words[0] + "'");

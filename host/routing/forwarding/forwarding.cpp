@@ -5,8 +5,8 @@
 namespace forwarding {
 namespace {
 
-using routesim::InterfaceAddress;
 using routesim::Interface;
+using routesim::InterfaceAddress;
 
 // Next hops resolved through other routes: BGP over the IGP is two; deeper
 // chains are cut here, which also ends next hops resolving through each
@@ -72,8 +72,8 @@ std::vector<Step> Forwarding::steps(int router, const Route& route) const {
 // address itself when a subnet of the router holds it, else the steps of
 // the router's route to it (never a route of the prefix being resolved).
 // route_next_hop is the next hop of the route the resolution started from.
-void Forwarding::resolve(int router, Address route_next_hop, Address next_hop, const Prefix& resolving, int depth,
-                         std::vector<Step>& out) const {
+void Forwarding::resolve(int router, Address route_next_hop, Address next_hop, const Prefix& resolving,
+                         int depth, std::vector<Step>& out) const {
     const auto add = [&out, route_next_hop](Step step) {
         step.resolving = route_next_hop;
         if (std::none_of(out.begin(), out.end(), [&](const Step& had) { return had.same_way(step); }))

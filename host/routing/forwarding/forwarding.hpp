@@ -32,8 +32,9 @@ struct Step {
     };
     Kind kind = Kind::Forward;
     Address next_hop = 0; // Forward, Unresolved
-    int interface = -1;   // Forward, Connected: the router's interface it leaves by; -1 when the model has none there
-    int router = -1;      // Forward: the router holding next_hop; -1 when no router of the model holds it
+    int interface =
+        -1; // Forward, Connected: the router's interface it leaves by; -1 when the model has none there
+    int router = -1; // Forward: the router holding next_hop; -1 when no router of the model holds it
     // The route's own next hop the step was resolved from: next_hop itself
     // when a subnet of the router holds it (Forward, Unresolved, Discard).
     Address resolving = 0;

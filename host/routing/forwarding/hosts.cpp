@@ -76,7 +76,8 @@ std::vector<Host> read_hosts(XeqT_Model_Handle model) {
     const std::map<XeqT_Obj_Handle, XeqT_Obj_Handle> links = first_links(model);
     for (int i = 0, n = Xeq_Topo_Object_Count_Get(model, XEQC_OBJC_NODES); i < n; ++i) {
         const XeqT_Obj_Handle node = Xeq_Topo_Object_Get(model, XEQC_OBJC_NODES, i);
-        if (Xeq_Obj_Attr_Exists(node, kHostGroup) != 1 || Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1)
+        if (Xeq_Obj_Attr_Exists(node, kHostGroup) != 1 ||
+            Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1)
             continue;
         Host& host = hosts.emplace_back();
         host.name = Xeq_Obj_Hname_Get(node, 0);
@@ -94,8 +95,8 @@ std::variant<Gateway, GatewayError> gateway_of(const Host& host, const routesim:
     if (host.default_gateway) {
         const Address gateway = *host.default_gateway;
         if (!subnet.contains(gateway))
-            return GatewayError{"its default gateway " + routesim::dotted(gateway) + " is not in its subnet " +
-                                routesim::to_string(subnet)};
+            return GatewayError{"its default gateway " + routesim::dotted(gateway) +
+                                " is not in its subnet " + routesim::to_string(subnet)};
         const int router = network.owner_of(gateway);
         if (router < 0)
             return GatewayError{"no router holds its default gateway " + routesim::dotted(gateway)};
@@ -115,13 +116,14 @@ std::variant<Gateway, GatewayError> gateway_of(const Host& host, const routesim:
     if (candidates.size() == 1) return Gateway{candidates[0].first, candidates[0].second.address};
     const std::string where = linked ? " on its link" : "";
     if (candidates.empty())
-        return GatewayError{"no router" + where + " has an address in its subnet " + routesim::to_string(subnet) +
-                            "; " + gateway_attribute()};
+        return GatewayError{"no router" + where + " has an address in its subnet " +
+                            routesim::to_string(subnet) + "; " + gateway_attribute()};
     std::string which;
     for (const auto& [router, address] : candidates)
         which += (which.empty() ? "" : ", ") + network.routers[static_cast<size_t>(router)].name + " (" +
                  address_text(address) + ")";
-    return GatewayError{"several routers" + where + " are in its subnet: " + which + "; " + gateway_attribute()};
+    return GatewayError{"several routers" + where + " are in its subnet: " + which + "; " +
+                        gateway_attribute()};
 }
 
 } // namespace forwarding

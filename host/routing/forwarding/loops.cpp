@@ -35,7 +35,8 @@ public:
         for (const Step& step : steps)
             edges.push_back({step.kind, step.kind == Step::Kind::Forward ? step.router : -1,
                              step.kind == Step::Kind::Unresolved ? step.next_hop : 0});
-        const auto [at, added] = numbers_.try_emplace(std::move(edges), static_cast<Action>(list_.size()) + 2);
+        const auto [at, added] =
+            numbers_.try_emplace(std::move(edges), static_cast<Action>(list_.size()) + 2);
         if (added) list_.push_back(&at->first);
         return at->second;
     }
@@ -52,16 +53,19 @@ private:
 // holds (the witness), when it has one.
 struct PrefixTree {
     std::vector<Prefix> prefixes;
-    std::vector<int> depth;                 // 0 for a prefix no other holds
+    std::vector<int> depth; // 0 for a prefix no other holds
     std::vector<std::optional<Address>> witness;
 };
 
-uint64_t last_address(const Prefix& prefix) { return uint64_t{prefix.address} + (uint64_t{1} << (32 - prefix.length)) - 1; }
+uint64_t last_address(const Prefix& prefix) {
+    return uint64_t{prefix.address} + (uint64_t{1} << (32 - prefix.length)) - 1;
+}
 
 PrefixTree prefix_tree(const Forwarding& forwarding, const std::vector<int>& routers) {
     PrefixTree tree;
     for (int router : routers)
-        for (const auto& [prefix, route] : forwarding.table(router)->routes()) tree.prefixes.push_back(prefix);
+        for (const auto& [prefix, route] : forwarding.table(router)->routes())
+            tree.prefixes.push_back(prefix);
     std::sort(tree.prefixes.begin(), tree.prefixes.end());
     tree.prefixes.erase(std::unique(tree.prefixes.begin(), tree.prefixes.end()), tree.prefixes.end());
     const size_t count = tree.prefixes.size();
@@ -75,7 +79,8 @@ PrefixTree prefix_tree(const Forwarding& forwarding, const std::vector<int>& rou
     for (size_t i = 0; i < count; ++i) {
         const Prefix& prefix = tree.prefixes[i];
         lowest[i] = prefix.address;
-        while (!holders.empty() && !tree.prefixes[holders.back()].contains(prefix.address)) holders.pop_back();
+        while (!holders.empty() && !tree.prefixes[holders.back()].contains(prefix.address))
+            holders.pop_back();
         if (!holders.empty()) {
             const size_t parent = holders.back();
             if (lowest[parent] < prefix.address)
@@ -132,8 +137,7 @@ std::vector<std::vector<int>> cycles(const std::vector<std::vector<int>>& edges)
                     on_stack[static_cast<size_t>(member)] = false;
                     component.push_back(member);
                 } while (member != node);
-                const bool to_itself =
-                    std::find(edges[v].begin(), edges[v].end(), node) != edges[v].end();
+                const bool to_itself = std::find(edges[v].begin(), edges[v].end(), node) != edges[v].end();
                 if (component.size() > 1 || to_itself) {
                     std::sort(component.begin(), component.end());
                     found.push_back(std::move(component));
@@ -166,11 +170,13 @@ std::vector<ForwardingFault> faults_of(const std::vector<Action>& column, const 
         }
     }
     std::vector<ForwardingFault> faults;
-    for (std::vector<int>& cycle : cycles(edges)) faults.push_back({Kind::Loop, {}, std::move(cycle), {}, {}});
+    for (std::vector<int>& cycle : cycles(edges))
+        faults.push_back({Kind::Loop, {}, std::move(cycle), {}, {}});
     std::vector<std::vector<int>> from(count);
     for (size_t r = 0; r < count; ++r)
         for (int to : edges[r])
-            if (from[static_cast<size_t>(to)].empty() || from[static_cast<size_t>(to)].back() != static_cast<int>(r))
+            if (from[static_cast<size_t>(to)].empty() ||
+                from[static_cast<size_t>(to)].back() != static_cast<int>(r))
                 from[static_cast<size_t>(to)].push_back(static_cast<int>(r));
     for (size_t r = 0; r < count; ++r)
         if ((column[r] == kNoRoute && !from[r].empty()) || lacked[r])
@@ -213,7 +219,8 @@ std::vector<ForwardingFault> find_forwarding_faults(const Forwarding& forwarding
     };
     std::vector<Cursor> cursors;
     for (int r : checked)
-        cursors.push_back({forwarding.table(r)->routes().begin(), forwarding.table(r)->routes().end(), 0, {}});
+        cursors.push_back(
+            {forwarding.table(r)->routes().begin(), forwarding.table(r)->routes().end(), 0, {}});
     std::vector<Action> column(static_cast<size_t>(count), kNotChecked);
     std::unordered_map<std::vector<Action>, std::vector<ForwardingFault>, ColumnHash> graphs;
     std::vector<ForwardingFault> faults;

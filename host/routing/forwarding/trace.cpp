@@ -23,7 +23,8 @@ private:
         const routesim::Network& network = forwarding_.network();
         if (const int seen = position_[static_cast<size_t>(router)]; seen >= 0) {
             std::vector<int> cycle;
-            for (size_t i = static_cast<size_t>(seen); i < hops_.size(); ++i) cycle.push_back(hops_[i].router);
+            for (size_t i = static_cast<size_t>(seen); i < hops_.size(); ++i)
+                cycle.push_back(hops_[i].router);
             return end(Fate::Loop, hops_.back().router, std::move(cycle));
         }
         if (network.owner_of(destination_) == router) return end(Fate::Delivered, router);

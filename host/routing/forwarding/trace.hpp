@@ -14,10 +14,10 @@ namespace forwarding {
 enum class Fate {
     Delivered,    // at the router holding the address, or onto a connected subnet holding it
     ExitsNetwork, // handed to an external AS node, or to an address no router of the model holds
-    NoRoute,      // a router without a route to the destination (or without a table), or to its route's next hop
-    NullRouted,   // a route to nowhere: Null0, a blackhole
-    Loop,         // back at a router the branch passed
-    HopLimit,     // kHopLimit hops without an end
+    NoRoute, // a router without a route to the destination (or without a table), or to its route's next hop
+    NullRouted, // a route to nowhere: Null0, a blackhole
+    Loop,       // back at a router the branch passed
+    HopLimit,   // kHopLimit hops without an end
 };
 
 // "delivered", "exits network", "no route", "null routed", "loop", "hop limit".

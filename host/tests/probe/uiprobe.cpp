@@ -64,7 +64,8 @@ const char* const kMetrics[2][3] = {{"r1", "20", "ospf"}, {"r2", "-", "static"}}
 XEQ_EXPORT void probe_metrics_open() { Xeq_Dbox_Load("probe/metrics", &g_state); }
 
 XEQ_EXPORT void probe_metrics_handler(XeqT_Dbox dbox, int message, int, const char*, void*) {
-    if (message == XEQC_DBOX_MSG_CREATE) Xeq_Ctl_Table_Row_Count_Set(Xeq_Dbox_Ctl_Get(dbox, "tbl_metrics"), 2);
+    if (message == XEQC_DBOX_MSG_CREATE)
+        Xeq_Ctl_Table_Row_Count_Set(Xeq_Dbox_Ctl_Get(dbox, "tbl_metrics"), 2);
 }
 
 XEQ_EXPORT const char* probe_metrics_display(XeqT_Dbox, const char*, int row, int column, void*) {

@@ -150,16 +150,16 @@ Lab triangle() {
     lab.routes("a", {
                         "10.0.0.0/30 direct 0 10.0.0.1",
                         "10.1.0.0/24 direct 0 10.1.0.1",
-                        "10.4.0.0/24 ospf 30 10.0.0.2 10.0.0.6",     // equal cost through b and c
-                        "10.5.0.0/16 static 0 10.1.0.9",            // a neighbour the model lacks
-                        "10.6.0.0/16 bgp 0 192.0.2.99",             // a next hop it has no route to
-                        "10.7.0.0/16 static 0 10.0.0.2",            // b has no route
-                        "10.8.0.0/16 static 0 10.0.0.2",            // a -> b -> c -> a
-                        "10.9.0.0/16 static 0 10.0.0.2",            // b discards
-                        "198.51.100.0/24 bgp 0 203.0.113.1",        // resolved through the IGP route below
+                        "10.4.0.0/24 ospf 30 10.0.0.2 10.0.0.6", // equal cost through b and c
+                        "10.5.0.0/16 static 0 10.1.0.9",         // a neighbour the model lacks
+                        "10.6.0.0/16 bgp 0 192.0.2.99",          // a next hop it has no route to
+                        "10.7.0.0/16 static 0 10.0.0.2",         // b has no route
+                        "10.8.0.0/16 static 0 10.0.0.2",         // a -> b -> c -> a
+                        "10.9.0.0/16 static 0 10.0.0.2",         // b discards
+                        "198.51.100.0/24 bgp 0 203.0.113.1",     // resolved through the IGP route below
                         "203.0.113.0/30 ospf 20 10.0.0.2",
-                        "10.20.0.0/16 bgp 0 10.20.0.1",             // resolved through itself only
-                        "10.30.0.0/16 bgp 0 10.31.0.1",             // resolved through a discard
+                        "10.20.0.0/16 bgp 0 10.20.0.1", // resolved through itself only
+                        "10.30.0.0/16 bgp 0 10.31.0.1", // resolved through a discard
                         "10.31.0.0/16 static 0 0.0.0.0",
                     });
     lab.routes("b", {

@@ -28,6 +28,7 @@ TEST_P(TriangleFaults, EachPrefixWithTheRoutersInvolved) {
 // route for what a sends it, the loop through a, b and c. Discard routes,
 // delivery, exits to the external AS node or to an unknown neighbour are
 // no faults.
+// clang-format off
 const std::vector<std::string> kTriangleFaults = {
     "10.6.0.0/16 black hole a lacks 192.0.2.99",
     "10.7.0.0/16 black hole b from a",
@@ -71,6 +72,7 @@ const FaultCase kFaultCases[] = {
      {"10.6.0.0/16 black hole a lacks 192.0.2.99", "10.7.0.0/16 black hole b from a", "10.8.0.0/16 loop a b c",
       "10.20.0.0/16 black hole a lacks 10.20.0.1", "10.40.0.0/16 loop a b"}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Faults, TriangleFaults, testing::ValuesIn(kFaultCases));
 
@@ -81,11 +83,12 @@ TEST(Faults, AgreeWithTheTraces) {
     Lab lab = triangle();
     const Forwarding& forwarding = lab.forwarding();
     for (const ForwardingFault& fault : find_forwarding_faults(forwarding)) {
-        const Trace trace = forwarding::trace(forwarding, fault.kind == ForwardingFault::Kind::Loop
-                                                               ? fault.routers.front()
-                                                               : fault.from.empty() ? fault.routers.front()
-                                                                                    : fault.from.front(),
-                                              fault.prefix.address + 1);
+        const Trace trace =
+            forwarding::trace(forwarding,
+                              fault.kind == ForwardingFault::Kind::Loop ? fault.routers.front()
+                              : fault.from.empty()                      ? fault.routers.front()
+                                                                        : fault.from.front(),
+                              fault.prefix.address + 1);
         ASSERT_EQ(trace.branches.size(), 1u) << routesim::to_string(fault.prefix);
         const Branch& branch = trace.branches.front();
         if (fault.kind == ForwardingFault::Kind::Loop) {

@@ -19,10 +19,12 @@ class TriangleTrace : public testing::TestWithParam<TraceCase> {};
 TEST_P(TriangleTrace, EachBranchWithItsFate) {
     const TraceCase& c = GetParam();
     Lab lab = triangle();
-    const Trace trace = forwarding::trace(lab.forwarding(), lab.index(c.from), *routesim::parse_address(c.to));
+    const Trace trace =
+        forwarding::trace(lab.forwarding(), lab.index(c.from), *routesim::parse_address(c.to));
     EXPECT_EQ(lab.describe(trace), c.branches);
 }
 
+// clang-format off
 const TraceCase kTraceCases[] = {
     {"equal-cost next hops are two branches, in next-hop order, each onto d's LAN", "a", "10.4.0.77",
      {"a[10.4.0.0/24 > 10.0.0.2 a-b] b[10.4.0.0/24 > 10.0.0.14 b-d] d[10.4.0.0/24 > 10.4.0.77 d-lan] "
@@ -60,6 +62,7 @@ const TraceCase kTraceCases[] = {
       "=> loop at a cycle b c a"}},
     {"a router without a table has no route", "e", "10.1.0.1", {"=> no route at e"}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Fates, TriangleTrace, testing::ValuesIn(kTraceCases));
 
@@ -100,10 +103,13 @@ TEST(TraceLimits, BranchesBeyondTheLimitAreNotFollowedAndSaidSo) {
             lab.routes("down" + n, {"192.0.2.0/24 static 0 10." + next + ".2.2"});
         }
         lab.router("join" + n, join);
-        if (s < kStages) lab.routes("join" + n, {"192.0.2.0/24 static 0 10." + n + ".3.2 10." + n + ".4.2"});
-        else lab.routes("join" + n, {"192.0.2.0/24 direct 0 192.0.2.1"});
+        if (s < kStages)
+            lab.routes("join" + n, {"192.0.2.0/24 static 0 10." + n + ".3.2 10." + n + ".4.2"});
+        else
+            lab.routes("join" + n, {"192.0.2.0/24 direct 0 192.0.2.1"});
     }
-    const Trace trace = forwarding::trace(lab.forwarding(), lab.index("join0"), *routesim::parse_address("192.0.2.9"));
+    const Trace trace =
+        forwarding::trace(lab.forwarding(), lab.index("join0"), *routesim::parse_address("192.0.2.9"));
     EXPECT_TRUE(trace.truncated);
     ASSERT_EQ(trace.branches.size(), kBranchLimit);
     for (const Branch& branch : trace.branches) EXPECT_EQ(branch.fate, Fate::Delivered);
@@ -117,13 +123,16 @@ TEST(TraceLimits, BranchesBeyondTheLimitAreNotFollowedAndSaidSo) {
 TEST(TraceFromHost, OnItsOwnSubnetNoRouterIsCrossed) {
     Lab lab = triangle();
     const routesim::InterfaceAddress host{*routesim::parse_address("10.1.0.20"), 24};
-    const Trace near = trace_from_host(lab.forwarding(), host, lab.index("a"), *routesim::parse_address("10.1.0.1"));
+    const Trace near =
+        trace_from_host(lab.forwarding(), host, lab.index("a"), *routesim::parse_address("10.1.0.1"));
     EXPECT_EQ(lab.describe(near), std::vector<std::string>{"=> delivered at a"});
     const Trace neighbour =
         trace_from_host(lab.forwarding(), host, lab.index("a"), *routesim::parse_address("10.1.0.30"));
     EXPECT_EQ(lab.describe(neighbour), std::vector<std::string>{"=> delivered at -"});
-    const Trace far = trace_from_host(lab.forwarding(), host, lab.index("a"), *routesim::parse_address("10.9.0.1"));
-    EXPECT_EQ(lab.describe(far).back(), "a[10.9.0.0/16 > 10.0.0.2 a-b] b[10.9.0.0/16 > null] => null routed at b");
+    const Trace far =
+        trace_from_host(lab.forwarding(), host, lab.index("a"), *routesim::parse_address("10.9.0.1"));
+    EXPECT_EQ(lab.describe(far).back(),
+              "a[10.9.0.0/16 > 10.0.0.2 a-b] b[10.9.0.0/16 > null] => null routed at b");
 }
 
 } // namespace
