@@ -3,10 +3,11 @@
 # current BGP layout by the sarv converters, run through the stand-in host;
 # models of older releases of the other converter families likewise; then
 # look-ups in the IP space of the campus model with routers and hosts, the
-# routing simulation of the enterprise example and the reachability
-# analysis window driven through `xeqhost ui` on its tables; routing tables
-# captured on routers imported, analysed and compared with the simulation;
-# router configurations imported into a model, simulated and analysed;
+# routing simulation of the enterprise example, a trace through its tables
+# and the reachability analysis window driven through `xeqhost ui` on
+# them; routing tables captured on routers imported, analysed and compared
+# with the simulation; router configurations imported into a model,
+# simulated and analysed;
 # last, how to open the editor on the example in a web browser.
 # Usage: examples/demo.sh BUILD_DIR
 set -euo pipefail
@@ -71,6 +72,8 @@ pictures="$build/demo-pictures"
 rm -rf "$pictures" && mkdir -p "$pictures"
 cp "$here/enterprise/enterprise.json" "$pictures/"
 "$host" simulate "$pictures/enterprise.json"
+echo "== where packets from branch 1 to the provider's server go, hop by hop (xeqhost trace)"
+"$host" trace --model "$pictures/enterprise.json" --from br1_a --to 198.51.100.10
 echo "== the main job on the enterprise example (script examples/enterprise/analysis.ui)"
 (cd "$pictures" && "$host" ui --model enterprise.json --plugin "$nbx" --script "$here/enterprise/analysis.ui")
 if command -v rsvg-convert >/dev/null; then

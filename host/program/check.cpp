@@ -103,7 +103,7 @@ const AttributeGroup kAttributeGroups[] = {
      {"Name", "Address", "Subnet Mask", "Status", "Description"}},
     {"IP Routing Parameters.Static Routing Table",
      {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
-    {"IP Host Parameters", {"Interface Information"}},
+    {"IP Host Parameters", {"Interface Information", "Default Gateway"}},
     {"IP Host Parameters.Interface Information", {"Name", "Address", "Subnet Mask"}},
     {"OSPF Parameters",
      {"Process Tag", "Router ID", "Interface Information", "Area Information", "Redistribution",
@@ -506,9 +506,12 @@ int run_check(const Args& args) {
     const routesim::Result run = routesim::simulate(model.get());
     for (const routesim::Warning& warning : run.warnings)
         if (!about_addresses(warning)) check.add(Severity::Warning, warning.object, warning.text);
-    if (const std::string routes = args.optional("routes"); !routes.empty())
+    if (const std::string routes = args.optional("routes"); !routes.empty()) {
         for (const Finding& finding : check_routes_file(routes, model.get()))
             check.add(finding.severity, finding.object, finding.text);
+        for (const Finding& finding : check_forwarding(routes, model.get()))
+            check.add(finding.severity, finding.object, finding.text);
+    }
     if (!run.settled)
         check.add(Severity::Warning, "(model)",
                   "the routing did not settle after " + std::to_string(run.rounds) +

@@ -38,6 +38,13 @@ int run_import_configs(const Args& args);
 // Two routing export files compared per router and prefix
 // (diff_routes.cpp): 0 when they agree, 1 when they differ.
 int run_diff_routes(const Args& args);
+// Where packets from a router or host to an address go, through the
+// model's routing export file (routing/trace.cpp): 0 when every branch is
+// delivered or leaves the network, 1 otherwise.
+int run_trace(const Args& args);
+// One router's routes in the model's routing export file
+// (routing/routes.cpp): 0 when it lists some, 1 when none.
+int run_routes(const Args& args);
 // The browser face over a model (web_server.cpp).
 int run_serve(const Args& args);
 

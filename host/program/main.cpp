@@ -62,7 +62,7 @@ const HostCommand kHostCommands[] = {
      "  --address A.B.C.D  the address to listen on; 127.0.0.1 by default\n",
      "xeqhost serve examples/campus/campus.json --port 8080"},
     {"simulate", xeqhost::run_simulate,
-     "simulate MODEL.json [--out FILE] [--strict]\n"
+     "simulate MODEL.json [--out FILE] [--strict] [--format text|json]\n"
      "    compute every router's routing table from the model's routing configuration\n"
      "    (host/MODEL_FORMAT.md), print what came up and the warnings, and write the\n"
      "    routing export file: FILE, or \"<name>.atv.xml\" beside the model when its\n"
@@ -72,7 +72,9 @@ const HostCommand kHostCommands[] = {
      "  --out FILE   where to write the routing export file; a file there is replaced\n"
      "               whole, a symbolic link is written through to the file it names,\n"
      "               a pipe or device is written to; the model file itself is refused\n"
-     "  --strict     exit status 1 when there are warnings\n",
+     "  --strict     exit status 1 when there are warnings\n"
+     "  --format json  the summary as one object: protocols (routes, adjacencies,\n"
+     "               sessions), rounds, settled, unsettled, warnings, written\n",
      "xeqhost simulate examples/campus/campus.json --out campus.atv.xml"},
     {"import-routes", xeqhost::run_import_routes,
      "import-routes --model MODEL.json --out FILE.atv.xml [--vrf NAME] [--strict] [--verbose] NODE=CAPTURE...\n"
@@ -115,19 +117,60 @@ const HostCommand kHostCommands[] = {
      "xeqhost import-configs host/routing/configs/tests/fixtures/mixed --out mixed.json"},
     {"diff-routes", xeqhost::run_diff_routes,
      "diff-routes BEFORE.atv.xml AFTER.atv.xml [--model MODEL.json] [--network A.B.C.D/N]\n"
+     "            [--routers NAME,...] [--common] [--format text|json]\n"
      "    compare two routing export files router by router and prefix by prefix:\n"
      "    + a route gained, - lost, ~ changed (protocol, metric, next hops); what a\n"
      "    simulation and a capture write differently is not compared: insert times,\n"
      "    a process one file does not give (-1), the next hops of two directly\n"
-     "    connected routes; the order of routers and routes does not matter;\n"
+     "    connected routes, a router's own address as a directly connected /32\n"
+     "    (a \"local\" route, as captures list them) in one file alone; the order\n"
+     "    of routers and routes does not matter;\n"
      "    exit status 0 when the routes agree, 1 when they differ, 2 when a file\n"
      "    cannot be read or is damaged (with the line)\n"
      "  --network A.B.C.D/N  also how each router reaches that network in each file\n"
      "                       (the longest route holding all of it, as the analysis\n"
      "                       looks it up) and which routers gained or lost it\n"
-     "  --model MODEL.json   also name the model's routers that a file lacks\n",
+     "  --model MODEL.json   also name the model's routers that a file lacks\n"
+     "  --routers NAME,...   compare only these routers (hierarchical names, or own\n"
+     "                       names where one router of the files bears it)\n"
+     "  --common             compare only the routers both files have\n"
+     "  --format json        one object: before, after, notes, routers (gained, lost,\n"
+     "                       changed; or only_in), network, missing, differ, counts\n"
+     "                       (compared, routers, gained, lost, changed, local)\n",
      "xeqhost diff-routes host/routing/captures/tests/exports/before.atv.xml "
      "host/routing/captures/tests/exports/after.atv.xml --network 10.2.0.0/25"},
+    {"trace", xeqhost::run_trace,
+     "trace --model MODEL.json --from NODE --to A.B.C.D [--routes FILE] [--format text|json]\n"
+     "    where packets from a router or a host to an address go, hop by hop through the\n"
+     "    routers' tables in the model's routing export file: each hop with the route it\n"
+     "    matched (prefix, protocol, metric), the next hop and the interface it leaves\n"
+     "    by (a next hop on none of the router's subnets is reached through the\n"
+     "    router's own route to it); every equal-cost branch is followed, at most 1,024,\n"
+     "    to its fate: delivered (to the node holding the address, or onto a connected\n"
+     "    subnet), exits network (handed to an external AS node, or to an address no\n"
+     "    router of the model holds), no route, null routed, loop (with the routers of\n"
+     "    the cycle) or hop limit (64); a host starts at its default gateway; exit\n"
+     "    status 0 when every branch is delivered or exits the network, 1 otherwise\n"
+     "  --from NODE      a router or a host: its hierarchical name, or its own name\n"
+     "                   where no other node bears it\n"
+     "  --routes FILE    the routing export file, named \"<model name>.atv.xml\"; by\n"
+     "                   default the one reach reads (model directories, then beside\n"
+     "                   the model)\n"
+     "  --format json    one object: from, to, branches (each its hops, with node,\n"
+     "                   prefix, protocol, metric, next_hop and interface; its fate, the\n"
+     "                   node it ends at, and for a loop the cycle), truncated\n",
+     "xeqhost trace --model examples/campus/campus.json --from east_pc1 --to 10.2.0.100"},
+    {"routes", xeqhost::run_routes,
+     "routes --model MODEL.json --router NODE [--network A.B.C.D/N] [--routes FILE] [--format text|json]\n"
+     "    every route of one router in the model's routing export file: prefix,\n"
+     "    protocol (with its process), metric, next hops with their insert times;\n"
+     "    exit status 0 when it lists routes, 1 when none\n"
+     "  --router NODE       the router: its hierarchical name, or its own name\n"
+     "  --network A.B.C.D/N only the routes inside that network or holding it\n"
+     "  --routes FILE       the routing export file, as trace's\n"
+     "  --format json       one object: router, network, routes (prefix, protocol,\n"
+     "                      process, metric, next_hops with address and time)\n",
+     "xeqhost routes --model examples/campus/campus.json --router core"},
     {"draw", xeqhost::run_draw,
      "draw MODEL.json OUT.svg [--plugin SO...] [--labels hover|all]\n"
      "    a picture of the model as the editor shows it, paths in the plug-ins' styles\n"
@@ -149,7 +192,10 @@ const HostCommand kHostCommands[] = {
      "    alone)\n"
      "  --routes FILE   also read a routing export file against the model: not\n"
      "                  well-formed or cut short (with the line), unknown elements\n"
-     "                  and protocols, bad addresses, routers model and file disagree on\n"
+     "                  and protocols, bad addresses, routers model and file disagree on;\n"
+     "                  and follow its tables: each prefix whose next hops form a loop\n"
+     "                  (an error) or end at a router without a route (a warning),\n"
+     "                  with the routers involved\n"
      "  --plugin SO     the plug-ins whose attributes are known (default: those on\n"
      "                  the plug-in path)\n",
      "xeqhost check examples/campus/campus.json --routes examples/campus/campus.atv.xml"},
@@ -164,9 +210,10 @@ const HostCommand kHostCommands[] = {
 };
 
 const char* const kUsageTail =
-    "  COMMAND [--plugin SO...] --model MODEL.json [options]\n"
+    "  COMMAND [--plugin SO...] --model MODEL.json [options] [--format text|json]\n"
     "      a command that a loaded plug-in declares; those of the plug-ins on the\n"
-    "      plug-in path are listed below; exit status 1 when its table is empty\n"
+    "      plug-in path are listed below; exit status 1 when its table is empty;\n"
+    "      --format json prints the table as one object (command, rows, summary)\n"
     "--prefs FILE loads the host preferences (\"mod_dirs\", ...) and saves them on exit.\n"
     "A plug-in (SO) is a path, or a bare name that is looked up in the folders of\n"
     "XEQHOST_PLUGIN_PATH (colon-separated), then in the build tree's plugins/ beside\n"
@@ -177,7 +224,8 @@ const char* const kUsageTail =
 xeqhost::Args parse(int argc, char** argv, int first) {
     xeqhost::Args args;
     for (int i = first; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--strict") == 0 || std::strcmp(argv[i], "--verbose") == 0) { // no value
+        if (std::strcmp(argv[i], "--strict") == 0 || std::strcmp(argv[i], "--verbose") == 0 ||
+            std::strcmp(argv[i], "--common") == 0) { // no value
             args.options[argv[i] + 2] = "yes";
         } else if (std::strncmp(argv[i], "--", 2) == 0) {
             if (i + 1 >= argc) throw xeqhost::HostError(std::string("option ") + argv[i] + " needs a value");

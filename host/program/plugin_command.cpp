@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "check.hpp"
 #include "kpllib.h"
 #include "model_directories.hpp"
+#include "output_format.hpp"
 #include "plugin_paths.hpp"
 #include "plugin_set.hpp"
 #include "utf8.hpp"
@@ -19,6 +22,7 @@ namespace xeqhost {
 namespace {
 
 using Form = CommandParameter::Form;
+using Json = nlohmann::ordered_json;
 using Texts = std::map<std::string, std::string>;
 
 // Replaces each "${name}" of text with its value; a name without one is a
@@ -86,14 +90,15 @@ std::string choices_text(const CommandParameter& p) {
     return text;
 }
 
-// The options a command takes: --model, --plugin, its parameters, and
-// --mask beside a network.
+// The options a command takes: --model, --plugin, its parameters, --mask
+// beside a network, and --format.
 void refuse_unknown_options(const CommandDefinition& command, const Args& args) {
     std::vector<std::string> known = {"model", "plugin"};
     for (const CommandParameter& p : command.parameters) {
         known.push_back(p.name);
         if (p.form == Form::Network) known.push_back("mask");
     }
+    known.push_back("format");
     for (const auto& [option, unused] : args.options)
         if (std::find(known.begin(), known.end(), option) == known.end()) {
             std::string list;
@@ -158,17 +163,9 @@ Texts parameter_values(const CommandDefinition& command, const Args& args) {
 std::vector<std::unique_ptr<ModelDirectoryInUse>>
 model_files_in_use(const CommandDefinition& command, const Args& args, const std::string& model) {
     std::vector<std::unique_ptr<ModelDirectoryInUse>> in_use;
-    for (const CommandParameter& p : command.parameters) {
-        if (p.form != Form::ModelFile || !args.options.count(p.name)) continue;
-        const std::string& file = args.options.at(p.name);
-        const std::string expected = model + "." + p.suffix;
-        const size_t slash = file.rfind('/');
-        if (file.substr(slash == std::string::npos ? 0 : slash + 1) != expected)
-            throw HostError("--" + p.name + " '" + file + "': the file for model '" + model + "' is named '" +
-                            expected + "'");
-        in_use.push_back(
-            std::make_unique<ModelDirectoryInUse>(directory_of(file), ModelDirectoryInUse::First));
-    }
+    for (const CommandParameter& p : command.parameters)
+        if (p.form == Form::ModelFile && args.options.count(p.name))
+            in_use.push_back(given_model_file(p.name, args.options.at(p.name), model, p.suffix));
     return in_use;
 }
 
@@ -203,6 +200,48 @@ xeq::ui::TableView table_shown(const CommandDefinition& command) {
                     command.table_control + "'");
 }
 
+// A column's key in the JSON form: its title in lower case, words joined
+// by "_" ("next hops" is "next_hops").
+std::string json_key(const std::string& title) {
+    std::string key;
+    for (const char c : title)
+        key += c == ' ' || c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// A metric is a number; a cell without one ("-", empty) is null.
+Json cell_json(const std::string& key, const std::string& text) {
+    if (key != "metric") return text;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return value;
+    return text.empty() || text == "-" ? Json(nullptr) : Json(text);
+}
+
+// The table as one object: every column the table has, by the title the
+// command gives it, else by the table's own heading (so that a column a
+// plug-in's report gains, a metric say, comes out without the command
+// naming it); whether each row is highlighted, where the command marks
+// them; the summary.
+Json table_json(const CommandDefinition& command, const xeq::ui::TableView& table,
+                const std::string& summary) {
+    Json rows = Json::array();
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        Json row = Json::object();
+        for (size_t c = 0; c < table.rows[r].size(); ++c) {
+            const std::string title = c < command.columns.size() ? command.columns[c].title
+                                      : c < table.header.size()  ? table.header[c]
+                                                                 : "column " + std::to_string(c + 1);
+            const std::string key = json_key(title);
+            row[key] = cell_json(key, table.rows[r][c]);
+        }
+        if (!command.highlighted.empty())
+            row["highlighted"] = r < table.backgrounds.size() && table.backgrounds[r].has_value();
+        rows.push_back(std::move(row));
+    }
+    return {{"command", command.name}, {"rows", std::move(rows)}, {"summary", summary}};
+}
+
 std::string offered_commands(const PluginSet& plugins) {
     std::vector<std::string> names;
     for (const CommandDefinition& c : plugins.commands())
@@ -227,11 +266,9 @@ bool reads_routing_export(const CommandDefinition& command) {
 
 std::vector<Finding> model_file_findings(const CommandDefinition& command, XeqT_Model_Handle model,
                                          const std::string& name) {
-    char path[1024];
-    if (!reads_routing_export(command) ||
-        !kpl_tfile_path_get(name.c_str(), KPLC_TFILE_ROUTING_EXPORT, path, sizeof path))
-        return {};
-    return check_routes_file(path, model);
+    if (!reads_routing_export(command)) return {};
+    const std::optional<std::string> path = model_file_path(name, KPLC_TFILE_ROUTING_EXPORT);
+    return path ? check_routes_file(*path, model) : std::vector<Finding>();
 }
 
 } // namespace
@@ -273,6 +310,7 @@ std::string plugin_command_usage(const CommandDefinition& command) {
                    (p.fallback.empty() ? "" : ", default " + p.fallback) + "\n";
         if (p.required || (grouped && p.name == command.one_of.front())) example += " " + option;
     }
+    usage += " [--format text|json]";
     std::string group;
     for (const std::string& name : command.one_of) group += (group.empty() ? "--" : " or --") + name;
     const std::string statuses =
@@ -281,9 +319,13 @@ std::string plugin_command_usage(const CommandDefinition& command) {
               "  export file it read is damaged or does not match the model (each fault is\n"
               "  named on standard error, as check --routes names it)\n"
             : "exit status: 0 with rows, 1 without, 2 for a usage error\n";
+    const std::string json =
+        "  --format json: the table as one object: \"command\", \"rows\" (each row's columns\n"
+        "  by title in lower case, a \"metric\" a number" +
+        std::string(command.highlighted.empty() ? "" : ", \"highlighted\"") + "), \"summary\"\n";
     return usage + "\n    " + command.about + "\n" +
-           (group.empty() ? "" : "  exactly one of " + group + "\n") + options + statuses + "example:\n  " +
-           example + "\n";
+           (group.empty() ? "" : "  exactly one of " + group + "\n") + options + json + statuses +
+           "example:\n  " + example + "\n";
 }
 
 int run_plugin_command(const std::string& name, const Args& args) {
@@ -296,6 +338,7 @@ int run_plugin_command(const std::string& name, const Args& args) {
                         offered_commands(*plugins) + ")");
     const CommandDefinition command = *found;
     refuse_unknown_options(command, args);
+    const OutputFormat format = output_format(args);
     Texts values = parameter_values(command, args);
     Session session(std::move(plugins), args.required("model"));
     char model[XEQC_MODEL_NAME_SIZE];
@@ -311,13 +354,18 @@ int run_plugin_command(const std::string& name, const Args& args) {
             throw HostError(act.fails.empty() ? error : substituted(act.fails, values, command.name));
     }
     const xeq::ui::TableView table = table_shown(command);
-    if (!table.rows.empty()) print_line(command.columns, titles_of(command.columns), "");
-    for (size_t r = 0; r < table.rows.size(); ++r)
-        print_line(command.columns, table.rows[r],
-                   r < table.backgrounds.size() && table.backgrounds[r] ? command.highlighted : "");
     values["count"] = std::to_string(table.rows.size());
-    const std::string summary = table.rows.size() == 1 ? command.summary_one : command.summary_other;
-    std::printf("%s\n", printable(substituted(summary, values, command.name)).c_str());
+    const std::string summary = substituted(
+        table.rows.size() == 1 ? command.summary_one : command.summary_other, values, command.name);
+    if (format == OutputFormat::Json) {
+        print_json(table_json(command, table, summary));
+    } else {
+        if (!table.rows.empty()) print_line(command.columns, titles_of(command.columns), "");
+        for (size_t r = 0; r < table.rows.size(); ++r)
+            print_line(command.columns, table.rows[r],
+                       r < table.backgrounds.size() && table.backgrounds[r] ? command.highlighted : "");
+        std::printf("%s\n", printable(summary).c_str());
+    }
     const std::vector<Finding> findings = model_file_findings(command, session.model(), model);
     for (const Finding& finding : findings)
         std::fprintf(stderr, "%s\n", printable(finding_line(finding)).c_str());

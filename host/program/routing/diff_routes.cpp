@@ -2,6 +2,7 @@
 // and prefix by prefix (a capture against the simulation, or a capture
 // before a change against one after it), and how each router reaches a
 // network in each.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -13,7 +14,11 @@
 #include "commands.hpp"
 #include "export_file.hpp"
 #include "open_model.hpp"
+#include "node_names.hpp"
+#include "output_format.hpp"
 #include "plugin_loader.hpp"
+#include "route_json.hpp"
+#include "routing_snapshot.hpp"
 #include "text.hpp"
 #include "utf8.hpp"
 #include "xeq_host.h"
@@ -26,27 +31,11 @@ using routeexport::RouterTable;
 using routeexport::Routes;
 using routesim::Prefix;
 using routesim::Route;
+using Json = nlohmann::ordered_json;
 
 // "1 route", "2 routes".
 std::string counted(size_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-ExportedTables read_tables(const std::string& path) {
-    auto result = routeexport::read_export_file(path);
-    if (const auto* error = std::get_if<routeexport::FileError>(&result))
-        throw HostError(path + (error->line > 0 ? ":" + std::to_string(error->line) : std::string()) + ": " +
-                        error->reason);
-    auto tables = std::get<ExportedTables>(std::move(result));
-    for (const routeexport::ExportNote& note : tables.notes)
-        std::printf("note: %s:%zu: %s\n", printable(path).c_str(), note.line, printable(note.text).c_str());
-    return tables;
-}
-
-std::map<std::string, const Routes*> by_name(const ExportedTables& tables) {
-    std::map<std::string, const Routes*> routers;
-    for (const RouterTable& router : tables.routers) routers[router.name] = &router.routes;
-    return routers;
 }
 
 // Insert times change with every run: routes are the same without them.
@@ -107,78 +96,126 @@ std::string change_text(const Route& before, const Route& after) {
     return text;
 }
 
-struct Counts {
-    size_t routers = 0; // routers whose routes differ
-    size_t gained = 0;
-    size_t lost = 0;
-    size_t changed = 0;
-};
-
-// One line per prefix whose route differs, in prefix order.
-std::vector<std::string> route_differences(const Routes& before, const Routes& after, Counts& counts) {
-    std::set<Prefix> prefixes;
-    for (const auto& [prefix, route] : before) prefixes.insert(prefix);
-    for (const auto& [prefix, route] : after) prefixes.insert(prefix);
-    std::vector<std::string> lines;
-    for (const Prefix& prefix : prefixes) {
-        const auto was = before.find(prefix);
-        const auto is = after.find(prefix);
-        if (was == before.end()) {
-            lines.push_back("+ " + route_text(is->second));
-            ++counts.gained;
-        } else if (is == after.end()) {
-            lines.push_back("- " + route_text(was->second));
-            ++counts.lost;
-        } else if (!same(was->second, is->second)) {
-            lines.push_back("~ " + change_text(was->second, is->second));
-            ++counts.changed;
-        }
-    }
-    return lines;
+// A router's own address as a captured table lists it: a directly
+// connected /32 inside another of its directly connected routes (the
+// interface's subnet). A simulation writes none, so one file alone having
+// it is no difference.
+bool local_route(const Route& route, const Routes& table) {
+    if (route.protocol != routesim::Protocol::Direct || route.prefix.length != 32) return false;
+    for (int length = 31; length >= 0; --length)
+        if (const auto at = table.find(Prefix::of(route.prefix.address, length));
+            at != table.end() && at->second.protocol == routesim::Protocol::Direct)
+            return true;
+    return false;
 }
+
+// What differs of one router's routes, in prefix order.
+struct RouteChange {
+    char mark; // '+' gained, '-' lost, '~' changed
+    const Route* before = nullptr;
+    const Route* after = nullptr;
+};
 
 struct Side {
     std::string path;
+    ExportedTables tables;
     std::map<std::string, const Routes*> routers;
 
+    explicit Side(std::string file) : path(std::move(file)), tables(read_routing_export(path)) {
+        for (const RouterTable& router : tables.routers) routers[router.name] = &router.routes;
+    }
+    Side(const Side&) = delete;
+    Side& operator=(const Side&) = delete;
     const Routes* find(const std::string& name) const {
         const auto at = routers.find(name);
         return at == routers.end() ? nullptr : at->second;
     }
 };
 
-// Every router of either file, by name, with what differs; whether
-// anything did.
-bool print_router_differences(const Side& before, const Side& after, Counts& counts) {
+// A router whose routes differ: one file's alone, or its changes.
+struct RouterDiff {
+    std::string name;
+    const Side* only_in = nullptr;
+    size_t routes = 0; // of the router only one file has
+    std::vector<RouteChange> changes;
+
+    size_t count(char mark) const {
+        return static_cast<size_t>(std::count_if(changes.begin(), changes.end(),
+                                                 [mark](const RouteChange& c) { return c.mark == mark; }));
+    }
+};
+
+// The changes of one router's routes; its local routes in one file alone
+// are counted in local, not listed.
+std::vector<RouteChange> route_changes(const Routes& before, const Routes& after, size_t& local) {
+    std::set<Prefix> prefixes;
+    for (const auto& [prefix, route] : before) prefixes.insert(prefix);
+    for (const auto& [prefix, route] : after) prefixes.insert(prefix);
+    std::vector<RouteChange> changes;
+    for (const Prefix& prefix : prefixes) {
+        const auto was = before.find(prefix);
+        const auto is = after.find(prefix);
+        if (was == before.end() && local_route(is->second, after))
+            ++local;
+        else if (is == after.end() && local_route(was->second, before))
+            ++local;
+        else if (was == before.end())
+            changes.push_back({'+', nullptr, &is->second});
+        else if (is == after.end())
+            changes.push_back({'-', &was->second, nullptr});
+        else if (!same(was->second, is->second))
+            changes.push_back({'~', &was->second, &is->second});
+    }
+    return changes;
+}
+
+std::set<std::string> router_names(const Side& before, const Side& after) {
     std::set<std::string> names;
     for (const auto& [name, routes] : before.routers) names.insert(name);
     for (const auto& [name, routes] : after.routers) names.insert(name);
-    bool differ = false;
-    for (const std::string& name : names) {
+    return names;
+}
+
+// The routers compared: those of either file, or those named with
+// --routers (each by its hierarchical name, or its own where one router of
+// the files bears it); with --common, only those both files have.
+std::set<std::string> routers_compared(const Side& before, const Side& after, const Args& args) {
+    std::set<std::string> names = router_names(before, after);
+    if (const std::string list = args.optional("routers"); !list.empty()) {
+        const std::vector<std::string> known(names.begin(), names.end());
+        std::set<std::string> named;
+        for (size_t at = 0; at <= list.size();) {
+            const size_t comma = std::min(list.find(',', at), list.size());
+            const std::string name = list.substr(at, comma - at);
+            if (name.empty())
+                throw HostError("--routers \"" + list + "\" names no router between two commas");
+            named.insert(known[node_named(known, name, "router", "in either file")]);
+            at = comma + 1;
+        }
+        names = std::move(named);
+    }
+    if (args.optional("common") == "yes")
+        std::erase_if(names,
+                      [&](const std::string& name) { return !before.find(name) || !after.find(name); });
+    return names;
+}
+
+// Every router compared, by name, whose routes differ; the local routes
+// not compared are counted in local.
+std::vector<RouterDiff> router_differences(const Side& before, const Side& after,
+                                           const std::set<std::string>& compared, size_t& local) {
+    std::vector<RouterDiff> diffs;
+    for (const std::string& name : compared) {
         const Routes* was = before.find(name);
         const Routes* is = after.find(name);
         if (!was || !is) {
-            const Side& in = was ? before : after;
-            const size_t routes = (was ? was : is)->size();
-            std::printf("router \"%s\": only in %s (%s)\n", printable(name).c_str(),
-                        printable(in.path).c_str(), counted(routes, "route").c_str());
-            ++counts.routers;
-            differ = true;
+            diffs.push_back({name, was ? &before : &after, (was ? was : is)->size(), {}});
             continue;
         }
-        Counts mine;
-        const std::vector<std::string> lines = route_differences(*was, *is, mine);
-        if (lines.empty()) continue;
-        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", printable(name).c_str(),
-                    mine.gained, mine.lost, mine.changed);
-        for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
-        counts.gained += mine.gained;
-        counts.lost += mine.lost;
-        counts.changed += mine.changed;
-        ++counts.routers;
-        differ = true;
+        std::vector<RouteChange> changes = route_changes(*was, *is, local);
+        if (!changes.empty()) diffs.push_back({name, nullptr, 0, std::move(changes)});
     }
-    return differ;
+    return diffs;
 }
 
 // The route the analysis takes for network: the longest of those whose
@@ -191,42 +228,187 @@ const Route* route_to(const Routes* routes, const Prefix& network) {
     return nullptr;
 }
 
-std::string reach_text(const Route* route) { return route ? route_text(*route) : "no route"; }
+// How one router reaches the network in each file.
+struct Reach {
+    std::string name;
+    const Route* before = nullptr;
+    const Route* after = nullptr;
+    bool unchanged() const {
+        return (!before && !after) ||
+               (before && after && before->prefix == after->prefix && same(*before, *after));
+    }
+};
 
-void print_network(const Side& before, const Side& after, const Prefix& network) {
-    std::set<std::string> names;
-    for (const auto& [name, routes] : before.routers) names.insert(name);
-    for (const auto& [name, routes] : after.routers) names.insert(name);
-    std::printf("network %s:\n", routesim::to_string(network).c_str());
-    std::vector<std::string> gained, lost;
-    for (const std::string& name : names) {
-        const Route* was = route_to(before.find(name), network);
-        const Route* is = route_to(after.find(name), network);
-        if (!was && is) gained.push_back(name);
-        if (was && !is) lost.push_back(name);
-        if ((!was && !is) || (was && is && was->prefix == is->prefix && same(*was, *is)))
-            std::printf("  \"%s\": %s (unchanged)\n", printable(name).c_str(), reach_text(is).c_str());
-        else
-            std::printf("  \"%s\": %s -> %s\n", printable(name).c_str(), reach_text(was).c_str(),
-                        reach_text(is).c_str());
-    }
-    for (const auto& [label, list] : {std::pair{"gained it", &gained}, std::pair{"lost it", &lost}}) {
-        std::printf("  %s:", label);
-        for (const std::string& name : *list) std::printf(" \"%s\"", printable(name).c_str());
-        std::printf("%s\n", list->empty() ? " none" : "");
-    }
+std::vector<Reach> reaches(const Side& before, const Side& after, const std::set<std::string>& compared,
+                           const Prefix& network) {
+    std::vector<Reach> out;
+    for (const std::string& name : compared)
+        out.push_back({name, route_to(before.find(name), network), route_to(after.find(name), network)});
+    return out;
 }
 
-// Routers of the model that a file lacks: a capture not taken, a router
+// A router of the model that a file lacks: a capture not taken, a router
 // the simulation left out.
-void print_missing_routers(const std::string& model_path, const Side& before, const Side& after) {
+struct Missing {
+    std::string router;
+    const Side* from;
+};
+
+// With --routers or --common, only the routers compared are named.
+std::vector<Missing> missing_routers(const std::string& model_path, const Side& before, const Side& after,
+                                     const std::set<std::string>* compared) {
     const OpenModel model(model_path);
     const std::vector<std::string> routers = routeexport::model_routers(model.get());
+    std::vector<Missing> missing;
     for (const Side* side : {&before, &after})
         for (const std::string& router : routers)
-            if (!side->find(router))
-                std::printf("router \"%s\" of the model is not in %s\n", printable(router).c_str(),
-                            printable(side->path).c_str());
+            if (!side->find(router) && (!compared || compared->count(router)))
+                missing.push_back({router, side});
+    return missing;
+}
+
+// All that was compared, to be printed either way.
+struct Comparison {
+    const Side& before;
+    const Side& after;
+    std::vector<RouterDiff> routers;
+    std::optional<Prefix> network;
+    std::vector<Reach> reached;
+    std::vector<Missing> missing;
+    size_t compared = 0; // routers
+    size_t local = 0;    // local routes of one file alone, not compared
+
+    size_t total(char mark) const {
+        size_t n = 0;
+        for (const RouterDiff& router : routers) n += router.count(mark);
+        return n;
+    }
+    bool differ() const { return !routers.empty(); }
+};
+
+std::string reach_text(const Route* route) { return route ? route_text(*route) : "no route"; }
+
+void print_notes(const Side& side) {
+    for (const routeexport::ExportNote& note : side.tables.notes)
+        std::printf("note: %s:%zu: %s\n", printable(side.path).c_str(), note.line,
+                    printable(note.text).c_str());
+}
+
+void print_text(const Comparison& c) {
+    for (const RouterDiff& router : c.routers) {
+        if (router.only_in) {
+            std::printf("router \"%s\": only in %s (%s)\n", printable(router.name).c_str(),
+                        printable(router.only_in->path).c_str(), counted(router.routes, "route").c_str());
+            continue;
+        }
+        std::printf("router \"%s\": %zu gained, %zu lost, %zu changed\n", printable(router.name).c_str(),
+                    router.count('+'), router.count('-'), router.count('~'));
+        for (const RouteChange& change : router.changes)
+            std::printf("  %c %s\n", change.mark,
+                        change.mark == '~'
+                            ? change_text(*change.before, *change.after).c_str()
+                            : route_text(change.before ? *change.before : *change.after).c_str());
+    }
+    if (c.network) {
+        std::printf("network %s:\n", routesim::to_string(*c.network).c_str());
+        std::vector<std::string> gained, lost;
+        for (const Reach& reach : c.reached) {
+            if (!reach.before && reach.after) gained.push_back(reach.name);
+            if (reach.before && !reach.after) lost.push_back(reach.name);
+            if (reach.unchanged())
+                std::printf("  \"%s\": %s (unchanged)\n", printable(reach.name).c_str(),
+                            reach_text(reach.after).c_str());
+            else
+                std::printf("  \"%s\": %s -> %s\n", printable(reach.name).c_str(),
+                            reach_text(reach.before).c_str(), reach_text(reach.after).c_str());
+        }
+        for (const auto& [label, list] : {std::pair{"gained it", &gained}, std::pair{"lost it", &lost}}) {
+            std::printf("  %s:", label);
+            for (const std::string& name : *list) std::printf(" \"%s\"", printable(name).c_str());
+            std::printf("%s\n", list->empty() ? " none" : "");
+        }
+    }
+    for (const Missing& missing : c.missing)
+        std::printf("router \"%s\" of the model is not in %s\n", printable(missing.router).c_str(),
+                    printable(missing.from->path).c_str());
+    if (c.differ())
+        std::printf("%s differ%s: %s gained, %zu lost, %zu changed\n",
+                    counted(c.routers.size(), "router").c_str(), c.routers.size() == 1 ? "s" : "",
+                    counted(c.total('+'), "route").c_str(), c.total('-'), c.total('~'));
+    else
+        std::printf("no difference in the routes of %s\n", counted(c.compared, "router").c_str());
+    if (c.local > 0)
+        std::printf("%s (each a router's own address, a directly connected /32 as captures list them) of "
+                    "one file alone not compared\n",
+                    counted(c.local, "local route").c_str());
+}
+
+Json notes_json(const Side& before, const Side& after) {
+    Json notes = Json::array();
+    for (const Side* side : {&before, &after})
+        for (const routeexport::ExportNote& note : side->tables.notes)
+            notes.push_back({{"file", side->path}, {"line", note.line}, {"text", note.text}});
+    return notes;
+}
+
+Json optional_route(const Route* route) { return route ? route_json(*route) : Json(nullptr); }
+
+Json router_json(const RouterDiff& router) {
+    Json out = {{"name", router.name}};
+    if (router.only_in) {
+        out["only_in"] = router.only_in->path;
+        out["routes"] = router.routes;
+        return out;
+    }
+    Json gained = Json::array(), lost = Json::array(), changed = Json::array();
+    for (const RouteChange& change : router.changes) {
+        if (change.mark == '+') gained.push_back(route_json(*change.after));
+        if (change.mark == '-') lost.push_back(route_json(*change.before));
+        if (change.mark == '~')
+            changed.push_back({{"prefix", routesim::to_string(change.after->prefix)},
+                               {"before", route_json(*change.before)},
+                               {"after", route_json(*change.after)}});
+    }
+    out["gained"] = std::move(gained);
+    out["lost"] = std::move(lost);
+    out["changed"] = std::move(changed);
+    return out;
+}
+
+void print_json_comparison(const Comparison& c) {
+    Json routers = Json::array();
+    for (const RouterDiff& router : c.routers) routers.push_back(router_json(router));
+    Json out = {{"before", c.before.path},
+                {"after", c.after.path},
+                {"notes", notes_json(c.before, c.after)},
+                {"routers", std::move(routers)}};
+    if (c.network) {
+        Json reached = Json::array();
+        for (const Reach& reach : c.reached)
+            reached.push_back({{"name", reach.name},
+                               {"before", optional_route(reach.before)},
+                               {"after", optional_route(reach.after)},
+                               {"unchanged", reach.unchanged()}});
+        Json gained = Json::array(), lost = Json::array();
+        for (const Reach& reach : c.reached) {
+            if (!reach.before && reach.after) gained.push_back(reach.name);
+            if (reach.before && !reach.after) lost.push_back(reach.name);
+        }
+        out["network"] = {{"prefix", routesim::to_string(*c.network)},
+                          {"routers", std::move(reached)},
+                          {"gained", std::move(gained)},
+                          {"lost", std::move(lost)}};
+    }
+    if (!c.missing.empty()) {
+        Json missing = Json::array();
+        for (const Missing& m : c.missing)
+            missing.push_back({{"router", m.router}, {"not_in", m.from->path}});
+        out["missing"] = std::move(missing);
+    }
+    out["differ"] = c.differ();
+    out["counts"] = {{"compared", c.compared}, {"routers", c.routers.size()}, {"gained", c.total('+')},
+                     {"lost", c.total('-')},   {"changed", c.total('~')},     {"local", c.local}};
+    print_json(out);
 }
 
 Prefix network_option(const std::string& text) {
@@ -240,26 +422,32 @@ Prefix network_option(const std::string& text) {
 int run_diff_routes(const Args& args) {
     if (args.words.size() != 2) throw HostError("diff-routes takes two routing export files");
     for (const auto& [option, unused] : args.options)
-        if (option != "model" && option != "network")
-            throw HostError("diff-routes has no option --" + option + " (it takes --model and --network)");
+        if (option != "model" && option != "network" && option != "routers" && option != "common" &&
+            option != "format")
+            throw HostError("diff-routes has no option --" + option +
+                            " (it takes --model, --network, --routers, --common, --format)");
+    const OutputFormat format = output_format(args);
     const std::optional<Prefix> network = args.optional("network").empty()
                                               ? std::nullopt
                                               : std::optional(network_option(args.optional("network")));
-    const ExportedTables before_tables = read_tables(args.words[0]);
-    const ExportedTables after_tables = read_tables(args.words[1]);
-    const Side before{args.words[0], by_name(before_tables)};
-    const Side after{args.words[1], by_name(after_tables)};
-    Counts counts;
-    const bool differ = print_router_differences(before, after, counts);
-    if (network) print_network(before, after, *network);
-    if (!args.optional("model").empty()) print_missing_routers(args.optional("model"), before, after);
-    if (differ)
-        std::printf("%s differ%s: %s gained, %zu lost, %zu changed\n",
-                    counted(counts.routers, "router").c_str(), counts.routers == 1 ? "s" : "",
-                    counted(counts.gained, "route").c_str(), counts.lost, counts.changed);
-    else
-        std::printf("no difference in the routes of %s\n", counted(after.routers.size(), "router").c_str());
-    return differ ? 1 : 0;
+    const Side before(args.words[0]);
+    const Side after(args.words[1]);
+    const std::set<std::string> compared = routers_compared(before, after, args);
+    const bool selected = !args.optional("routers").empty() || args.optional("common") == "yes";
+    Comparison comparison{before, after, {}, network, {}, {}, compared.size(), 0};
+    comparison.routers = router_differences(before, after, compared, comparison.local);
+    if (network) comparison.reached = reaches(before, after, compared, *network);
+    if (!args.optional("model").empty())
+        comparison.missing =
+            missing_routers(args.optional("model"), before, after, selected ? &compared : nullptr);
+    if (format == OutputFormat::Json) {
+        print_json_comparison(comparison);
+    } else {
+        print_notes(before);
+        print_notes(after);
+        print_text(comparison);
+    }
+    return comparison.differ() ? 1 : 0;
 }
 
 } // namespace xeqhost

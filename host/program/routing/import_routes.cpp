@@ -15,8 +15,8 @@
 
 #include "capture.hpp"
 #include "commands.hpp"
-#include "edit_distance.hpp"
 #include "export_file.hpp"
+#include "node_names.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
 #include "simulation_run.hpp"
@@ -35,51 +35,12 @@ struct Import {
 
 using Routers = std::vector<std::string>; // the model's, in model order
 
-// The routers whose name ends in ".name": a router named as it is shown.
-std::vector<size_t> routers_shown_as(const Routers& routers, const std::string& name) {
-    std::vector<size_t> found;
-    const std::string tail = "." + name;
-    for (size_t i = 0; i < routers.size(); ++i)
-        if (routers[i].size() > tail.size() && routers[i].ends_with(tail)) found.push_back(i);
-    return found;
-}
-
-// The router's index, by its hierarchical name or, where one router bears
-// it, by its own name; an unknown name is refused with the name meant, or
-// the names there are.
-size_t router_index(const Routers& routers, const std::string& name) {
-    for (size_t i = 0; i < routers.size(); ++i)
-        if (routers[i] == name) return i;
-    if (name.find('.') == std::string::npos) {
-        const std::vector<size_t> shown = routers_shown_as(routers, name);
-        if (shown.size() == 1) return shown.front();
-        if (shown.size() > 1) {
-            std::string which;
-            for (size_t i : shown) which += " \"" + routers[i] + "\"";
-            throw HostError("\"" + name + "\" names several routers; give one of:" + which);
-        }
-    }
-    const std::string* nearest = nullptr;
-    size_t best = name.size() < 8 ? 2 : 4;
-    for (const std::string& router : routers)
-        if (const size_t d = edit_distance(name, router); d < best) {
-            best = d;
-            nearest = &router;
-        }
-    if (nearest != nullptr)
-        throw HostError("no router \"" + name + "\" in the model; did you mean \"" + *nearest + "\"?");
-    std::string known;
-    for (const std::string& router : routers) known += " \"" + router + "\"";
-    throw HostError("no router \"" + name +
-                    "\" in the model; its routers:" + (known.empty() ? " none" : known));
-}
-
 Import read_import(const Routers& routers, const std::string& word, const routeimport::ReadOptions& options) {
     const size_t equals = word.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == word.size())
         throw HostError("'" + word + "' is not NODE=CAPTURE");
     Import import;
-    import.router = router_index(routers, word.substr(0, equals));
+    import.router = node_named(routers, word.substr(0, equals), "router", "in the model");
     import.path = word.substr(equals + 1);
     const routeimport::CaptureFile file = routeimport::read_capture_file(import.path);
     if (!file.refusal.empty()) throw HostError(file.refusal);

@@ -31,4 +31,20 @@ ModelDirectoryInUse::ModelDirectoryInUse(std::string directory, Place place)
 
 ModelDirectoryInUse::~ModelDirectoryInUse() { kpl_env_session_value_remove("mod_dirs", directory_.c_str()); }
 
+std::unique_ptr<ModelDirectoryInUse> given_model_file(const std::string& option, const std::string& file,
+                                                      const std::string& model, const std::string& suffix) {
+    const std::string expected = model + "." + suffix;
+    const size_t slash = file.rfind('/');
+    if (file.substr(slash == std::string::npos ? 0 : slash + 1) != expected)
+        throw HostError("--" + option + " '" + file + "': the file for model '" + model + "' is named '" +
+                        expected + "'");
+    return std::make_unique<ModelDirectoryInUse>(directory_of(file), ModelDirectoryInUse::First);
+}
+
+std::optional<std::string> model_file_path(const std::string& name, int file_type) {
+    char path[4096];
+    if (!kpl_tfile_path_get(name.c_str(), file_type, path, sizeof path)) return std::nullopt;
+    return std::string(path);
+}
+
 } // namespace xeqhost

@@ -1,6 +1,8 @@
 // The model directories ("mod_dirs" preference) as a session sees them.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,16 @@ public:
 private:
     std::string directory_;
 };
+
+// A file given on the command line for the model (--routes FILE, say) is
+// found where the model's own file of its kind is looked for: it must bear
+// that file's name, "<model>.<suffix>" (else HostError naming option),
+// and its folder is searched first while the result lives.
+std::unique_ptr<ModelDirectoryInUse> given_model_file(const std::string& option, const std::string& file,
+                                                      const std::string& model, const std::string& suffix);
+
+// "<name>.<suffix>" of a kpllib file type (KPLC_TFILE_...) in the first
+// model directory holding it; nothing when none does.
+std::optional<std::string> model_file_path(const std::string& name, int file_type);
 
 } // namespace xeqhost

@@ -56,6 +56,24 @@ void menu_picked(void* state, int item, const char* text) {
 } // namespace
 
 XEQ_EXPORT void probe_open() { Xeq_Dbox_Load("probe/main", &g_state); }
+
+// A report of routes, as a plug-in's report table with a metric column has
+// them: the metric a number as text, or "-" for none.
+const char* const kMetrics[2][3] = {{"r1", "20", "ospf"}, {"r2", "-", "static"}};
+
+XEQ_EXPORT void probe_metrics_open() { Xeq_Dbox_Load("probe/metrics", &g_state); }
+
+XEQ_EXPORT void probe_metrics_handler(XeqT_Dbox dbox, int message, int, const char*, void*) {
+    if (message == XEQC_DBOX_MSG_CREATE)
+        Xeq_Ctl_Table_Row_Count_Set(Xeq_Dbox_Ctl_Get(dbox, "tbl_metrics"), 2);
+}
+
+XEQ_EXPORT const char* probe_metrics_display(XeqT_Dbox, const char*, int row, int column, void*) {
+    static const char* const kHeader[3] = {"Router", "Metric", "Protocol"};
+    if (column < 0 || column > 2) return nullptr;
+    if (row == -1) return kHeader[column];
+    return row >= 0 && row < 2 ? kMetrics[row][column] : "";
+}
 XEQ_EXPORT void probe_open_broken() { Xeq_Dbox_Load("probe/broken", &g_state); }
 
 // Adds "/" to the model directories, as the route-file import's prompt adds
