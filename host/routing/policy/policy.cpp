@@ -36,22 +36,6 @@ void insert_in_sequence(std::vector<Entry>& entries, Entry entry, int sequence, 
         entries.insert(at, std::move(entry));
 }
 
-void apply_sets(const RouteMapEntry& entry, Route& route) {
-    if (entry.set_local_preference) route.local_preference = *entry.set_local_preference;
-    if (entry.set_metric) route.med = *entry.set_metric;
-    if (entry.set_weight) route.weight = *entry.set_weight;
-    route.as_path.insert(route.as_path.begin(), entry.set_as_path_prepend.begin(),
-                         entry.set_as_path_prepend.end());
-    if (entry.set_community) {
-        if (!entry.set_community_additive) route.communities.clear();
-        route.communities.insert(route.communities.end(), entry.set_community->begin(),
-                                 entry.set_community->end());
-        std::sort(route.communities.begin(), route.communities.end());
-        route.communities.erase(std::unique(route.communities.begin(), route.communities.end()),
-                                route.communities.end());
-    }
-}
-
 } // namespace
 
 std::optional<Community> parse_community(std::string_view text) {
@@ -167,15 +151,35 @@ bool Policy::entry_matches(const RouteMapEntry& entry, const Route& route) const
            clause_matches(entry.match_communities, route, &Policy::communities_of);
 }
 
-Action Policy::route_map(const std::string& name, Route& route) const {
+const RouteMapEntry* Policy::deciding_entry(const std::string& name, const Route& route) const {
     const auto map = route_maps_.find(name);
-    if (map == route_maps_.end()) return Action::Deny;
-    for (const RouteMapEntry& entry : map->second) {
-        if (!entry_matches(entry, route)) continue;
-        if (entry.action == Action::Permit) apply_sets(entry, route);
-        return entry.action;
+    if (map == route_maps_.end()) return nullptr;
+    for (const RouteMapEntry& entry : map->second)
+        if (entry_matches(entry, route)) return &entry;
+    return nullptr;
+}
+
+void Policy::apply_sets(const RouteMapEntry& entry, Route& route) {
+    if (entry.set_local_preference) route.local_preference = *entry.set_local_preference;
+    if (entry.set_metric) route.med = *entry.set_metric;
+    if (entry.set_weight) route.weight = *entry.set_weight;
+    route.as_path.insert(route.as_path.begin(), entry.set_as_path_prepend.begin(),
+                         entry.set_as_path_prepend.end());
+    if (entry.set_community) {
+        if (!entry.set_community_additive) route.communities.clear();
+        route.communities.insert(route.communities.end(), entry.set_community->begin(),
+                                 entry.set_community->end());
+        std::sort(route.communities.begin(), route.communities.end());
+        route.communities.erase(std::unique(route.communities.begin(), route.communities.end()),
+                                route.communities.end());
     }
-    return Action::Deny;
+}
+
+Action Policy::route_map(const std::string& name, Route& route) const {
+    const RouteMapEntry* entry = deciding_entry(name, route);
+    if (entry == nullptr) return Action::Deny;
+    if (entry->action == Action::Permit) apply_sets(*entry, route);
+    return entry->action;
 }
 
 } // namespace routepolicy

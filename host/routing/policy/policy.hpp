@@ -126,6 +126,12 @@ public:
     // sets to route, deny leaves it as it was; no entry matching, or an
     // undefined map, denies.
     Action route_map(const std::string& name, Route& route) const;
+    // The entry that decides for route, or null when none matches (or the
+    // map is not defined): for a map whose matches look at one route and
+    // whose sets go to another (a default route originated on condition).
+    const RouteMapEntry* deciding_entry(const std::string& name, const Route& route) const;
+    // A permitting entry's sets applied to route.
+    static void apply_sets(const RouteMapEntry& entry, Route& route);
 
     const std::map<std::string, std::vector<PrefixListEntry>>& prefix_lists() const { return prefix_lists_; }
     const std::map<std::string, std::vector<AsPathEntry>>& as_path_lists() const { return as_path_lists_; }
