@@ -43,25 +43,39 @@ bool holds(const std::vector<uint32_t>& communities, routepolicy::Community comm
     return std::binary_search(communities.begin(), communities.end(), community);
 }
 
+// Of the route map's entries deciding on route, the permitting one of the
+// lowest sequence so far.
+void keep_first_permit(const routepolicy::Policy& policy, const std::string& map, const routepolicy::Route& route,
+                       const routepolicy::RouteMapEntry*& passing) {
+    const routepolicy::RouteMapEntry* entry = policy.deciding_entry(map, route);
+    if (entry != nullptr && entry->action == Action::Permit && (passing == nullptr || entry->sequence < passing->sequence))
+        passing = entry;
+}
+
+// The entry of the default-originate route map that passes some path of
+// router: every path it holds, and its networks as it would announce them
+// (routers keep a network's path while its prefix is missing from the
+// table, unused); the permitting entry of the lowest sequence.
+const routepolicy::RouteMapEntry* default_condition(BgpSpeakers& bgp, int router, const std::string& map) {
+    const routepolicy::Policy& policy = policy_of(bgp, router);
+    const routepolicy::RouteMapEntry* passing = nullptr;
+    const Speaker& speaker = bgp.speaker(router);
+    for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
+        for (const BgpPath& path : speaker.ribs[prefix].paths)
+            keep_first_permit(policy, map, policy_route(bgp, bgp.prefixes[prefix], path.attributes), passing);
+    for (const BgpNetwork& network : bgp.configs[static_cast<size_t>(router)].networks)
+        if (const auto attributes = originated_path(bgp, router, network.prefix, PathAttributes{}, network.route_map))
+            keep_first_permit(policy, map, policy_route(bgp, network.prefix, *attributes), passing);
+    return passing;
+}
+
 // The default route router originates for end's neighbour now, if any.
 std::optional<PathAttributes> default_route(BgpSpeakers& bgp, int router, const SessionEnd& end) {
     PathAttributes attributes;
     attributes.local_preference = bgp.configs[static_cast<size_t>(router)].policy.default_local_preference;
     const std::string& map = end.policy.default_route_map;
     if (map.empty()) return attributes;
-    const routepolicy::Policy& policy = policy_of(bgp, router);
-    const Speaker& speaker = bgp.speaker(router);
-    const routepolicy::RouteMapEntry* passing = nullptr;
-    Prefix passing_prefix;
-    for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
-        const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
-        if (!best || (passing != nullptr && !(bgp.prefixes[prefix] < passing_prefix))) continue;
-        const routepolicy::RouteMapEntry* entry =
-            policy.deciding_entry(map, policy_route(bgp, bgp.prefixes[prefix], best->attributes));
-        if (entry == nullptr || entry->action != Action::Permit) continue;
-        passing = entry;
-        passing_prefix = bgp.prefixes[prefix];
-    }
+    const routepolicy::RouteMapEntry* passing = default_condition(bgp, router, map);
     if (passing == nullptr) return std::nullopt;
     routepolicy::Route route = policy_route(bgp, kDefaultPrefix, attributes);
     routepolicy::Policy::apply_sets(*passing, route);

@@ -61,9 +61,10 @@ struct DefaultRouteChange {
     std::optional<PathAttributes> attributes;
 };
 // "Default Originate": sent whatever the router's table holds; with a
-// route map, while some best path of the router passes it, with the sets
-// of the entry that passes it (of the lowest such prefix). Outbound policy
-// and "eBGP Requires Policy" do not apply to it.
+// route map, while some path the router holds, or one of its networks,
+// passes it, with the sets of the permitting entry of the lowest sequence
+// that passes one. Outbound policy and "eBGP Requires Policy" do not apply
+// to it.
 std::vector<DefaultRouteChange> default_route_changes(BgpSpeakers& bgp);
 
 } // namespace routesim
