@@ -5,27 +5,10 @@
 // communities; default-originate; "eBGP Requires Policy"; the router's
 // default local preference and BGP router ID; the reading of the policy.
 #include "bgp_fixture.hpp"
+#include "policy_fixture.hpp"
 
 namespace routesim::test {
 namespace {
-
-// An entry of a list or map: its sequence, action and further attributes.
-json entry(int sequence, const char* action, json fields = json::object()) {
-    fields["Sequence"] = sequence;
-    fields["Action"] = action;
-    return fields;
-}
-
-// A list or map of router's "Routing Policy" [0]: compound is "Prefix
-// Lists", "AS Path Lists", "Community Lists" or "Route Maps".
-void policy_list(TestNet& net, const std::string& router, const std::string& compound, const std::string& name,
-                 json entries) {
-    json& attributes = net.node_attributes(router);
-    if (!attributes.contains("Routing Policy")) attributes["Routing Policy"] = json::array({json::object()});
-    json& lists = attributes["Routing Policy"][0][compound];
-    if (lists.is_null()) lists = json::array();
-    lists.push_back({{"Name", name}, {"Entries", std::move(entries)}});
-}
 
 json& neighbor_row(TestNet& net, const std::string& router, int k) {
     return bgp_params(net, router)["Neighbor Information"][k];
