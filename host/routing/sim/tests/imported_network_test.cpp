@@ -1,0 +1,93 @@
+// Real networks: FRR configurations (fixtures/, README.md there) imported
+// as "xeqhost import-configs" imports them, simulated, and every route
+// compared with the table FRR computes from the same configurations.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import.hpp"
+#include "rule_case.hpp"
+#include "xeq_host.h"
+
+namespace routesim::test {
+namespace {
+
+struct ImportedNetwork {
+    const char* name; // its folder in fixtures/
+    std::vector<Expected> routes;
+};
+
+Result import_and_simulate(const std::string& name) {
+    const routeconfigs::Import import =
+        routeconfigs::import_configs({std::string(ROUTESIM_FIXTURES) + "/" + name}, {});
+    const std::string text = routeconfigs::model_text(import);
+    char error[512] = "";
+    XeqT_Model_Handle model = Xeq_Host_Model_Parse(text.c_str(), name.c_str(), error, sizeof error);
+    if (model == nullptr) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    Result result = simulate(model);
+    Xeq_Host_Model_Close(model);
+    return result;
+}
+
+class ImportedNetworks : public testing::TestWithParam<ImportedNetwork> {};
+
+// Every route of every router is listed: the tables must hold those and
+// nothing else.
+TEST_P(ImportedNetworks, TablesAsTheRoutersComputeThem) {
+    const ImportedNetwork& network = GetParam();
+    const Result result = import_and_simulate(network.name);
+    EXPECT_TRUE(result.settled);
+    EXPECT_EQ(warnings_text(result), "");
+    std::map<std::string, std::string> expected;
+    for (const Expected& e : network.routes)
+        expected[e.router] += e.line + "\n";
+    for (const auto& [router, table] : expected)
+        EXPECT_EQ(table_text(result, std::string(network.name) + "." + router), table) << router;
+}
+
+// r1's route map tags 172.16.255.1 with 65001:1 65001:2 and .3 with
+// 65001:3, which r2 refuses; .4 carries 65001:12 (with 65001:10 and
+// 65001:13), which r3 refuses; the communities cross r2 unchanged.
+// One departure: FRR's r3 also holds 192.168.0.0/24 via 192.168.1.2, as
+// FRR's r2 resolves the next hop r1 gives it (192.168.0.1) through its
+// connected route of that very prefix; the simulation never resolves a
+// next hop through a route of the path's own prefix (host/MODEL_FORMAT.md,
+// BGP), so r2 does not use the path nor pass it on.
+const ImportedNetwork kNetworks[] = {
+    {"bgp_comm_list_match",
+     {{"r1", "", "172.16.255.1/32 direct 0 via 172.16.255.1"},
+      {"r1", "", "172.16.255.2/32 direct 0 via 172.16.255.2"},
+      {"r1", "", "172.16.255.3/32 direct 0 via 172.16.255.3"},
+      {"r1", "", "172.16.255.4/32 direct 0 via 172.16.255.4"},
+      {"r1", "", "172.16.255.5/32 direct 0 via 172.16.255.5"},
+      {"r1", "", "172.16.255.6/32 direct 0 via 172.16.255.6"},
+      {"r1", "", "192.168.0.0/24 direct 0 via 192.168.0.1"},
+      {"r2", "", "172.16.255.2/32 bgp 0 via 192.168.0.1"},
+      {"r2", "", "172.16.255.4/32 bgp 0 via 192.168.0.1"},
+      {"r2", "", "172.16.255.5/32 bgp 0 via 192.168.0.1"},
+      {"r2", "", "172.16.255.6/32 bgp 0 via 192.168.0.1"},
+      {"r2", "", "192.168.0.0/24 direct 0 via 192.168.0.2"},
+      {"r2", "", "192.168.1.0/24 direct 0 via 192.168.1.2"},
+      {"r3", "", "172.16.255.2/32 bgp 0 via 192.168.1.2"},
+      {"r3", "", "172.16.255.5/32 bgp 0 via 192.168.1.2"},
+      {"r3", "", "172.16.255.6/32 bgp 0 via 192.168.1.2"},
+      {"r3", "", "192.168.1.0/24 direct 0 via 192.168.1.3"}}},
+    // r1's network 192.168.13.0/24 is not in its table, yet its path
+    // (community 65000:1) meets the condition: r2 gets the default with
+    // MED 123.
+    {"bgp_default_route_route_map_match_set",
+     {{"r1", "", "172.16.255.254/32 direct 0 via 172.16.255.254"},
+      {"r1", "", "192.168.255.0/24 direct 0 via 192.168.255.1"},
+      {"r2", "", "0.0.0.0/0 bgp 123 via 192.168.255.1"},
+      {"r2", "", "192.168.255.0/24 direct 0 via 192.168.255.2"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
+                         [](const testing::TestParamInfo<ImportedNetwork>& info) { return info.param.name; });
+
+} // namespace
+} // namespace routesim::test
