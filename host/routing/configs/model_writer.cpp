@@ -172,7 +172,9 @@ std::optional<Json> ospf_parameters(const RouterConfig& router) {
     if (!redistribution.empty()) json["Redistribution"] = std::move(redistribution);
     if (ospf.default_originate) {
         json["Default Information Originate"] = true;
-        if (ospf.default_always) json["Default Information Always"] = true;
+        // Written either way: a model without it keeps the default
+        // unconditional, which only "always" is in the router.
+        json["Default Information Always"] = ospf.default_always;
         if (ospf.default_metric) json["Default Information Metric"] = *ospf.default_metric;
         if (ospf.default_metric_type) json["Default Information Metric Type"] = *ospf.default_metric_type;
         set_text(json, "Default Information Route Map", ospf.default_route_map);

@@ -3,6 +3,8 @@
 // compared with the table FRR computes from the same configurations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,8 @@ struct ImportedNetwork {
     std::vector<Expected> routes;
 };
 
-Result import_and_simulate(const std::string& name) {
-    const routeconfigs::Import import =
-        routeconfigs::import_configs({std::string(ROUTESIM_FIXTURES) + "/" + name}, {});
+Result import_and_simulate(const std::string& folder, const std::string& name) {
+    const routeconfigs::Import import = routeconfigs::import_configs({folder}, {});
     const std::string text = routeconfigs::model_text(import);
     char error[512] = "";
     XeqT_Model_Handle model = Xeq_Host_Model_Parse(text.c_str(), name.c_str(), error, sizeof error);
@@ -39,7 +40,8 @@ class ImportedNetworks : public testing::TestWithParam<ImportedNetwork> {};
 // nothing else.
 TEST_P(ImportedNetworks, TablesAsTheRoutersComputeThem) {
     const ImportedNetwork& network = GetParam();
-    const Result result = import_and_simulate(network.name);
+    const Result result =
+        import_and_simulate(std::string(ROUTESIM_FIXTURES) + "/" + network.name, network.name);
     EXPECT_TRUE(result.settled);
     EXPECT_EQ(warnings_text(result), "");
     std::map<std::string, std::string> expected;
@@ -88,6 +90,26 @@ const ImportedNetwork kNetworks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
                          [](const testing::TestParamInfo<ImportedNetwork>& info) { return info.param.name; });
+
+// FRR's "default-information originate" without "always" advertises the
+// default only while the router has one from elsewhere; the import says so
+// ("Default Information Always" off) and the simulation follows it.
+TEST(ImportedConfigurations, OspfDefaultWithoutAlwaysNeedsADefaultRoute) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "routesim_default_information";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string ospf = "router ospf\n network 10.0.12.0/30 area 0\n default-information originate\n";
+    for (const bool with_default : {false, true}) {
+        std::ofstream(folder / "r1.conf") << "frr version 8.4\nhostname r1\ninterface eth0\n ip address 10.0.12.1/30\n"
+                                          << (with_default ? "ip route 0.0.0.0/0 blackhole\n" : "") << ospf;
+        std::ofstream(folder / "r2.conf")
+            << "frr version 8.4\nhostname r2\ninterface eth0\n ip address 10.0.12.2/30\nrouter ospf\n"
+               " network 10.0.12.0/30 area 0\n";
+        const Result result = import_and_simulate(folder.string(), "default_information");
+        EXPECT_EQ(route_line(result, "routesim_default_information.r2", "0.0.0.0/0"), with_default ? "0.0.0.0/0 ospf 1 via 10.0.12.1" : "none");
+    }
+    std::filesystem::remove_all(folder);
+}
 
 } // namespace
 } // namespace routesim::test
