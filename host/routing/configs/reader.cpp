@@ -472,7 +472,7 @@ private:
         if (!redistribution_options(w, 2, options, &always)) return skipped(skip::kUnsupported);
         ospf.default_originate = true;
         ospf.default_always = always;
-        ospf.default_metric = options.metric;
+        ospf.default_metric = options.metric.value_or(dialect_default_information_metric(router_.dialect, always));
         ospf.default_metric_type = options.metric_type;
         ospf.default_route_map = options.route_map;
         read();

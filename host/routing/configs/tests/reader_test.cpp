@@ -44,6 +44,13 @@ TEST(Reader, EbgpRequiresPolicyByDefaultInFrrOnly) {
     EXPECT_FALSE(read("router bgp 1\n", Dialect::Ios).bgp.ebgp_requires_policy);
 }
 
+TEST(Reader, DefaultInformationMetricWithoutOneGiven) {
+    EXPECT_EQ(read("router ospf\n default-information originate\n", Dialect::Frr).ospf.default_metric, 10);
+    EXPECT_EQ(read("router ospf\n default-information originate always\n", Dialect::Frr).ospf.default_metric, 1);
+    EXPECT_EQ(read("router ospf 1\n default-information originate\n", Dialect::Ios).ospf.default_metric, 1);
+    EXPECT_EQ(read("router ospf\n default-information originate metric 7\n", Dialect::Frr).ospf.default_metric, 7);
+}
+
 TEST(Reader, ASecondMatchOfAKindReplacesInFrrAndAddsInIos) {
     const char* text = "route-map M permit 10\n match ip address prefix-list A\n match ip address prefix-list B\n";
     EXPECT_THAT(read(text, Dialect::Frr).policy.route_maps().at("M")[0].match_prefix_lists,

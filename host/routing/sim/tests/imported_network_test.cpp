@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
                          [](const testing::TestParamInfo<ImportedNetwork>& info) { return info.param.name; });
 
 // FRR's "default-information originate" without "always" advertises the
-// default only while the router has one from elsewhere; the import says so
-// ("Default Information Always" off) and the simulation follows it.
+// default (metric 10) only while the router has one from elsewhere; the
+// import says so ("Default Information Always" off) and the simulation
+// follows it.
 TEST(ImportedConfigurations, OspfDefaultWithoutAlwaysNeedsADefaultRoute) {
     const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "routesim_default_information";
     std::filesystem::remove_all(folder);
@@ -106,7 +107,7 @@ TEST(ImportedConfigurations, OspfDefaultWithoutAlwaysNeedsADefaultRoute) {
             << "frr version 8.4\nhostname r2\ninterface eth0\n ip address 10.0.12.2/30\nrouter ospf\n"
                " network 10.0.12.0/30 area 0\n";
         const Result result = import_and_simulate(folder.string(), "default_information");
-        EXPECT_EQ(route_line(result, "routesim_default_information.r2", "0.0.0.0/0"), with_default ? "0.0.0.0/0 ospf 1 via 10.0.12.1" : "none");
+        EXPECT_EQ(route_line(result, "routesim_default_information.r2", "0.0.0.0/0"), with_default ? "0.0.0.0/0 ospf 10 via 10.0.12.1" : "none");
     }
     std::filesystem::remove_all(folder);
 }
