@@ -37,7 +37,7 @@ struct BgpRedistribution {
 
     // Of a protocol redistributed: Direct, Static or Ospf.
     const RedistributionPolicy& policy_of(Protocol protocol) const {
-        return protocol == Protocol::Direct ? connected_policy
+        return protocol == Protocol::Direct   ? connected_policy
                : protocol == Protocol::Static ? static_policy
                                               : ospf_policy;
     }

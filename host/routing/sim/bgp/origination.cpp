@@ -35,8 +35,8 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
         for (const BgpNetwork& network : config.networks) {
             const Route* route = table.find(network.prefix);
             if (route == nullptr || route->protocol == Protocol::Bgp) continue;
-            if (const auto attributes =
-                    originated_path(bgp, static_cast<int>(r), network.prefix, PathAttributes{}, network.route_map))
+            if (const auto attributes = originated_path(bgp, static_cast<int>(r), network.prefix,
+                                                        PathAttributes{}, network.route_map))
                 wanted[bgp.prefixes.id(network.prefix)].push_back({kFromNetworks, *attributes});
         }
         const BgpRedistribution& redistribution = config.redistribution;
@@ -51,7 +51,8 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
             PathAttributes attributes;
             attributes.origin = Origin::Incomplete;
             attributes.med = policy.metric.value_or(static_cast<uint32_t>(std::max(route.metric, 0)));
-            if (const auto path = originated_path(bgp, static_cast<int>(r), prefix, attributes, policy.route_map))
+            if (const auto path =
+                    originated_path(bgp, static_cast<int>(r), prefix, attributes, policy.route_map))
                 wanted[bgp.prefixes.id(prefix)].push_back({kFromRedistribution, *path});
         }
         Speaker& speaker = bgp.speakers[r];

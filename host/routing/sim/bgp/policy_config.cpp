@@ -34,7 +34,8 @@ NeighborPolicy read_neighbor_policy(const NodeReader& node, const std::string& r
     policy.default_originate = node.toggle(row + ".Default Originate");
     policy.default_route_map = route_map_named(node, row + ".Default Originate Route Map");
     if (!policy.default_route_map.empty() && !policy.default_originate)
-        node.warn("\"" + row + ".Default Originate Route Map\" is set without \"Default Originate\"; no default "
+        node.warn("\"" + row +
+                  ".Default Originate Route Map\" is set without \"Default Originate\"; no default "
                   "route is sent");
     return policy;
 }
@@ -50,12 +51,14 @@ BgpRouterPolicy read_bgp_router_policy(const NodeReader& node, const std::string
     BgpRouterPolicy policy;
     policy.ebgp_requires_policy = node.toggle(bgp + ".eBGP Requires Policy");
     policy.default_local_preference =
-        unsigned_value(node, bgp + ".Default Local Preference", std::numeric_limits<int>::max()).value_or(100);
+        unsigned_value(node, bgp + ".Default Local Preference", std::numeric_limits<int>::max())
+            .value_or(100);
     const std::string id = node.text(bgp + ".Router ID").value_or("");
     if (!id.empty() && id != "Auto Assigned") {
         policy.router_id = parse_address(id);
         if (!policy.router_id)
-            node.warn("\"" + bgp + ".Router ID\" is \"" + id + "\", not a dotted address; the router's is used");
+            node.warn("\"" + bgp + ".Router ID\" is \"" + id +
+                      "\", not a dotted address; the router's is used");
     }
     return policy;
 }

@@ -56,9 +56,8 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
                                            path.attributes.next_hop, bgp.prefixes[prefix]);
             if (!cost) continue;
             candidate.igp_cost = *cost;
-            candidate.router_id = path.attributes.originator != 0
-                                      ? path.attributes.originator
-                                      : bgp.router_id(end.peer);
+            candidate.router_id =
+                path.attributes.originator != 0 ? path.attributes.originator : bgp.router_id(end.peer);
             candidate.neighbor_address = end.peer_address;
             candidate.external = end.external;
         }
@@ -144,8 +143,8 @@ std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const Sess
                               static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as)))
         return std::nullopt;
     if (end.external) {
-        attributes.local_preference =
-            end.local_preference.value_or(bgp.configs[static_cast<size_t>(r)].policy.default_local_preference);
+        attributes.local_preference = end.local_preference.value_or(
+            bgp.configs[static_cast<size_t>(r)].policy.default_local_preference);
         attributes.med_from_other_as = true;
         return attributes;
     }

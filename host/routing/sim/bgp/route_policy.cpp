@@ -45,10 +45,11 @@ bool holds(const std::vector<uint32_t>& communities, routepolicy::Community comm
 
 // Of the route map's entries deciding on route, the permitting one of the
 // lowest sequence so far.
-void keep_first_permit(const routepolicy::Policy& policy, const std::string& map, const routepolicy::Route& route,
-                       const routepolicy::RouteMapEntry*& passing) {
+void keep_first_permit(const routepolicy::Policy& policy, const std::string& map,
+                       const routepolicy::Route& route, const routepolicy::RouteMapEntry*& passing) {
     const routepolicy::RouteMapEntry* entry = policy.deciding_entry(map, route);
-    if (entry != nullptr && entry->action == Action::Permit && (passing == nullptr || entry->sequence < passing->sequence))
+    if (entry != nullptr && entry->action == Action::Permit &&
+        (passing == nullptr || entry->sequence < passing->sequence))
         passing = entry;
 }
 
@@ -64,7 +65,8 @@ const routepolicy::RouteMapEntry* default_condition(BgpSpeakers& bgp, int router
         for (const BgpPath& path : speaker.ribs[prefix].paths)
             keep_first_permit(policy, map, policy_route(bgp, bgp.prefixes[prefix], path.attributes), passing);
     for (const BgpNetwork& network : bgp.configs[static_cast<size_t>(router)].networks)
-        if (const auto attributes = originated_path(bgp, router, network.prefix, PathAttributes{}, network.route_map))
+        if (const auto attributes =
+                originated_path(bgp, router, network.prefix, PathAttributes{}, network.route_map))
             keep_first_permit(policy, map, policy_route(bgp, network.prefix, *attributes), passing);
     return passing;
 }
@@ -85,7 +87,8 @@ std::optional<PathAttributes> default_route(BgpSpeakers& bgp, int router, const 
 
 } // namespace
 
-routepolicy::Route policy_route(const BgpSpeakers& bgp, const Prefix& prefix, const PathAttributes& attributes) {
+routepolicy::Route policy_route(const BgpSpeakers& bgp, const Prefix& prefix,
+                                const PathAttributes& attributes) {
     routepolicy::Route route;
     route.prefix = policy_prefix(prefix);
     route.as_path = bgp.as_paths[attributes.as_path];
@@ -145,8 +148,8 @@ bool apply_export_map(BgpSpeakers& bgp, int router, const SessionEnd& end, uint3
     sent.as_path = held.as_path;
     if (!passes_route_map(bgp, router, end.policy.route_map_out, bgp.prefixes[prefix], sent)) return false;
     if (end.external)
-        sent.as_path = bgp.as_paths.prepend(sent.as_path,
-                                            static_cast<uint32_t>(bgp.configs[static_cast<size_t>(router)].as));
+        sent.as_path = bgp.as_paths.prepend(
+            sent.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(router)].as));
     return true;
 }
 

@@ -22,7 +22,8 @@
 namespace routesim {
 
 // The route policy sees for a path to prefix with attributes.
-routepolicy::Route policy_route(const BgpSpeakers& bgp, const Prefix& prefix, const PathAttributes& attributes);
+routepolicy::Route policy_route(const BgpSpeakers& bgp, const Prefix& prefix,
+                                const PathAttributes& attributes);
 // What policy changed in route, taken back into attributes.
 void take_policy_route(BgpSpeakers& bgp, const routepolicy::Route& route, PathAttributes& attributes);
 

@@ -28,7 +28,8 @@ std::vector<std::string> words(const std::string& text) {
 // cannot be used.
 class ListReader {
 public:
-    ListReader(const NodeReader& node, std::string compound) : node_(node), compound_(kPolicy + "." + compound) {}
+    ListReader(const NodeReader& node, std::string compound)
+        : node_(node), compound_(kPolicy + "." + compound) {}
 
     template <class Lists, class ReadEntry>
     void read(const Lists& lists, ReadEntry read_entry) const {
@@ -57,7 +58,8 @@ private:
         const std::string text = node_.text(row + ".Action").value_or("");
         if (text == "Permit") return Action::Permit;
         if (text == "Deny") return Action::Deny;
-        node_.warn("\"" + row + ".Action\" is \"" + text + "\", neither \"Permit\" nor \"Deny\"; the entry is left out");
+        node_.warn("\"" + row + ".Action\" is \"" + text +
+                   "\", neither \"Permit\" nor \"Deny\"; the entry is left out");
         return std::nullopt;
     }
 
@@ -87,43 +89,53 @@ std::optional<std::vector<routepolicy::Community>> communities_of(const std::str
 }
 
 void read_prefix_lists(const NodeReader& node, Policy& policy) {
-    ListReader(node, "Prefix Lists").read(policy.prefix_lists(), [&](const std::string& row, const std::string& name,
-                                                                    int sequence, Action action) -> std::string {
-        const std::string text = node.text(row + ".Prefix").value_or("");
-        const std::optional<routepolicy::AddressWithLength> prefix = routepolicy::parse_address_with_length(text);
-        if (!prefix) return "\"" + row + ".Prefix\" is \"" + text + "\", not a prefix \"a.b.c.d/n\"";
-        std::string why;
-        const std::optional<int> ge = length_of(node, row + ".Minimum Length", why);
-        const std::optional<int> le = length_of(node, row + ".Maximum Length", why);
-        if (!why.empty()) return why;
-        policy.add(name, routepolicy::PrefixListEntry{sequence, action,
-                                                      routepolicy::Prefix::of(prefix->address, prefix->length), ge, le});
-        return "";
-    });
+    ListReader(node, "Prefix Lists")
+        .read(
+            policy.prefix_lists(),
+            [&](const std::string& row, const std::string& name, int sequence, Action action) -> std::string {
+                const std::string text = node.text(row + ".Prefix").value_or("");
+                const std::optional<routepolicy::AddressWithLength> prefix =
+                    routepolicy::parse_address_with_length(text);
+                if (!prefix) return "\"" + row + ".Prefix\" is \"" + text + "\", not a prefix \"a.b.c.d/n\"";
+                std::string why;
+                const std::optional<int> ge = length_of(node, row + ".Minimum Length", why);
+                const std::optional<int> le = length_of(node, row + ".Maximum Length", why);
+                if (!why.empty()) return why;
+                policy.add(name, routepolicy::PrefixListEntry{
+                                     sequence, action,
+                                     routepolicy::Prefix::of(prefix->address, prefix->length), ge, le});
+                return "";
+            });
 }
 
 void read_as_path_lists(const NodeReader& node, Policy& policy) {
-    ListReader(node, "AS Path Lists").read(policy.as_path_lists(), [&](const std::string& row, const std::string& name,
-                                                                      int sequence, Action action) -> std::string {
-        const std::string expression = node.text(row + ".Regular Expression").value_or("");
-        std::optional<routepolicy::AsPathEntry> entry = routepolicy::AsPathEntry::make(sequence, action, expression);
-        if (!entry) return "\"" + row + ".Regular Expression\" is \"" + expression + "\", not a regular expression";
-        policy.add(name, std::move(*entry));
-        return "";
-    });
+    ListReader(node, "AS Path Lists")
+        .read(
+            policy.as_path_lists(),
+            [&](const std::string& row, const std::string& name, int sequence, Action action) -> std::string {
+                const std::string expression = node.text(row + ".Regular Expression").value_or("");
+                std::optional<routepolicy::AsPathEntry> entry =
+                    routepolicy::AsPathEntry::make(sequence, action, expression);
+                if (!entry)
+                    return "\"" + row + ".Regular Expression\" is \"" + expression +
+                           "\", not a regular expression";
+                policy.add(name, std::move(*entry));
+                return "";
+            });
 }
 
 void read_community_lists(const NodeReader& node, Policy& policy) {
-    ListReader(node, "Community Lists").read(policy.community_lists(), [&](const std::string& row,
-                                                                          const std::string& name, int sequence,
-                                                                          Action action) -> std::string {
-        const std::string text = node.text(row + ".Communities").value_or("");
-        const std::optional<std::vector<routepolicy::Community>> communities = communities_of(text);
-        if (!communities || communities->empty())
-            return "\"" + row + ".Communities\" is \"" + text + "\", not a list of communities";
-        policy.add(name, routepolicy::CommunityListEntry{sequence, action, *communities});
-        return "";
-    });
+    ListReader(node, "Community Lists")
+        .read(
+            policy.community_lists(),
+            [&](const std::string& row, const std::string& name, int sequence, Action action) -> std::string {
+                const std::string text = node.text(row + ".Communities").value_or("");
+                const std::optional<std::vector<routepolicy::Community>> communities = communities_of(text);
+                if (!communities || communities->empty())
+                    return "\"" + row + ".Communities\" is \"" + text + "\", not a list of communities";
+                policy.add(name, routepolicy::CommunityListEntry{sequence, action, *communities});
+                return "";
+            });
 }
 
 // A set value of a route-map entry: none when not written; why when it is
@@ -147,7 +159,8 @@ std::string read_sets(const NodeReader& node, const std::string& row, routepolic
     const std::string prepend = node.text(row + ".Set AS Path Prepend").value_or("");
     for (const std::string& word : words(prepend)) {
         const std::optional<uint32_t> as = routepolicy::parse_number(word);
-        if (!as || *as == 0) return "\"" + row + ".Set AS Path Prepend\" is \"" + prepend + "\", not a list of AS numbers";
+        if (!as || *as == 0)
+            return "\"" + row + ".Set AS Path Prepend\" is \"" + prepend + "\", not a list of AS numbers";
         entry.set_as_path_prepend.push_back(*as);
     }
     if (const std::optional<std::string> text = node.text(row + ".Set Community")) {
@@ -162,21 +175,23 @@ std::string read_sets(const NodeReader& node, const std::string& row, routepolic
 }
 
 void read_route_maps(const NodeReader& node, Policy& policy) {
-    ListReader(node, "Route Maps").read(policy.route_maps(), [&](const std::string& row, const std::string& name,
-                                                                int sequence, Action action) -> std::string {
-        routepolicy::RouteMapEntry entry;
-        entry.sequence = sequence;
-        entry.action = action;
-        entry.match_prefix_lists = words(node.text(row + ".Match Prefix Lists").value_or(""));
-        entry.match_as_paths = words(node.text(row + ".Match AS Path Lists").value_or(""));
-        entry.match_communities = words(node.text(row + ".Match Community Lists").value_or(""));
-        if (action == Action::Permit) {
-            const std::string why = read_sets(node, row, entry);
-            if (!why.empty()) return why;
-        }
-        policy.add(name, std::move(entry));
-        return "";
-    });
+    ListReader(node, "Route Maps")
+        .read(
+            policy.route_maps(),
+            [&](const std::string& row, const std::string& name, int sequence, Action action) -> std::string {
+                routepolicy::RouteMapEntry entry;
+                entry.sequence = sequence;
+                entry.action = action;
+                entry.match_prefix_lists = words(node.text(row + ".Match Prefix Lists").value_or(""));
+                entry.match_as_paths = words(node.text(row + ".Match AS Path Lists").value_or(""));
+                entry.match_communities = words(node.text(row + ".Match Community Lists").value_or(""));
+                if (action == Action::Permit) {
+                    const std::string why = read_sets(node, row, entry);
+                    if (!why.empty()) return why;
+                }
+                policy.add(name, std::move(entry));
+                return "";
+            });
 }
 
 } // namespace
@@ -194,14 +209,16 @@ routepolicy::Policy read_policy(const NodeReader& node) {
 std::string route_map_named(const NodeReader& node, const std::string& path) {
     const std::string name = node.text(path).value_or("");
     if (!name.empty() && !node.router().policy.route_maps().contains(name))
-        node.warn("\"" + path + "\" is \"" + name + "\", a route map \"Routing Policy\" does not define; it refuses every route");
+        node.warn("\"" + path + "\" is \"" + name +
+                  "\", a route map \"Routing Policy\" does not define; it refuses every route");
     return name;
 }
 
 std::string prefix_list_named(const NodeReader& node, const std::string& path) {
     const std::string name = node.text(path).value_or("");
     if (!name.empty() && !node.router().policy.prefix_lists().contains(name))
-        node.warn("\"" + path + "\" is \"" + name + "\", a prefix list \"Routing Policy\" does not define; it filters nothing");
+        node.warn("\"" + path + "\" is \"" + name +
+                  "\", a prefix list \"Routing Policy\" does not define; it filters nothing");
     return name;
 }
 

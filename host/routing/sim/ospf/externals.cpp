@@ -49,7 +49,8 @@ std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const Round
         for (const OspfRedistribution& redistribution : ospf.redistribution)
             for (const auto& [prefix, route] : context.tables[r].routes())
                 if (route.protocol == redistribution.protocol && prefix != kDefaultPrefix)
-                    if (const std::optional<int> metric = redistributed_metric(router.policy, redistribution, prefix))
+                    if (const std::optional<int> metric =
+                            redistributed_metric(router.policy, redistribution, prefix))
                         externals.push_back({prefix, static_cast<int>(r), *metric, redistribution.metric_type,
                                              forwarding_address(router, ospf, route)});
         if (auto originated = originated_default(router, static_cast<int>(r), ospf, context.tables[r]))

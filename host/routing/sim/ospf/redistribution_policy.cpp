@@ -13,8 +13,8 @@ namespace {
 constexpr uint32_t kMaxExternalMetric = 16777214;
 
 // metric through the route map ("" none) for prefix; none when refused.
-std::optional<int> through_route_map(const routepolicy::Policy& policy, const std::string& name, const Prefix& prefix,
-                                     int metric) {
+std::optional<int> through_route_map(const routepolicy::Policy& policy, const std::string& name,
+                                     const Prefix& prefix, int metric) {
     if (name.empty()) return metric;
     routepolicy::Route route;
     route.prefix = {prefix.address, prefix.length};
@@ -48,7 +48,8 @@ std::optional<ExternalRoute> originated_default(const Router& router, int r, con
         const Route* held = table.find(kDefaultPrefix);
         if (held == nullptr || held->protocol == Protocol::Ospf) return std::nullopt;
     }
-    const std::optional<int> metric = through_route_map(router.policy, how.route_map, kDefaultPrefix, how.metric);
+    const std::optional<int> metric =
+        through_route_map(router.policy, how.route_map, kDefaultPrefix, how.metric);
     if (!metric) return std::nullopt;
     return ExternalRoute{kDefaultPrefix, r, *metric, how.metric_type, 0};
 }

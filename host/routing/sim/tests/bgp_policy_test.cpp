@@ -37,7 +37,8 @@ std::vector<Expected> at_r1(const std::string& sixteen, const std::string& lan1,
     const auto line = [](const char* prefix, const std::string& med) {
         return med.empty() ? std::string("none") : std::string(prefix) + " bgp " + med + " via 10.0.12.2";
     };
-    return {{"r1", kSixteen, line(kSixteen, sixteen)}, {"r1", kLan1, line(kLan1, lan1)},
+    return {{"r1", kSixteen, line(kSixteen, sixteen)},
+            {"r1", kLan1, line(kLan1, lan1)},
             {"r1", kLan2, line(kLan2, lan2)}};
 }
 
@@ -50,7 +51,8 @@ const BgpCase kFilterCases[] = {
      [](TestNet& n, RouteFiles&) {
          three_networks(n);
          policy_list(n, "r1", "Prefix Lists", "P",
-                     {entry(5, "Permit", {{"Prefix", "172.16.0.0/16"}, {"Minimum Length", 24}, {"Maximum Length", 24}})});
+                     {entry(5, "Permit",
+                            {{"Prefix", "172.16.0.0/16"}, {"Minimum Length", 24}, {"Maximum Length", 24}})});
          neighbor_row(n, "r1", 0)["Prefix List In"] = "P";
      },
      at_r1("", "0", "")},
@@ -120,11 +122,13 @@ const BgpCase kFilterCases[] = {
     {"AsPathListMatchesThePathReceived",
      [](TestNet& n, RouteFiles& f) {
          bgp_router(n, "r", 100);
-         external_peer(n, f, "x", 300, "", "r", "10.0.1.0/30",
-                       {record("198.51.100.0/24", "", "300,64512"), record("203.0.113.0/24", "", "300,64513")});
-         policy_list(n, "r", "AS Path Lists", "PRIVATE", {entry(5, "Permit", {{"Regular Expression", "_64512$"}})});
-         policy_list(n, "r", "Route Maps", "IN", {entry(10, "Deny", {{"Match AS Path Lists", "PRIVATE"}}),
-                                                  entry(20, "Permit")});
+         external_peer(
+             n, f, "x", 300, "", "r", "10.0.1.0/30",
+             {record("198.51.100.0/24", "", "300,64512"), record("203.0.113.0/24", "", "300,64513")});
+         policy_list(n, "r", "AS Path Lists", "PRIVATE",
+                     {entry(5, "Permit", {{"Regular Expression", "_64512$"}})});
+         policy_list(n, "r", "Route Maps", "IN",
+                     {entry(10, "Deny", {{"Match AS Path Lists", "PRIVATE"}}), entry(20, "Permit")});
          neighbor_row(n, "r", 0)["Route Map In"] = "IN";
      },
      {{"r", "198.51.100.0/24", "none"}, {"r", "203.0.113.0/24", "203.0.113.0/24 bgp 0 via 10.0.1.2"}}},
@@ -136,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Filters, BgpPolicy, testing::ValuesIn(kFilterCases), bg
 // 400, path 400 401): x1's shorter path wins unless policy says otherwise.
 void two_announcers(TestNet& net, RouteFiles& files) {
     bgp_router(net, "r", 100, "10.255.0.1");
-    external_peer(net, files, "x1", 300, "10.255.0.31", "r", "10.0.1.0/30", {record("198.51.100.0/24", "", "300")});
+    external_peer(net, files, "x1", 300, "10.255.0.31", "r", "10.0.1.0/30",
+                  {record("198.51.100.0/24", "", "300")});
     external_peer(net, files, "x2", 400, "10.255.0.41", "r", "10.0.2.0/30",
                   {record("198.51.100.0/24", "", "400,401")});
 }
@@ -152,7 +157,8 @@ const char* const kPrefix = "198.51.100.0/24";
 Expected at_r_via(const std::string& line) { return {"r", kPrefix, std::string(kPrefix) + " bgp " + line}; }
 
 const BgpCase kSetCases[] = {
-    {"ShorterPathWithoutPolicy", [](TestNet& n, RouteFiles& f) { two_announcers(n, f); },
+    {"ShorterPathWithoutPolicy",
+     [](TestNet& n, RouteFiles& f) { two_announcers(n, f); },
      {at_r_via("0 via 10.0.1.2")}},
     {"LocalPreferenceSetChangesTheBestPath",
      [](TestNet& n, RouteFiles& f) {
@@ -305,7 +311,8 @@ const BgpCase kCommunityCases[] = {
                       entry(20, "Permit")});
          neighbor_row(n, "r1", 0)["Route Map Out"] = "TAG";
          for (const std::string r : {"r3", "r4"}) {
-             policy_list(n, r, "Community Lists", "FROM-100", {entry(5, "Permit", {{"Communities", "100:1"}})});
+             policy_list(n, r, "Community Lists", "FROM-100",
+                         {entry(5, "Permit", {{"Communities", "100:1"}})});
              policy_list(n, r, "Route Maps", "IN",
                          {entry(10, "Deny", {{"Match Community Lists", "FROM-100"}}), entry(20, "Permit")});
              neighbor_row(n, r, 0)["Route Map In"] = "IN";
@@ -347,7 +354,8 @@ void prepend_out(TestNet& net, int k, const std::string& ases) {
 }
 
 const BgpCase kPrependCases[] = {
-    {"DirectPathWithoutPolicy", [](TestNet& n, RouteFiles&) { triangle(n); },
+    {"DirectPathWithoutPolicy",
+     [](TestNet& n, RouteFiles&) { triangle(n); },
      {{"r3", kLan1, "172.16.1.0/24 bgp 0 via 10.0.13.1"}}},
     {"PrependOutChangesTheChoiceAtAThirdRouter",
      [](TestNet& n, RouteFiles&) {
@@ -361,7 +369,8 @@ const BgpCase kPrependCases[] = {
      [](TestNet& n, RouteFiles&) {
          triangle(n);
          prepend_out(n, 0, "65001");
-         policy_list(n, "r2", "AS Path Lists", "ORDER", {entry(5, "Permit", {{"Regular Expression", "^100 65001$"}})});
+         policy_list(n, "r2", "AS Path Lists", "ORDER",
+                     {entry(5, "Permit", {{"Regular Expression", "^100 65001$"}})});
          policy_list(n, "r2", "Route Maps", "IN", {entry(10, "Permit", {{"Match AS Path Lists", "ORDER"}})});
          neighbor_row(n, "r2", 0)["Route Map In"] = "IN";
      },
@@ -419,7 +428,8 @@ const BgpCase kOriginationCases[] = {
     {"RedistributionRouteMapFiltersAndSets",
      [](TestNet& n, RouteFiles&) {
          originating(n);
-         policy_list(n, "r2", "Prefix Lists", "TEN", {entry(5, "Permit", {{"Prefix", "10.0.0.0/8"}, {"Maximum Length", 16}})});
+         policy_list(n, "r2", "Prefix Lists", "TEN",
+                     {entry(5, "Permit", {{"Prefix", "10.0.0.0/8"}, {"Maximum Length", 16}})});
          policy_list(n, "r2", "Route Maps", "STATIC",
                      {entry(10, "Permit", {{"Match Prefix Lists", "TEN"}, {"Set Metric", 44}})});
          json& row = redistribution_row(n, "r2", "Static");
@@ -457,7 +467,8 @@ void default_to_r1(TestNet& net) {
 const char* const kDefault = "0.0.0.0/0";
 
 const BgpCase kDefaultOriginateCases[] = {
-    {"SentWithoutADefaultInTheTable", [](TestNet& n, RouteFiles&) { default_to_r1(n); },
+    {"SentWithoutADefaultInTheTable",
+     [](TestNet& n, RouteFiles&) { default_to_r1(n); },
      {{"r1", kDefault, "0.0.0.0/0 bgp 0 via 10.0.12.2"}, {"r2", kDefault, "none"}}},
     // The route map's match looks at r2's paths (its network 172.16.9.0/24
     // here); its sets go to the default.
@@ -474,7 +485,8 @@ const BgpCase kDefaultOriginateCases[] = {
      [](TestNet& n, RouteFiles&) {
          default_to_r1(n);
          policy_list(n, "r2", "Prefix Lists", "OTHER", {entry(5, "Permit", {{"Prefix", "192.0.2.0/24"}})});
-         policy_list(n, "r2", "Route Maps", "IF-OTHER", {entry(10, "Permit", {{"Match Prefix Lists", "OTHER"}})});
+         policy_list(n, "r2", "Route Maps", "IF-OTHER",
+                     {entry(10, "Permit", {{"Match Prefix Lists", "OTHER"}})});
          neighbor_row(n, "r2", 0)["Default Originate Route Map"] = "IF-OTHER";
      },
      {{"r1", kDefault, "none"}}},
@@ -487,7 +499,8 @@ const BgpCase kDefaultOriginateCases[] = {
          n.interface("r3", "lan", "192.0.2.1/24");
          bgp_network(n, "r3", "192.0.2.0", "255.255.255.0");
          policy_list(n, "r2", "Prefix Lists", "OTHER", {entry(5, "Permit", {{"Prefix", "192.0.2.0/24"}})});
-         policy_list(n, "r2", "Route Maps", "IF-OTHER", {entry(10, "Permit", {{"Match Prefix Lists", "OTHER"}})});
+         policy_list(n, "r2", "Route Maps", "IF-OTHER",
+                     {entry(10, "Permit", {{"Match Prefix Lists", "OTHER"}})});
          neighbor_row(n, "r2", 0)["Default Originate Route Map"] = "IF-OTHER";
      },
      {{"r1", kDefault, "0.0.0.0/0 bgp 0 via 10.0.12.2"}}},
@@ -506,7 +519,8 @@ const BgpCase kDefaultOriginateCases[] = {
      {{"r1", kDefault, "0.0.0.0/0 bgp 0 via 10.0.12.2"}, {"r2", kDefault, "0.0.0.0/0 bgp 0 via 10.0.23.2"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(DefaultOriginate, BgpPolicy, testing::ValuesIn(kDefaultOriginateCases), bgp_case_name);
+INSTANTIATE_TEST_SUITE_P(DefaultOriginate, BgpPolicy, testing::ValuesIn(kDefaultOriginateCases),
+                         bgp_case_name);
 
 // r2 requires policy on its external sessions (r1, AS 100) but not on its
 // internal one (r3, AS 200); r1 and r3 each announce a LAN.
@@ -532,7 +546,8 @@ std::vector<Expected> required(bool r2_learns, bool r1_learns) {
 }
 
 const BgpCase kRequiresPolicyCases[] = {
-    {"NoPolicyNothingExchangedExternally", [](TestNet& n, RouteFiles&) { requiring(n); }, required(false, false)},
+    {"NoPolicyNothingExchangedExternally", [](TestNet& n, RouteFiles&) { requiring(n); },
+     required(false, false)},
     {"InboundPolicyOnlyRoutesComeIn",
      [](TestNet& n, RouteFiles&) {
          requiring(n);
@@ -556,7 +571,8 @@ const BgpCase kRequiresPolicyCases[] = {
      required(true, true)},
 };
 
-INSTANTIATE_TEST_SUITE_P(EbgpRequiresPolicy, BgpPolicy, testing::ValuesIn(kRequiresPolicyCases), bgp_case_name);
+INSTANTIATE_TEST_SUITE_P(EbgpRequiresPolicy, BgpPolicy, testing::ValuesIn(kRequiresPolicyCases),
+                         bgp_case_name);
 
 // Entries that cannot be used are named and left out; the lists decide
 // without them.
@@ -564,7 +580,8 @@ TEST(RoutingPolicyReading, UnusableEntriesReportedAndLeftOut) {
     TestNet net;
     three_networks(net);
     policy_list(net, "r1", "Prefix Lists", "P",
-                {entry(5, "Deny", {{"Prefix", "172.16.1.0"}}), entry(6, "Allow", {{"Prefix", "172.16.1.0/24"}}),
+                {entry(5, "Deny", {{"Prefix", "172.16.1.0"}}),
+                 entry(6, "Allow", {{"Prefix", "172.16.1.0/24"}}),
                  entry(7, "Deny", {{"Prefix", "172.16.2.0/25"}, {"Maximum Length", 33}}),
                  entry(10, "Permit", {{"Prefix", "172.16.0.0/16"}, {"Maximum Length", 25}})});
     policy_list(net, "r1", "AS Path Lists", "A", {entry(5, "Permit", {{"Regular Expression", "(200"}})});
@@ -577,18 +594,25 @@ TEST(RoutingPolicyReading, UnusableEntriesReportedAndLeftOut) {
     for (const Expected& e : at_r1("0", "0", "0"))
         EXPECT_EQ(route_line(result, e.router, e.prefix), e.line) << e.prefix;
     const std::string p = "top.r1: \"Routing Policy [0].";
-    EXPECT_EQ(warnings_text(result),
-              p + "Prefix Lists [0].Entries [0].Prefix\" is \"172.16.1.0\", not a prefix \"a.b.c.d/n\"; the entry is "
-                  "left out\n" +
-                  p + "Prefix Lists [0].Entries [1].Action\" is \"Allow\", neither \"Permit\" nor \"Deny\"; the entry "
-                      "is left out\n" +
-                  p + "Prefix Lists [0].Entries [2].Maximum Length\" is 33, outside 0..32; the entry is left out\n" +
-                  p + "AS Path Lists [0].Entries [0].Regular Expression\" is \"(200\", not a regular expression; the "
-                      "entry is left out\n" +
-                  p + "Community Lists [0].Entries [0].Communities\" is \"65536:1\", not a list of communities; the "
-                      "entry is left out\n" +
-                  p + "Route Maps [0].Entries [0].Set AS Path Prepend\" is \"100 x\", not a list of AS numbers; the "
-                      "entry is left out\n");
+    EXPECT_EQ(
+        warnings_text(result),
+        p +
+            "Prefix Lists [0].Entries [0].Prefix\" is \"172.16.1.0\", not a prefix \"a.b.c.d/n\"; the entry is "
+            "left out\n" +
+            p +
+            "Prefix Lists [0].Entries [1].Action\" is \"Allow\", neither \"Permit\" nor \"Deny\"; the entry "
+            "is left out\n" +
+            p +
+            "Prefix Lists [0].Entries [2].Maximum Length\" is 33, outside 0..32; the entry is left out\n" +
+            p +
+            "AS Path Lists [0].Entries [0].Regular Expression\" is \"(200\", not a regular expression; the "
+            "entry is left out\n" +
+            p +
+            "Community Lists [0].Entries [0].Communities\" is \"65536:1\", not a list of communities; the "
+            "entry is left out\n" +
+            p +
+            "Route Maps [0].Entries [0].Set AS Path Prepend\" is \"100 x\", not a list of AS numbers; the "
+            "entry is left out\n");
 }
 
 } // namespace

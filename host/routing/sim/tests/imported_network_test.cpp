@@ -45,8 +45,7 @@ TEST_P(ImportedNetworks, TablesAsTheRoutersComputeThem) {
     EXPECT_TRUE(result.settled);
     EXPECT_EQ(warnings_text(result), "");
     std::map<std::string, std::string> expected;
-    for (const Expected& e : network.routes)
-        expected[e.router] += e.line + "\n";
+    for (const Expected& e : network.routes) expected[e.router] += e.line + "\n";
     for (const auto& [router, table] : expected)
         EXPECT_EQ(table_text(result, std::string(network.name) + "." + router), table) << router;
 }
@@ -96,18 +95,21 @@ INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
 // import says so ("Default Information Always" off) and the simulation
 // follows it.
 TEST(ImportedConfigurations, OspfDefaultWithoutAlwaysNeedsADefaultRoute) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "routesim_default_information";
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / "routesim_default_information";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string ospf = "router ospf\n network 10.0.12.0/30 area 0\n default-information originate\n";
     for (const bool with_default : {false, true}) {
-        std::ofstream(folder / "r1.conf") << "frr version 8.4\nhostname r1\ninterface eth0\n ip address 10.0.12.1/30\n"
-                                          << (with_default ? "ip route 0.0.0.0/0 blackhole\n" : "") << ospf;
+        std::ofstream(folder / "r1.conf")
+            << "frr version 8.4\nhostname r1\ninterface eth0\n ip address 10.0.12.1/30\n"
+            << (with_default ? "ip route 0.0.0.0/0 blackhole\n" : "") << ospf;
         std::ofstream(folder / "r2.conf")
             << "frr version 8.4\nhostname r2\ninterface eth0\n ip address 10.0.12.2/30\nrouter ospf\n"
                " network 10.0.12.0/30 area 0\n";
         const Result result = import_and_simulate(folder.string(), "default_information");
-        EXPECT_EQ(route_line(result, "routesim_default_information.r2", "0.0.0.0/0"), with_default ? "0.0.0.0/0 ospf 10 via 10.0.12.1" : "none");
+        EXPECT_EQ(route_line(result, "routesim_default_information.r2", "0.0.0.0/0"),
+                  with_default ? "0.0.0.0/0 ospf 10 via 10.0.12.1" : "none");
     }
     std::filesystem::remove_all(folder);
 }

@@ -27,7 +27,8 @@ void default_information(TestNet& net, json settings) {
 }
 
 std::vector<Expected> externals_at_r1(const std::string& sixteen, const std::string& lan) {
-    return {{"r1", "172.16.0.0/16", sixteen.empty() ? "none" : "172.16.0.0/16 ospf " + sixteen + " via 10.0.12.2"},
+    return {{"r1", "172.16.0.0/16",
+             sixteen.empty() ? "none" : "172.16.0.0/16 ospf " + sixteen + " via 10.0.12.2"},
             {"r1", "192.168.0.0/16", lan.empty() ? "none" : "192.168.0.0/16 ospf " + lan + " via 10.0.12.2"}};
 }
 
@@ -46,8 +47,8 @@ const RuleCase kRedistributionCases[] = {
     {"RouteMapWithoutSetsKeepsTheRowsMetric",
      [](TestNet& n) {
          redistributing(n);
-         policy_list(n, "r2", "Route Maps", "STATIC", {entry(10, "Deny", {{"Match Prefix Lists", "P"}}),
-                                                      entry(20, "Permit")});
+         policy_list(n, "r2", "Route Maps", "STATIC",
+                     {entry(10, "Deny", {{"Match Prefix Lists", "P"}}), entry(20, "Permit")});
          policy_list(n, "r2", "Prefix Lists", "P", {entry(5, "Permit", {{"Prefix", "192.168.0.0/16"}})});
      },
      externals_at_r1("20", "")},
