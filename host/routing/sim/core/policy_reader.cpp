@@ -1,6 +1,5 @@
 #include "policy_reader.hpp"
 
-#include <limits>
 #include <optional>
 #include <sstream>
 #include <vector>

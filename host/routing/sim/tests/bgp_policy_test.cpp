@@ -615,5 +615,29 @@ TEST(RoutingPolicyReading, UnusableEntriesReportedAndLeftOut) {
             "entry is left out\n");
 }
 
+// Settings that cannot be used are named, and the simulation goes on as if
+// they were not written.
+TEST(RoutingPolicyReading, UnusableBgpSettingsReported) {
+    TestNet net;
+    three_networks(net);
+    neighbor_row(net, "r1", 0)["Weight"] = 70000;
+    neighbor_row(net, "r1", 0)["Default Originate Route Map"] = "NONE";
+    bgp_params(net, "r1")["Router ID"] = "ten";
+    bgp_params(net, "r1")["Default Local Preference"] = -1;
+    policy_list(net, "r1", "Route Maps", "NONE", {entry(10, "Permit")});
+    const Result result = net.run();
+    for (const Expected& e : at_r1("0", "0", "0"))
+        EXPECT_EQ(route_line(result, e.router, e.prefix), e.line) << e.prefix;
+    EXPECT_EQ(route_line(result, "r2", "0.0.0.0/0"), "none");
+    const std::string p = "top.r1: \"BGP Parameters [0].";
+    EXPECT_EQ(
+        warnings_text(result),
+        p + "Neighbor Information [0].Weight\" is 70000, outside 0..65535; it is not used\n" + p +
+            "Neighbor Information [0].Default Originate Route Map\" is set without \"Default Originate\"; no "
+            "default route is sent\n" +
+            p + "Default Local Preference\" is -1, outside 0..2147483647; it is not used\n" + p +
+            "Router ID\" is \"ten\", not a dotted address; the router's is used\n");
+}
+
 } // namespace
 } // namespace routesim::test
