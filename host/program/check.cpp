@@ -128,7 +128,7 @@ const AttributeGroup kAttributeGroups[] = {
     {"Routing Policy.Route Maps", {"Name", "Entries"}},
     {"Routing Policy.Route Maps.Entries",
      {"Sequence", "Action", "Match Prefix Lists", "Match AS Path Lists", "Match Community Lists",
-      "Set Local Preference", "Set Metric", "Set Weight", "Set AS Path Prepend", "Set Community",
+      "Match Community Any", "Set Local Preference", "Set Metric", "Set Weight", "Set AS Path Prepend", "Set Community",
       "Set Community Additive"}},
 };
 

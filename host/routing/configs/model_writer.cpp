@@ -251,6 +251,7 @@ Json route_map_row(const routepolicy::RouteMapEntry& e) {
     set_text(row, "Match Prefix Lists", joined(e.match_prefix_lists));
     set_text(row, "Match AS Path Lists", joined(e.match_as_paths));
     set_text(row, "Match Community Lists", joined(e.match_communities));
+    if (e.match_communities_any) row["Match Community Any"] = true;
     if (e.set_local_preference) row["Set Local Preference"] = *e.set_local_preference;
     if (e.set_metric) row["Set Metric"] = *e.set_metric;
     if (e.set_weight) row["Set Weight"] = *e.set_weight;

@@ -783,18 +783,23 @@ private:
     void route_map_line(const Words& w) {
         routepolicy::RouteMapEntry& entry = route_map_entry_;
         if (w[0] == "exit" || w[0] == "description") return read();
-        const auto names = [&](std::vector<std::string>& into, size_t first) {
-            if (first >= w.size()) throw Unreadable{"no list is named"};
+        const auto names = [&](std::vector<std::string>& into, size_t first, size_t end) {
+            if (first >= end) throw Unreadable{"no list is named"};
             if (dialect_replaces_match(router_.dialect)) into.clear();
-            into.insert(into.end(), w.begin() + static_cast<std::ptrdiff_t>(first), w.end());
+            into.insert(into.end(), w.begin() + static_cast<std::ptrdiff_t>(first),
+                        w.begin() + static_cast<std::ptrdiff_t>(end));
         };
         if (starts(w, {"match", "ip", "address", "prefix-list"})) {
-            names(entry.match_prefix_lists, 4);
+            names(entry.match_prefix_lists, 4, w.size());
         } else if (starts(w, {"match", "as-path"})) {
-            names(entry.match_as_paths, 2);
+            names(entry.match_as_paths, 2, w.size());
         } else if (starts(w, {"match", "community"})) {
             if (std::find(w.begin(), w.end(), "exact-match") != w.end()) return skipped(skip::kUnsupported);
-            names(entry.match_communities, 2);
+            // FRR: "match community NAME any", one of an entry's communities
+            // enough.
+            const bool any = w.back() == "any";
+            names(entry.match_communities, 2, any ? w.size() - 1 : w.size());
+            entry.match_communities_any = any;
         } else if (!set_line(w, entry)) {
             return skipped(skip::kUnsupported);
         }

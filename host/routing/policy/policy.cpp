@@ -82,11 +82,11 @@ std::optional<AsPathEntry> AsPathEntry::make(int sequence, Action action, std::s
 
 bool AsPathEntry::matches(const std::string& path_text) const { return std::regex_search(path_text, compiled_); }
 
-bool CommunityListEntry::matches(const std::vector<Community>& route) const {
+bool CommunityListEntry::matches(const std::vector<Community>& route, bool any) const {
     if (std::find(communities.begin(), communities.end(), kInternet) != communities.end()) return true;
-    return std::all_of(communities.begin(), communities.end(), [&](Community c) {
-        return std::find(route.begin(), route.end(), c) != route.end();
-    });
+    const auto carried = [&](Community c) { return std::find(route.begin(), route.end(), c) != route.end(); };
+    return any ? std::any_of(communities.begin(), communities.end(), carried)
+               : std::all_of(communities.begin(), communities.end(), carried);
 }
 
 void Policy::add(const std::string& name, PrefixListEntry entry) {
@@ -130,11 +130,12 @@ Action Policy::as_path_list(const std::string& name, const std::vector<uint32_t>
     return Action::Deny;
 }
 
-Action Policy::community_list(const std::string& name, const std::vector<Community>& communities) const {
+Action Policy::community_list(const std::string& name, const std::vector<Community>& communities,
+                              bool any) const {
     const auto list = community_lists_.find(name);
     if (list == community_lists_.end()) return Action::Deny;
     for (const CommunityListEntry& entry : list->second)
-        if (entry.matches(communities)) return entry.action;
+        if (entry.matches(communities, any)) return entry.action;
     return Action::Deny;
 }
 
@@ -148,7 +149,8 @@ bool Policy::clause_matches(const std::vector<std::string>& names, const Route& 
 bool Policy::entry_matches(const RouteMapEntry& entry, const Route& route) const {
     return clause_matches(entry.match_prefix_lists, route, &Policy::prefix_of) &&
            clause_matches(entry.match_as_paths, route, &Policy::as_path_of) &&
-           clause_matches(entry.match_communities, route, &Policy::communities_of);
+           clause_matches(entry.match_communities, route,
+                          entry.match_communities_any ? &Policy::any_communities_of : &Policy::communities_of);
 }
 
 const RouteMapEntry* Policy::deciding_entry(const std::string& name, const Route& route) const {

@@ -80,13 +80,14 @@ private:
 };
 
 // A standard community list entry: matches a route carrying every one of
-// its communities; one holding "internet" matches every route.
+// its communities (with any, one of them); one holding "internet" matches
+// every route.
 struct CommunityListEntry {
     int sequence = 0;
     Action action = Action::Permit;
     std::vector<Community> communities;
 
-    bool matches(const std::vector<Community>& route) const;
+    bool matches(const std::vector<Community>& route, bool any = false) const;
 };
 
 struct RouteMapEntry {
@@ -97,6 +98,7 @@ struct RouteMapEntry {
     std::vector<std::string> match_prefix_lists;
     std::vector<std::string> match_as_paths;
     std::vector<std::string> match_communities;
+    bool match_communities_any = false; // FRR's "match community NAME any"
     std::optional<uint32_t> set_local_preference;
     std::optional<uint32_t> set_metric;
     std::optional<uint32_t> set_weight;
@@ -121,7 +123,9 @@ public:
     // An undefined list matches nothing (deny).
     Action prefix_list(const std::string& name, const Prefix& prefix) const;
     Action as_path_list(const std::string& name, const std::vector<uint32_t>& as_path) const;
-    Action community_list(const std::string& name, const std::vector<Community>& communities) const;
+    // With any, an entry matches a route carrying one of its communities.
+    Action community_list(const std::string& name, const std::vector<Community>& communities,
+                          bool any = false) const;
     // The first entry whose clauses all match decides: permit applies its
     // sets to route, deny leaves it as it was; no entry matching, or an
     // undefined map, denies.
@@ -153,6 +157,9 @@ private:
     }
     Action communities_of(const std::string& name, const Route& route) const {
         return community_list(name, route.communities);
+    }
+    Action any_communities_of(const std::string& name, const Route& route) const {
+        return community_list(name, route.communities, true);
     }
     bool entry_matches(const RouteMapEntry& entry, const Route& route) const;
 

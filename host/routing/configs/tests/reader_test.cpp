@@ -51,6 +51,13 @@ TEST(Reader, DefaultInformationMetricWithoutOneGiven) {
     EXPECT_EQ(read("router ospf\n default-information originate metric 7\n", Dialect::Frr).ospf.default_metric, 7);
 }
 
+TEST(Reader, MatchCommunityAnyIsNoListName) {
+    const RouterConfig router = read("route-map M deny 10\n match community 2 any\n", Dialect::Frr);
+    const routepolicy::RouteMapEntry& entry = router.policy.route_maps().at("M")[0];
+    EXPECT_THAT(entry.match_communities, ::testing::ElementsAre("2"));
+    EXPECT_TRUE(entry.match_communities_any);
+}
+
 TEST(Reader, ASecondMatchOfAKindReplacesInFrrAndAddsInIos) {
     const char* text = "route-map M permit 10\n match ip address prefix-list A\n match ip address prefix-list B\n";
     EXPECT_THAT(read(text, Dialect::Frr).policy.route_maps().at("M")[0].match_prefix_lists,

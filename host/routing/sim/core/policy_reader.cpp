@@ -173,6 +173,18 @@ std::string read_sets(const NodeReader& node, const std::string& row, routepolic
     return "";
 }
 
+// The lists a match clause at path names; one the policy does not define
+// matches nothing, as in routers: reported.
+template <class Lists>
+std::vector<std::string> matched_lists(const NodeReader& node, const std::string& path, const Lists& lists) {
+    std::vector<std::string> names = words(node.text(path).value_or(""));
+    for (const std::string& name : names)
+        if (!lists.contains(name))
+            node.warn("\"" + path + "\" names \"" + name +
+                      "\", which \"Routing Policy\" does not define; it matches nothing");
+    return names;
+}
+
 void read_route_maps(const NodeReader& node, Policy& policy) {
     ListReader(node, "Route Maps")
         .read(
@@ -181,9 +193,13 @@ void read_route_maps(const NodeReader& node, Policy& policy) {
                 routepolicy::RouteMapEntry entry;
                 entry.sequence = sequence;
                 entry.action = action;
-                entry.match_prefix_lists = words(node.text(row + ".Match Prefix Lists").value_or(""));
-                entry.match_as_paths = words(node.text(row + ".Match AS Path Lists").value_or(""));
-                entry.match_communities = words(node.text(row + ".Match Community Lists").value_or(""));
+                entry.match_prefix_lists =
+                    matched_lists(node, row + ".Match Prefix Lists", policy.prefix_lists());
+                entry.match_as_paths =
+                    matched_lists(node, row + ".Match AS Path Lists", policy.as_path_lists());
+                entry.match_communities =
+                    matched_lists(node, row + ".Match Community Lists", policy.community_lists());
+                entry.match_communities_any = node.toggle(row + ".Match Community Any");
                 if (action == Action::Permit) {
                     const std::string why = read_sets(node, row, entry);
                     if (!why.empty()) return why;

@@ -587,7 +587,8 @@ TEST(RoutingPolicyReading, UnusableEntriesReportedAndLeftOut) {
     policy_list(net, "r1", "AS Path Lists", "A", {entry(5, "Permit", {{"Regular Expression", "(200"}})});
     policy_list(net, "r1", "Community Lists", "C", {entry(5, "Permit", {{"Communities", "65536:1"}})});
     policy_list(net, "r1", "Route Maps", "M",
-                {entry(5, "Permit", {{"Set AS Path Prepend", "100 x"}}), json{{"Action", "Permit"}}});
+                {entry(5, "Permit", {{"Set AS Path Prepend", "100 x"}}), json{{"Action", "Permit"}},
+                 entry(20, "Deny", {{"Match Community Lists", "C"}})});
     neighbor_row(net, "r1", 0)["Prefix List In"] = "P";
     neighbor_row(net, "r1", 0)["Route Map In"] = "M";
     const Result result = net.run();
@@ -612,7 +613,10 @@ TEST(RoutingPolicyReading, UnusableEntriesReportedAndLeftOut) {
             "entry is left out\n" +
             p +
             "Route Maps [0].Entries [0].Set AS Path Prepend\" is \"100 x\", not a list of AS numbers; the "
-            "entry is left out\n");
+            "entry is left out\n" +
+            p +
+            "Route Maps [0].Entries [2].Match Community Lists\" names \"C\", which \"Routing Policy\" does not "
+            "define; it matches nothing\n");
 }
 
 // Settings that cannot be used are named, and the simulation goes on as if
