@@ -106,7 +106,7 @@ const AttributeGroup kAttributeGroups[] = {
     {"OSPF Parameters.Interface Information", {"Name", "Area", "Cost", "Passive"}},
     {"OSPF Parameters.Redistribution", {"Protocol", "Metric", "Metric Type", "Route Map"}},
     {"BGP Parameters",
-     {"Router ID", "Default Local Preference", "eBGP Requires Policy", "Neighbor Information", "Networks",
+     {"Router ID", "Default Local Preference", "Network Import Check", "eBGP Requires Policy", "Neighbor Information", "Networks",
       "Redistribution"}},
     {"BGP Parameters.Neighbor Information",
      {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference",

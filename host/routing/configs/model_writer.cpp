@@ -207,6 +207,7 @@ std::optional<Json> bgp_parameters(const RouterConfig& router) {
     if (bgp.router_id) json["Router ID"] = routepolicy::dotted(*bgp.router_id);
     if (bgp.default_local_preference) json["Default Local Preference"] = *bgp.default_local_preference;
     json["eBGP Requires Policy"] = bgp.ebgp_requires_policy;
+    if (!bgp.network_import_check) json["Network Import Check"] = false;
     Json neighbors = Json::array();
     for (const BgpNeighbor& neighbor : bgp.neighbors) neighbors.push_back(neighbor_row(neighbor));
     json["Neighbor Information"] = std::move(neighbors);

@@ -513,6 +513,10 @@ private:
             bgp.ebgp_requires_policy = w[0] == "bgp";
             return read();
         }
+        if (starts(w, {"bgp", "network", "import-check"}) || starts(w, {"no", "bgp", "network", "import-check"})) {
+            bgp.network_import_check = w[0] == "bgp";
+            return read();
+        }
         if (starts(w, {"bgp", "default", "local-preference"})) {
             bgp.default_local_preference = number(word(w, 3, "the local preference"));
             return read();

@@ -58,6 +58,11 @@ TEST(Reader, MatchCommunityAnyIsNoListName) {
     EXPECT_TRUE(entry.match_communities_any);
 }
 
+TEST(Reader, NetworkImportCheckUnlessTurnedOff) {
+    EXPECT_TRUE(read("router bgp 1\n", Dialect::Frr).bgp.network_import_check);
+    EXPECT_FALSE(read("router bgp 1\n no bgp network import-check\n", Dialect::Frr).bgp.network_import_check);
+}
+
 TEST(Reader, ASecondMatchOfAKindReplacesInFrrAndAddsInIos) {
     const char* text = "route-map M permit 10\n match ip address prefix-list A\n match ip address prefix-list B\n";
     EXPECT_THAT(read(text, Dialect::Frr).policy.route_maps().at("M")[0].match_prefix_lists,

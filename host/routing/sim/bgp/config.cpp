@@ -51,6 +51,8 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
         }
         config.neighbors.push_back(std::move(neighbor));
     }
+    config.network_import_check =
+        !reader.exists(bgp + ".Network Import Check") || reader.toggle(bgp + ".Network Import Check");
     const std::string networks = bgp + ".Networks";
     for (int i = 0, n = reader.count(networks); i < n; ++i) {
         const std::string row = row_path(networks, i);

@@ -53,6 +53,7 @@ struct BgpConfig {
     int as = 0; // 0: the router runs no BGP
     std::vector<BgpNeighbor> neighbors;
     std::vector<BgpNetwork> networks;
+    bool network_import_check = true; // networks only while the table holds them
     BgpRedistribution redistribution;
     BgpRouterPolicy policy;
 };

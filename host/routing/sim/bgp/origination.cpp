@@ -34,7 +34,8 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
         std::map<uint32_t, std::vector<BgpPath>> wanted;
         for (const BgpNetwork& network : config.networks) {
             const Route* route = table.find(network.prefix);
-            if (route == nullptr || route->protocol == Protocol::Bgp) continue;
+            if (config.network_import_check && (route == nullptr || route->protocol == Protocol::Bgp))
+                continue;
             if (const auto attributes = originated_path(bgp, static_cast<int>(r), network.prefix,
                                                         PathAttributes{}, network.route_map))
                 wanted[bgp.prefixes.id(network.prefix)].push_back({kFromNetworks, *attributes});

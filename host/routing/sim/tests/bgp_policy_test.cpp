@@ -447,6 +447,13 @@ const BgpCase kOriginationCases[] = {
          bgp_params(n, "r2")["Networks"][0]["Route Map"] = "NET";
      },
      {{"r1", "172.16.9.0/24", "172.16.9.0/24 bgp 9 via 10.0.12.2"}}},
+    {"NetworkWithoutImportCheckAnnouncedWithoutItsRoute",
+     [](TestNet& n, RouteFiles&) {
+         originating(n);
+         bgp_network(n, "r2", "192.0.2.0", "255.255.255.0");
+         bgp_params(n, "r2")["Network Import Check"] = false;
+     },
+     {{"r1", "192.0.2.0/24", "192.0.2.0/24 bgp 0 via 10.0.12.2"}, {"r2", "192.0.2.0/24", "none"}}},
     {"NetworkRouteMapRefuses",
      [](TestNet& n, RouteFiles&) {
          originating(n);
