@@ -113,8 +113,8 @@ const AttributeGroup kAttributeGroups[] = {
     {"OSPF Parameters.Area Information", {"Area", "Type"}},
     {"OSPF Parameters.Redistribution", {"Protocol", "Metric", "Metric Type", "Route Map"}},
     {"BGP Parameters",
-     {"Router ID", "Default Local Preference", "eBGP Requires Policy", "Neighbor Information", "Networks",
-      "Redistribution"}},
+     {"Router ID", "Default Local Preference", "Network Import Check", "eBGP Requires Policy",
+      "Neighbor Information", "Networks", "Redistribution"}},
     {"BGP Parameters.Neighbor Information",
      {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference", "Route File",
       "Peer Group", "Description", "Update Source", "Weight", "Route Map In", "Route Map Out",
@@ -139,8 +139,8 @@ const AttributeGroup kAttributeGroups[] = {
     {"Routing Policy.Route Maps", {"Name", "Entries"}},
     {"Routing Policy.Route Maps.Entries",
      {"Sequence", "Action", "Match Prefix Lists", "Match AS Path Lists", "Match Community Lists",
-      "Set Local Preference", "Set Metric", "Set Weight", "Set AS Path Prepend", "Set Community",
-      "Set Community Additive"}},
+      "Match Community Any", "Set Local Preference", "Set Metric", "Set Weight", "Set AS Path Prepend",
+      "Set Community", "Set Community Additive"}},
 };
 
 // The names known in a group: the host's, and those the plug-ins declare

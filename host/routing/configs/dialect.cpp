@@ -177,5 +177,8 @@ std::optional<Dialect> recognise(const std::vector<ConfigFile>& files) {
 bool dialect_adds_addresses(Dialect dialect) { return dialect == Dialect::Frr; }
 bool dialect_requires_ebgp_policy(Dialect dialect) { return dialect == Dialect::Frr; }
 bool dialect_replaces_match(Dialect dialect) { return dialect == Dialect::Frr; }
+int dialect_default_information_metric(Dialect dialect, bool always) {
+    return dialect == Dialect::Frr && !always ? 10 : 1;
+}
 
 } // namespace routeconfigs

@@ -15,5 +15,8 @@ bool dialect_requires_ebgp_policy(Dialect dialect);
 // A second "match" line of the same kind in a route-map entry: FRR
 // replaces the first, IOS adds its lists to it (any of them matches).
 bool dialect_replaces_match(Dialect dialect);
+// The metric of OSPF's default route when the configuration gives none:
+// FRR advertises 10, or 1 with "always"; IOS 1.
+int dialect_default_information_metric(Dialect dialect, bool always);
 
 } // namespace routeconfigs

@@ -242,7 +242,9 @@ void ospf_parameters(JsonOut& out, const RouterConfig& router) {
     }
     if (ospf.default_originate) {
         out.member_toggle("Default Information Originate", true);
-        if (ospf.default_always) out.member_toggle("Default Information Always", true);
+        // Written either way: a model without it keeps the default
+        // unconditional, which only "always" is in the router.
+        out.member_toggle("Default Information Always", ospf.default_always);
         if (ospf.default_metric) out.member("Default Information Metric", *ospf.default_metric);
         if (ospf.default_metric_type)
             out.member("Default Information Metric Type", *ospf.default_metric_type);
@@ -305,6 +307,7 @@ void bgp_parameters(JsonOut& out, const RouterConfig& router) {
     if (bgp.router_id) address_member(out, "Router ID", *bgp.router_id);
     if (bgp.default_local_preference) out.member("Default Local Preference", *bgp.default_local_preference);
     out.member_toggle("eBGP Requires Policy", bgp.ebgp_requires_policy);
+    if (!bgp.network_import_check) out.member_toggle("Network Import Check", false);
     out.key("Neighbor Information");
     out.open_array();
     for (const BgpNeighbor& neighbor : bgp.neighbors) neighbor_row(out, neighbor);
@@ -356,6 +359,7 @@ void route_map_members(JsonOut& out, const routepolicy::RouteMapEntry& e) {
     out.member_if("Match Prefix Lists", joined(e.match_prefix_lists));
     out.member_if("Match AS Path Lists", joined(e.match_as_paths));
     out.member_if("Match Community Lists", joined(e.match_communities));
+    if (e.match_communities_any) out.member_toggle("Match Community Any", true);
     if (e.set_local_preference) out.member("Set Local Preference", *e.set_local_preference);
     if (e.set_metric) out.member("Set Metric", *e.set_metric);
     if (e.set_weight) out.member("Set Weight", *e.set_weight);

@@ -533,7 +533,8 @@ private:
         if (!redistribution_options(w, 2, options, &always)) return skipped(skip::kUnsupported);
         ospf.default_originate = true;
         ospf.default_always = always;
-        ospf.default_metric = options.metric;
+        ospf.default_metric =
+            options.metric.value_or(dialect_default_information_metric(router_.dialect, always));
         ospf.default_metric_type = options.metric_type;
         ospf.default_route_map = options.route_map;
         read();
@@ -574,6 +575,11 @@ private:
         }
         if (starts(w, "bgp", "ebgp-requires-policy") || starts(w, "no", "bgp", "ebgp-requires-policy")) {
             bgp.ebgp_requires_policy = w[0] == "bgp";
+            return read();
+        }
+        if (starts(w, "bgp", "network", "import-check") ||
+            starts(w, "no", "bgp", "network", "import-check")) {
+            bgp.network_import_check = w[0] == "bgp";
             return read();
         }
         if (starts(w, "bgp", "default", "local-preference")) {
@@ -897,18 +903,23 @@ private:
     void route_map_line(const Words& w) {
         routepolicy::RouteMapEntry& entry = route_map_entry_;
         if (w[0] == "exit" || w[0] == "description") return read();
-        const auto names = [&](std::vector<std::string>& into, size_t first) {
-            if (first >= w.size()) throw Unreadable{"no list is named"};
+        const auto names = [&](std::vector<std::string>& into, size_t first, size_t end) {
+            if (first >= end) throw Unreadable{"no list is named"};
             if (dialect_replaces_match(router_.dialect)) into.clear();
-            into.insert(into.end(), w.begin() + static_cast<std::ptrdiff_t>(first), w.end());
+            into.insert(into.end(), w.begin() + static_cast<std::ptrdiff_t>(first),
+                        w.begin() + static_cast<std::ptrdiff_t>(end));
         };
         if (starts(w, "match", "ip", "address", "prefix-list")) {
-            names(entry.match_prefix_lists, 4);
+            names(entry.match_prefix_lists, 4, w.size());
         } else if (starts(w, "match", "as-path")) {
-            names(entry.match_as_paths, 2);
+            names(entry.match_as_paths, 2, w.size());
         } else if (starts(w, "match", "community")) {
             if (std::find(w.begin(), w.end(), "exact-match") != w.end()) return skipped(skip::kUnsupported);
-            names(entry.match_communities, 2);
+            // FRR: "match community NAME any", one of an entry's communities
+            // enough.
+            const bool any = w.back() == "any";
+            names(entry.match_communities, 2, any ? w.size() - 1 : w.size());
+            entry.match_communities_any = any;
         } else if (!set_line(w, entry)) {
             return skipped(skip::kUnsupported);
         }

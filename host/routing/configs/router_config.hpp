@@ -165,6 +165,9 @@ struct BgpConfig {
     std::optional<Address> router_id;
     std::optional<int64_t> default_local_preference;
     bool ebgp_requires_policy = false;
+    // Networks announced only while the routing table holds them (both
+    // dialects, unless FRR is told "no bgp network import-check").
+    bool network_import_check = true;
     bool default_ipv4_unicast = true;
     std::vector<BgpNeighbor> neighbors;
     std::vector<PeerGroup> peer_groups;

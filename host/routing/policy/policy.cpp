@@ -38,22 +38,6 @@ void insert_in_sequence(std::vector<Entry>& entries, Entry entry, int sequence, 
         entries.insert(at, std::move(entry));
 }
 
-void apply_sets(const RouteMapEntry& entry, Route& route) {
-    if (entry.set_local_preference) route.local_preference = *entry.set_local_preference;
-    if (entry.set_metric) route.med = *entry.set_metric;
-    if (entry.set_weight) route.weight = *entry.set_weight;
-    route.as_path.insert(route.as_path.begin(), entry.set_as_path_prepend.begin(),
-                         entry.set_as_path_prepend.end());
-    if (entry.set_community) {
-        if (!entry.set_community_additive) route.communities.clear();
-        route.communities.insert(route.communities.end(), entry.set_community->begin(),
-                                 entry.set_community->end());
-        std::sort(route.communities.begin(), route.communities.end());
-        route.communities.erase(std::unique(route.communities.begin(), route.communities.end()),
-                                route.communities.end());
-    }
-}
-
 } // namespace
 
 std::optional<Community> parse_community(std::string_view text) {
@@ -129,11 +113,12 @@ std::optional<AsPathEntry> AsPathEntry::make(int sequence, Action action, std::s
     return AsPathEntry(sequence, action, std::move(*compiled));
 }
 
-bool CommunityListEntry::matches(const std::vector<Community>& route) const {
+bool CommunityListEntry::matches(const std::vector<Community>& route, bool any) const {
     if (expression) return expression->found_in(communities_text(route));
     if (std::find(communities.begin(), communities.end(), kInternet) != communities.end()) return true;
-    return std::all_of(communities.begin(), communities.end(),
-                       [&](Community c) { return std::find(route.begin(), route.end(), c) != route.end(); });
+    const auto carried = [&](Community c) { return std::find(route.begin(), route.end(), c) != route.end(); };
+    return any ? std::any_of(communities.begin(), communities.end(), carried)
+               : std::all_of(communities.begin(), communities.end(), carried);
 }
 
 void Policy::add(const std::string& name, PrefixListEntry entry) {
@@ -177,11 +162,12 @@ Action Policy::as_path_list(const std::string& name, const std::vector<uint32_t>
     return Action::Deny;
 }
 
-Action Policy::community_list(const std::string& name, const std::vector<Community>& communities) const {
+Action Policy::community_list(const std::string& name, const std::vector<Community>& communities,
+                              bool any) const {
     const auto list = community_lists_.find(name);
     if (list == community_lists_.end()) return Action::Deny;
     for (const CommunityListEntry& entry : list->second)
-        if (entry.matches(communities)) return entry.action;
+        if (entry.matches(communities, any)) return entry.action;
     return Action::Deny;
 }
 
@@ -195,18 +181,40 @@ bool Policy::clause_matches(const std::vector<std::string>& names, const Route& 
 bool Policy::entry_matches(const RouteMapEntry& entry, const Route& route) const {
     return clause_matches(entry.match_prefix_lists, route, &Policy::prefix_of) &&
            clause_matches(entry.match_as_paths, route, &Policy::as_path_of) &&
-           clause_matches(entry.match_communities, route, &Policy::communities_of);
+           clause_matches(entry.match_communities, route,
+                          entry.match_communities_any ? &Policy::any_communities_of
+                                                      : &Policy::communities_of);
+}
+
+const RouteMapEntry* Policy::deciding_entry(const std::string& name, const Route& route) const {
+    const auto map = route_maps_.find(name);
+    if (map == route_maps_.end()) return nullptr;
+    for (const RouteMapEntry& entry : map->second)
+        if (entry_matches(entry, route)) return &entry;
+    return nullptr;
+}
+
+void Policy::apply_sets(const RouteMapEntry& entry, Route& route) {
+    if (entry.set_local_preference) route.local_preference = *entry.set_local_preference;
+    if (entry.set_metric) route.med = *entry.set_metric;
+    if (entry.set_weight) route.weight = *entry.set_weight;
+    route.as_path.insert(route.as_path.begin(), entry.set_as_path_prepend.begin(),
+                         entry.set_as_path_prepend.end());
+    if (entry.set_community) {
+        if (!entry.set_community_additive) route.communities.clear();
+        route.communities.insert(route.communities.end(), entry.set_community->begin(),
+                                 entry.set_community->end());
+        std::sort(route.communities.begin(), route.communities.end());
+        route.communities.erase(std::unique(route.communities.begin(), route.communities.end()),
+                                route.communities.end());
+    }
 }
 
 Action Policy::route_map(const std::string& name, Route& route) const {
-    const auto map = route_maps_.find(name);
-    if (map == route_maps_.end()) return Action::Deny;
-    for (const RouteMapEntry& entry : map->second) {
-        if (!entry_matches(entry, route)) continue;
-        if (entry.action == Action::Permit) apply_sets(entry, route);
-        return entry.action;
-    }
-    return Action::Deny;
+    const RouteMapEntry* entry = deciding_entry(name, route);
+    if (entry == nullptr) return Action::Deny;
+    if (entry->action == Action::Permit) apply_sets(*entry, route);
+    return entry->action;
 }
 
 } // namespace routepolicy

@@ -105,16 +105,17 @@ private:
 };
 
 // A community list entry. Standard (communities): matches a route carrying
-// every one of them; one holding "internet" matches every route. Expanded
-// (an expression): matches when the expression is found in the route's
-// communities written as routers write them (communities_text).
+// every one of them (with any, one of them); one holding "internet" matches
+// every route. Expanded (an expression): matches when the expression is
+// found in the route's communities written as routers write them
+// (communities_text).
 struct CommunityListEntry {
     int sequence = 0;
     Action action = Action::Permit;
     std::vector<Community> communities;
     std::optional<RouterRegex> expression;
 
-    bool matches(const std::vector<Community>& route) const;
+    bool matches(const std::vector<Community>& route, bool any = false) const;
 };
 
 struct RouteMapEntry {
@@ -125,6 +126,7 @@ struct RouteMapEntry {
     std::vector<std::string> match_prefix_lists;
     std::vector<std::string> match_as_paths;
     std::vector<std::string> match_communities;
+    bool match_communities_any = false; // FRR's "match community NAME any"
     std::optional<uint32_t> set_local_preference;
     std::optional<uint32_t> set_metric;
     std::optional<uint32_t> set_weight;
@@ -149,11 +151,19 @@ public:
     // An undefined list matches nothing (deny).
     Action prefix_list(const std::string& name, const Prefix& prefix) const;
     Action as_path_list(const std::string& name, const std::vector<uint32_t>& as_path) const;
-    Action community_list(const std::string& name, const std::vector<Community>& communities) const;
+    // With any, an entry matches a route carrying one of its communities.
+    Action community_list(const std::string& name, const std::vector<Community>& communities,
+                          bool any = false) const;
     // The first entry whose clauses all match decides: permit applies its
     // sets to route, deny leaves it as it was; no entry matching, or an
     // undefined map, denies.
     Action route_map(const std::string& name, Route& route) const;
+    // The entry that decides for route, or null when none matches (or the
+    // map is not defined): for a map whose matches look at one route and
+    // whose sets go to another (a default route originated on condition).
+    const RouteMapEntry* deciding_entry(const std::string& name, const Route& route) const;
+    // A permitting entry's sets applied to route.
+    static void apply_sets(const RouteMapEntry& entry, Route& route);
 
     const std::map<std::string, std::vector<PrefixListEntry>>& prefix_lists() const { return prefix_lists_; }
     const std::map<std::string, std::vector<AsPathEntry>>& as_path_lists() const { return as_path_lists_; }
@@ -177,6 +187,9 @@ private:
     }
     Action communities_of(const std::string& name, const Route& route) const {
         return community_list(name, route.communities);
+    }
+    Action any_communities_of(const std::string& name, const Route& route) const {
+        return community_list(name, route.communities, true);
     }
     bool entry_matches(const RouteMapEntry& entry, const Route& route) const;
 

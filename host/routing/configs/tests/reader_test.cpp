@@ -44,6 +44,27 @@ TEST(Reader, EbgpRequiresPolicyByDefaultInFrrOnly) {
     EXPECT_FALSE(read("router bgp 1\n", Dialect::Ios).bgp.ebgp_requires_policy);
 }
 
+TEST(Reader, DefaultInformationMetricWithoutOneGiven) {
+    EXPECT_EQ(read("router ospf\n default-information originate\n", Dialect::Frr).ospf.default_metric, 10);
+    EXPECT_EQ(read("router ospf\n default-information originate always\n", Dialect::Frr).ospf.default_metric,
+              1);
+    EXPECT_EQ(read("router ospf 1\n default-information originate\n", Dialect::Ios).ospf.default_metric, 1);
+    EXPECT_EQ(
+        read("router ospf\n default-information originate metric 7\n", Dialect::Frr).ospf.default_metric, 7);
+}
+
+TEST(Reader, MatchCommunityAnyIsNoListName) {
+    const RouterConfig router = read("route-map M deny 10\n match community 2 any\n", Dialect::Frr);
+    const routepolicy::RouteMapEntry& entry = router.policy.route_maps().at("M")[0];
+    EXPECT_THAT(entry.match_communities, ::testing::ElementsAre("2"));
+    EXPECT_TRUE(entry.match_communities_any);
+}
+
+TEST(Reader, NetworkImportCheckUnlessTurnedOff) {
+    EXPECT_TRUE(read("router bgp 1\n", Dialect::Frr).bgp.network_import_check);
+    EXPECT_FALSE(read("router bgp 1\n no bgp network import-check\n", Dialect::Frr).bgp.network_import_check);
+}
+
 TEST(Reader, ASecondMatchOfAKindReplacesInFrrAndAddsInIos) {
     const char* text =
         "route-map M permit 10\n match ip address prefix-list A\n match ip address prefix-list B\n";

@@ -148,6 +148,32 @@ TEST(CommunityList, AnEntryMatchesARouteCarryingAllItsCommunities) {
     policy.add("I", CommunityListEntry{5, Action::Permit, {kInternet}, {}});
     EXPECT_EQ(policy.community_list("I", {}), Action::Permit);
     EXPECT_EQ(policy.community_list("I", {b}), Action::Permit);
+    // "any": one of an entry's communities is enough.
+    EXPECT_EQ(policy.community_list("C", {b}, true), Action::Permit);
+    EXPECT_EQ(policy.community_list("C", {kNoExport}, true), Action::Deny);
+    EXPECT_EQ(policy.community_list("C", {}, true), Action::Deny);
+}
+
+TEST(RouteMap, MatchCommunityAnyTakesOneOfAnEntrysCommunities) {
+    Policy policy;
+    policy.add("AB", CommunityListEntry{5,
+                                        Action::Permit,
+                                        {*parse_community("65001:1"), *parse_community("65001:2")},
+                                        std::nullopt});
+    RouteMapEntry deny;
+    deny.sequence = 10;
+    deny.action = Action::Deny;
+    deny.match_communities = {"AB"};
+    policy.add("M", deny);
+    RouteMapEntry rest;
+    rest.sequence = 20;
+    policy.add("M", rest);
+    Route route;
+    route.communities = {*parse_community("65001:2")};
+    EXPECT_EQ(policy.route_map("M", route), Action::Permit);
+    deny.match_communities_any = true;
+    policy.add("M", deny);
+    EXPECT_EQ(policy.route_map("M", route), Action::Deny);
 }
 
 struct ExpandedCase {

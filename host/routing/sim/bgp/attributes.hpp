@@ -1,6 +1,6 @@
 // What a BGP path carries from router to router, and the paths a router
-// holds: its attributes (AS path and cluster list kept once each in a pool
-// and named by an index), and where the path came from.
+// holds: its attributes (AS path, cluster list and communities kept once
+// each in a pool and named by an index), and where the path came from.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 namespace routesim {
 
-// Lists of numbers (AS paths, cluster lists), each kept once and named by
+// Lists of numbers (AS paths, cluster lists, communities), each kept once and named by
 // an index that paths carry; 0 is the empty list.
 class ListPool {
 public:
@@ -45,6 +45,8 @@ private:
 };
 
 inline constexpr uint32_t kDefaultLocalPreference = 100;
+// The weight of the paths a router originates, as routers give them.
+inline constexpr uint32_t kLocalWeight = 32768;
 
 // The attributes a path carries from router to router.
 struct PathAttributes {
@@ -54,7 +56,9 @@ struct PathAttributes {
     Address originator = 0;    // 0: none
     uint32_t med = 0;
     uint32_t local_preference = kDefaultLocalPreference;
-    int sessions = 0; // crossed since the router that originated it
+    uint32_t communities = 0; // ListPool id: ascending, each once
+    uint32_t weight = 0;      // local to the router: set where it takes the path in, never sent
+    int sessions = 0;         // crossed since the router that originated it
     Origin origin = Origin::Igp;
     bool med_from_other_as = false; // received over an external session: not passed to a third AS
 

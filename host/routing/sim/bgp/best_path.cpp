@@ -6,6 +6,7 @@ namespace routesim {
 
 PathComparison compare_paths(const BestPathCandidate& a, const BestPathCandidate& b, bool compare_med) {
     using Step = BestPathStep;
+    if (a.weight != b.weight) return {Step::Weight, a.weight > b.weight};
     if (a.local_preference != b.local_preference)
         return {Step::LocalPreference, a.local_preference > b.local_preference};
     if (a.locally_originated != b.locally_originated) return {Step::LocallyOriginated, a.locally_originated};

@@ -16,6 +16,7 @@ namespace routesim {
 
 // A usable path as the order sees it.
 struct BestPathCandidate {
+    uint32_t weight = 0; // local to the router
     uint32_t local_preference = 100;
     bool locally_originated = false;
     size_t as_path_length = 0;
@@ -34,6 +35,7 @@ struct BestPathCandidate {
 
 // The steps of the order, in order.
 enum class BestPathStep {
+    Weight,            // highest
     LocalPreference,   // highest
     LocallyOriginated, // over learned
     AsPathLength,      // shortest

@@ -1,6 +1,7 @@
 #include "config.hpp"
 
 #include "../core/node_reader.hpp"
+#include "../core/policy_reader.hpp"
 
 namespace routesim {
 
@@ -38,6 +39,7 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
         neighbor.next_hop_self = reader.toggle(row + ".Next Hop Self");
         neighbor.route_reflector_client = reader.toggle(row + ".Route Reflector Client");
         neighbor.local_preference = reader.integer(row + ".Local Preference");
+        neighbor.policy = read_neighbor_policy(reader, row);
         neighbor.route_file = reader.text(row + ".Route File").value_or("");
         if (!neighbor.route_file.empty()) {
             if (router.external_as)
@@ -49,6 +51,8 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
         }
         config.neighbors.push_back(std::move(neighbor));
     }
+    config.network_import_check =
+        !reader.exists(bgp + ".Network Import Check") || reader.toggle(bgp + ".Network Import Check");
     const std::string networks = bgp + ".Networks";
     for (int i = 0, n = reader.count(networks); i < n; ++i) {
         const std::string row = row_path(networks, i);
@@ -61,7 +65,8 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
                         ") is not a network; it is not announced");
             continue;
         }
-        config.networks.push_back(Prefix::of(*parsed, *length));
+        config.networks.push_back(
+            {Prefix::of(*parsed, *length), route_map_named(reader, row + ".Route Map")});
     }
     const std::string protocols = bgp + ".Redistribution [0].Routing Protocols [0]";
     config.redistribution.connected =
@@ -70,6 +75,14 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
         reader.integer(protocols + ".Static [0].Redistribution").value_or(0) == 1;
     config.redistribution.ospf = reader.integer(protocols + ".OSPF [0].Redistribution").value_or(0) == 1;
     config.redistribution.ospf_process = reader.integer(protocols + ".OSPF [0].Process Tag");
+    if (config.redistribution.connected)
+        config.redistribution.connected_policy =
+            read_redistribution_policy(reader, protocols + ".Directly Connected [0]");
+    if (config.redistribution.static_routes)
+        config.redistribution.static_policy = read_redistribution_policy(reader, protocols + ".Static [0]");
+    if (config.redistribution.ospf)
+        config.redistribution.ospf_policy = read_redistribution_policy(reader, protocols + ".OSPF [0]");
+    config.policy = read_bgp_router_policy(reader, bgp);
     return config;
 }
 

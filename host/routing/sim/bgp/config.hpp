@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../core/routing_table.hpp"
+#include "policy_config.hpp"
 #include "route_file.hpp"
 
 namespace routesim {
@@ -21,6 +23,7 @@ struct BgpNeighbor {
     std::optional<int> local_preference;   // none: 100
     std::string route_file;                // "" when none
     std::vector<AnnouncedRoute> announced; // from the route file, in file order
+    NeighborPolicy policy;
 };
 
 struct BgpRedistribution {
@@ -28,13 +31,31 @@ struct BgpRedistribution {
     bool static_routes = false;
     bool ospf = false;
     std::optional<int> ospf_process; // none: the router's OSPF process, whatever its tag
+    RedistributionPolicy connected_policy;
+    RedistributionPolicy static_policy;
+    RedistributionPolicy ospf_policy;
+
+    // Of a protocol redistributed: Direct, Static or Ospf.
+    const RedistributionPolicy& policy_of(Protocol protocol) const {
+        return protocol == Protocol::Direct   ? connected_policy
+               : protocol == Protocol::Static ? static_policy
+                                              : ospf_policy;
+    }
+};
+
+// A network announced, and the route map it passes ("" none).
+struct BgpNetwork {
+    Prefix prefix;
+    std::string route_map;
 };
 
 struct BgpConfig {
     int as = 0; // 0: the router runs no BGP
     std::vector<BgpNeighbor> neighbors;
-    std::vector<Prefix> networks;
+    std::vector<BgpNetwork> networks;
+    bool network_import_check = true; // networks only while the table holds them
     BgpRedistribution redistribution;
+    BgpRouterPolicy policy;
 };
 
 // The configuration of the router node reads, an external AS node's route

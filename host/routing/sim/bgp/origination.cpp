@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "route_policy.hpp"
+
 namespace routesim {
 
 void announce_route_files(BgpSpeakers& bgp) {
@@ -30,10 +32,13 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
         if (config.as == 0) continue;
         const RoutingTable& table = context.tables[r];
         std::map<uint32_t, std::vector<BgpPath>> wanted;
-        for (const Prefix& prefix : config.networks) {
-            const Route* route = table.find(prefix);
-            if (route != nullptr && route->protocol != Protocol::Bgp)
-                wanted[bgp.prefixes.id(prefix)].push_back({kFromNetworks, PathAttributes{}});
+        for (const BgpNetwork& network : config.networks) {
+            const Route* route = table.find(network.prefix);
+            if (config.network_import_check && (route == nullptr || route->protocol == Protocol::Bgp))
+                continue;
+            if (const auto attributes = originated_path(bgp, static_cast<int>(r), network.prefix,
+                                                        PathAttributes{}, network.route_map))
+                wanted[bgp.prefixes.id(network.prefix)].push_back({kFromNetworks, *attributes});
         }
         const BgpRedistribution& redistribution = config.redistribution;
         for (const auto& [prefix, route] : table.routes()) {
@@ -43,10 +48,13 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
                 (route.protocol == Protocol::Ospf && redistribution.ospf &&
                  (!redistribution.ospf_process || *redistribution.ospf_process == route.process));
             if (!taken) continue;
+            const RedistributionPolicy& policy = redistribution.policy_of(route.protocol);
             PathAttributes attributes;
             attributes.origin = Origin::Incomplete;
-            attributes.med = static_cast<uint32_t>(std::max(route.metric, 0));
-            wanted[bgp.prefixes.id(prefix)].push_back({kFromRedistribution, attributes});
+            attributes.med = policy.metric.value_or(static_cast<uint32_t>(std::max(route.metric, 0)));
+            if (const auto path =
+                    originated_path(bgp, static_cast<int>(r), prefix, attributes, policy.route_map))
+                wanted[bgp.prefixes.id(prefix)].push_back({kFromRedistribution, *path});
         }
         Speaker& speaker = bgp.speakers[r];
         for (uint32_t prefix : speaker.originated)

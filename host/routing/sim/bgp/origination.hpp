@@ -14,10 +14,12 @@ namespace routesim {
 void announce_route_files(BgpSpeakers& bgp);
 
 // The paths each router originates from its table this round: networks
-// whose exact prefix it holds from another protocol (origin IGP, MED 0),
+// whose exact prefix it holds from another protocol, or every one without
+// "Network Import Check" (origin IGP, MED 0),
 // and the routes of the protocols it redistributes (origin incomplete, MED
-// the route's metric), the default route included. Paths no longer
-// originated are withdrawn.
+// the row's "Metric", else the route's metric), the default route
+// included; each through its route map (route_policy.hpp). Paths no
+// longer originated are withdrawn.
 void originate(BgpSpeakers& bgp, const RoundContext& context);
 
 } // namespace routesim

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "route_policy.hpp"
+
 namespace routesim {
 
 namespace {
@@ -38,6 +40,7 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     for (const BgpPath& path : rib.paths) {
         const std::vector<uint32_t>& as_path = bgp.as_paths[path.attributes.as_path];
         BestPathCandidate candidate;
+        candidate.weight = path.attributes.weight;
         candidate.local_preference = path.attributes.local_preference;
         candidate.locally_originated = path.local();
         candidate.as_path_length = as_path.size();
@@ -53,9 +56,8 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
                                            path.attributes.next_hop, bgp.prefixes[prefix]);
             if (!cost) continue;
             candidate.igp_cost = *cost;
-            candidate.router_id = path.attributes.originator != 0
-                                      ? path.attributes.originator
-                                      : bgp.network.routers[static_cast<size_t>(end.peer)].router_id;
+            candidate.router_id =
+                path.attributes.originator != 0 ? path.attributes.originator : bgp.router_id(end.peer);
             candidate.neighbor_address = end.peer_address;
             candidate.external = end.external;
         }
@@ -73,7 +75,6 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
 // ones keep the next hop unless Next Hop Self is set; reflecting sets the
 // originator and adds the cluster ID.
 PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPath& path, bool reflected) {
-    const Router& router = bgp.network.routers[static_cast<size_t>(r)];
     PathAttributes attributes = path.attributes;
     const bool self = path.local() || end.next_hop_self;
     if (end.external) {
@@ -89,12 +90,22 @@ PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPat
         if (reflected) {
             if (attributes.originator == 0) {
                 const SessionEnd& from = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
-                attributes.originator = bgp.network.routers[static_cast<size_t>(from.peer)].router_id;
+                attributes.originator = bgp.router_id(from.peer);
             }
-            attributes.cluster_list = bgp.cluster_lists.prepend(attributes.cluster_list, router.router_id);
+            attributes.cluster_list = bgp.cluster_lists.prepend(attributes.cluster_list, bgp.router_id(r));
         }
     }
     attributes.sessions = path.attributes.sessions + 1;
+    return attributes;
+}
+
+// What router sends over end for prefix of path, if its policy lets it go
+// (route_policy.hpp).
+std::optional<PathAttributes> exported(BgpSpeakers& bgp, int r, const SessionEnd& end, uint32_t prefix,
+                                       const BgpPath& path, bool reflected) {
+    if (!may_export(bgp, r, end, prefix, path.attributes)) return std::nullopt;
+    PathAttributes attributes = sent(bgp, r, end, path, reflected);
+    if (!apply_export_map(bgp, r, end, prefix, path.attributes, attributes)) return std::nullopt;
     return attributes;
 }
 
@@ -105,7 +116,7 @@ std::optional<PathAttributes> outgoing(BgpSpeakers& bgp, int r, int e, uint32_t 
     const Speaker& speaker = bgp.speaker(r);
     const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(e)];
     if (auto at = end.announced.find(prefix); at != end.announced.end())
-        return sent(bgp, r, end, BgpPath{kFromNetworks, at->second}, false);
+        return exported(bgp, r, end, prefix, BgpPath{kFromNetworks, at->second}, false);
     if (speaker.ribs.size() <= prefix || !speaker.ribs[prefix].best) return std::nullopt;
     const BgpPath& best = *speaker.ribs[prefix].best;
     if (best.from == e) return std::nullopt; // never back to the sender
@@ -119,25 +130,26 @@ std::optional<PathAttributes> outgoing(BgpSpeakers& bgp, int r, int e, uint32_t 
             reflected = true;
         }
     }
-    return sent(bgp, r, end, best, reflected);
+    return exported(bgp, r, end, prefix, best, reflected);
 }
 
 // A path as router takes it in over end: dropped when its AS path holds the
 // router's AS or, over an internal session, when the router originated it
-// or reflected it already; the local preference set per neighbour.
+// or reflected it already; the local preference set per neighbour (over
+// external sessions, else the router's default).
 std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const SessionEnd& end,
                                        PathAttributes attributes) {
-    const Router& router = bgp.network.routers[static_cast<size_t>(r)];
     if (bgp.as_paths.contains(attributes.as_path,
                               static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as)))
         return std::nullopt;
     if (end.external) {
-        attributes.local_preference = end.local_preference.value_or(kDefaultLocalPreference);
+        attributes.local_preference = end.local_preference.value_or(
+            bgp.configs[static_cast<size_t>(r)].policy.default_local_preference);
         attributes.med_from_other_as = true;
         return attributes;
     }
-    if ((attributes.originator != 0 && attributes.originator == router.router_id) ||
-        bgp.cluster_lists.contains(attributes.cluster_list, router.router_id))
+    if ((attributes.originator != 0 && attributes.originator == bgp.router_id(r)) ||
+        bgp.cluster_lists.contains(attributes.cluster_list, bgp.router_id(r)))
         return std::nullopt;
     if (end.local_preference) attributes.local_preference = *end.local_preference;
     return attributes;
@@ -170,7 +182,7 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
         for (const auto& [r, prefix] : changed) {
             const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
             for (size_t e = 0; e < ends.size(); ++e)
-                if (ends[e].up && !ends[e].announced.contains(prefix))
+                if (ends[e].up && sends_best_path(bgp, ends[e], prefix))
                     updates.push_back({ends[e].peer, ends[e].peer_end, prefix,
                                        outgoing(bgp, r, static_cast<int>(e), prefix)});
         }
@@ -181,9 +193,18 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
                     if (std::optional<PathAttributes> attributes = outgoing(bgp, r, e, prefix))
                         updates.push_back({end.peer, end.peer_end, prefix, attributes});
             }
+        for (const DefaultRouteChange& change : default_route_changes(bgp)) {
+            const SessionEnd& end = bgp.sessions.ends(change.router)[static_cast<size_t>(change.end)];
+            std::optional<PathAttributes> attributes;
+            if (change.attributes)
+                attributes = sent(bgp, change.router, end, BgpPath{kFromNetworks, *change.attributes}, false);
+            updates.push_back({end.peer, end.peer_end, bgp.prefixes.id(kDefaultPrefix), attributes});
+        }
         for (Update& update : updates) {
             const SessionEnd& end = bgp.sessions.ends(update.router)[static_cast<size_t>(update.end)];
             if (update.attributes) update.attributes = received(bgp, update.router, end, *update.attributes);
+            if (update.attributes)
+                update.attributes = imported(bgp, update.router, end, update.prefix, *update.attributes);
             Speaker& receiver = bgp.speaker(update.router);
             if (update.attributes)
                 receiver.set_path(update.prefix, {update.end, *update.attributes}, bgp.prefixes.size());

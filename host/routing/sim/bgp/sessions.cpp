@@ -66,7 +66,8 @@ void BgpSessions::merge_neighbor_rows() {
             } else if (row.remote_as != same->row->remote_as ||
                        row.next_hop_self != same->row->next_hop_self ||
                        row.route_reflector_client != same->row->route_reflector_client ||
-                       row.local_preference != same->row->local_preference) {
+                       row.local_preference != same->row->local_preference ||
+                       row.policy != same->row->policy) {
                 configuration_warnings_.push_back(
                     {router.name, "BGP neighbour " + dotted(row.address) + " (" + neighbor_row_name(row.row) +
                                       ") is named by " + neighbor_row_name(same->row->row) +
@@ -164,6 +165,7 @@ SessionEnd BgpSessions::make_end(int r, const NeighborEntry& entry, int peer, Ad
         end.local_preference = static_cast<uint32_t>(*entry.row->local_preference);
     if (end.external) end.shared = attached_subnet(router, own_address).value_or(Prefix{});
     end.route_file = entry.announced;
+    end.policy = entry.row->policy;
     return end;
 }
 

@@ -46,6 +46,10 @@ struct SessionEnd {
     // originated (origination.cpp).
     std::vector<const AnnouncedRoute*> route_file;
     std::map<uint32_t, PathAttributes> announced;
+    NeighborPolicy policy;
+    // The default route last sent for "Default Originate", as originated
+    // (route_policy.cpp).
+    std::optional<PathAttributes> default_sent;
     bool up = false;
 };
 

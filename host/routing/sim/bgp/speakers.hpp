@@ -47,6 +47,7 @@ struct BgpSpeakers {
     const std::vector<BgpConfig>& configs; // per router
     ListPool as_paths;
     ListPool cluster_lists;
+    ListPool communities;
     PrefixIds prefixes;
     BgpSessions sessions;
     std::vector<Speaker> speakers; // per router
@@ -55,6 +56,11 @@ struct BgpSpeakers {
     bool one_exchange_per_round = false;
 
     Speaker& speaker(int router) { return speakers[static_cast<size_t>(router)]; }
+    // The router ID BGP uses: "BGP Parameters" [0]."Router ID", else the router's.
+    Address router_id(int router) const {
+        return configs[static_cast<size_t>(router)].policy.router_id.value_or(
+            network.routers[static_cast<size_t>(router)].router_id);
+    }
 };
 
 } // namespace routesim

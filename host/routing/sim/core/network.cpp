@@ -5,6 +5,7 @@
 
 #include "kpl_list.hpp"
 #include "node_reader.hpp"
+#include "policy_reader.hpp"
 #include "protocol.hpp"
 #include "xeq_host.h"
 
@@ -259,6 +260,7 @@ Network read_network(XeqT_Model_Handle model, std::span<RoutingProtocol* const> 
         const NodeReader reader(router, warnings);
         read_interfaces(reader, router, segments);
         read_router_id(reader, router);
+        router.policy = read_policy(reader);
         for (RoutingProtocol* protocol : protocols) protocol->read_router(reader);
         report_unsimulated(reader);
     }

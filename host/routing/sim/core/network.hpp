@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "policy.hpp"
 #include "prefix.hpp"
 #include "warnings.hpp"
 #include "xeqed.h"
@@ -49,6 +50,7 @@ struct Router {
     bool external_as = false;
     Address router_id = 0;
     std::vector<Interface> interfaces; // physical, then loopbacks, in row order
+    routepolicy::Policy policy;        // "Routing Policy": every protocol applies it
 
     // The interface called name, or -1.
     int interface_index(const std::string& name) const;

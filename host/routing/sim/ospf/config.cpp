@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "../core/node_reader.hpp"
+#include "../core/policy_reader.hpp"
+#include "redistribution_policy.hpp"
 
 namespace routesim {
 
@@ -71,6 +73,7 @@ OspfConfig read_ospf_config(const NodeReader& reader) {
         entry.protocol = *source;
         entry.metric = reader.integer_in(row + ".Metric", 0, 16777214, 20);
         entry.metric_type = reader.integer_in(row + ".Metric Type", 1, 2, 2);
+        entry.route_map = route_map_named(reader, row + ".Route Map");
         std::erase_if(config.redistribution,
                       [&](const OspfRedistribution& e) { return e.protocol == entry.protocol; });
         config.redistribution.push_back(entry);
@@ -79,6 +82,7 @@ OspfConfig read_ospf_config(const NodeReader& reader) {
         config.redistribution.begin(), config.redistribution.end(),
         [](const OspfRedistribution& a, const OspfRedistribution& b) { return a.protocol < b.protocol; });
     config.default_originate = reader.toggle(ospf + ".Default Information Originate");
+    if (config.default_originate) config.default_information = read_default_information(reader, ospf);
     return config;
 }
 

@@ -23,6 +23,17 @@ struct OspfRedistribution {
     Protocol protocol = Protocol::Static; // Direct, Static or Bgp: the routes taken from the table
     int metric = 20;
     int metric_type = 2;
+    std::string route_map; // "" none
+};
+
+// How the default route is originated: unconditionally ("Always", or
+// when "Always" is not written), else while the table holds a default
+// route OSPF did not give; its metric, type and route map.
+struct OspfDefaultInformation {
+    bool always = true;
+    int metric = 1;
+    int metric_type = 2;
+    std::string route_map; // "" none
 };
 
 struct OspfConfig {
@@ -32,6 +43,7 @@ struct OspfConfig {
     // One per protocol at most (the last row counts), in Protocol's order.
     std::vector<OspfRedistribution> redistribution;
     bool default_originate = false;
+    OspfDefaultInformation default_information;
 };
 
 // The configuration of the router node reads; what cannot be used is

@@ -4,6 +4,8 @@
 #include <map>
 #include <tuple>
 
+#include "redistribution_policy.hpp"
+
 namespace routesim {
 
 namespace {
@@ -47,10 +49,12 @@ std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const Round
         for (const OspfRedistribution& redistribution : ospf.redistribution)
             for (const auto& [prefix, route] : context.tables[r].routes())
                 if (route.protocol == redistribution.protocol && prefix != kDefaultPrefix)
-                    externals.push_back({prefix, static_cast<int>(r), redistribution.metric,
-                                         redistribution.metric_type,
-                                         forwarding_address(router, ospf, route)});
-        if (ospf.default_originate) externals.push_back({kDefaultPrefix, static_cast<int>(r), 1, 2, 0});
+                    if (const std::optional<int> metric =
+                            redistributed_metric(router.policy, redistribution, prefix))
+                        externals.push_back({prefix, static_cast<int>(r), *metric, redistribution.metric_type,
+                                             forwarding_address(router, ospf, route)});
+        if (auto originated = originated_default(router, static_cast<int>(r), ospf, context.tables[r]))
+            externals.push_back(*originated);
     }
     return externals;
 }

@@ -23,7 +23,8 @@ struct ExternalRoute {
 
 // The external routes of a round, from the previous round's tables: the
 // routes each boundary router redistributes (the default route left out)
-// and the default it originates.
+// and the default it originates, each through its route map
+// (redistribution_policy.hpp).
 std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const RoundContext& context);
 
 // Offers router's best external route of each prefix its intra- and

@@ -21,6 +21,8 @@ struct Step {
 };
 
 const Step kSteps[] = {
+    {"HighestWeight", BestPathStep::Weight, [](auto& c) { c.weight = 32768; },
+     [](auto& c) { c.weight = 100; }},
     {"HighestLocalPreference", BestPathStep::LocalPreference, [](auto& c) { c.local_preference = 200; },
      [](auto& c) { c.local_preference = 100; }},
     {"LocallyOriginatedOverLearned", BestPathStep::LocallyOriginated,

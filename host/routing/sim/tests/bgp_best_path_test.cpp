@@ -27,6 +27,29 @@ class BestPath : public testing::TestWithParam<BgpCase> {};
 TEST_P(BestPath, Chosen) { check_bgp_case(GetParam()); }
 
 const BgpCase kBestPathCases[] = {
+    {"HighestWeightFirst",
+     [](TestNet& n, RouteFiles& f) {
+         router_r(n);
+         announcer(n, f, 1, 300, 9, "", "300,301,302");
+         announcer(n, f, 2, 400, 1, "", "400");
+         n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][1]["Local Preference"] = 200;
+         n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][0]["Weight"] = 10;
+     },
+     {at_r("0 via 10.0.1.2")}},
+    // r's own path weighs 32768: it beats x1's of local preference 200,
+    // as r2 sees from the next hop.
+    {"OwnPathsWeighMoreThanLearnedOnes",
+     [](TestNet& n, RouteFiles& f) {
+         router_r(n);
+         bgp_router(n, "r2", 100, "10.255.1.2");
+         announcer(n, f, 1, 300, 1, "", "300");
+         n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][0]["Local Preference"] = 200;
+         n.static_route("r", "203.0.113.0", "255.255.255.0", "Null0");
+         bgp_network(n, "r", "203.0.113.0", "255.255.255.0");
+         peer(n, "r", "r2", "10.0.99.0/30");
+         n.static_route("r2", "10.0.1.0", "255.255.255.252", "10.0.99.1");
+     },
+     {{"r2", kPrefix, "203.0.113.0/24 bgp 0 via 10.0.99.1"}}},
     {"HighestLocalPreferenceFirst",
      [](TestNet& n, RouteFiles& f) {
          router_r(n);
@@ -54,11 +77,13 @@ const BgpCase kBestPathCases[] = {
      },
      {at_r("0 via 10.0.2.2")},
      "top.r: \"BGP Parameters [0].Neighbor Information [0].Local Preference\" is -5, below 0; 100 is used"},
+    // x1's weight is that of r's own path: the next step decides.
     {"LocallyOriginatedOverLearned",
      [](TestNet& n, RouteFiles& f) {
          router_r(n);
          bgp_router(n, "r2", 100, "10.255.1.2");
          announcer(n, f, 1, 300, 1, "", "300");
+         n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][0]["Weight"] = 32768;
          n.static_route("r", "203.0.113.0", "255.255.255.0", "Null0");
          bgp_network(n, "r", "203.0.113.0", "255.255.255.0");
          peer(n, "r", "r2", "10.0.99.0/30");
@@ -66,12 +91,14 @@ const BgpCase kBestPathCases[] = {
      },
      {{"r2", kPrefix, "203.0.113.0/24 bgp 0 via 10.0.99.1"},
       {"r", kPrefix, "203.0.113.0/24 static 0 via 0.0.0.0"}}},
+    // x1's weight is that of r's own path: local preference decides.
     {"LocalPreferenceBeforeLocallyOriginated",
      [](TestNet& n, RouteFiles& f) {
          router_r(n);
          bgp_router(n, "r2", 100, "10.255.1.2");
          announcer(n, f, 1, 300, 1, "", "300");
          n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][0]["Local Preference"] = 200;
+         n.node_attributes("r")["BGP Parameters"][0]["Neighbor Information"][0]["Weight"] = 32768;
          n.static_route("r", "203.0.113.0", "255.255.255.0", "Null0");
          bgp_network(n, "r", "203.0.113.0", "255.255.255.0");
          peer(n, "r", "r2", "10.0.99.0/30");
