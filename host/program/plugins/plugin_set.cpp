@@ -228,7 +228,9 @@ PluginDefinition read_plugin_definition(const std::string& plugin_path) {
     } catch (const Json::parse_error& e) {
         throw HostError(file + ": " + e.what());
     }
-    if (!j.is_object() || j.value("format", "") != "xeq-plugin" || j.value("version", 0) != 1)
+    // Compared as values, not read as types: a "format" of another type is
+    // the same mistake as a wrong one.
+    if (!j.is_object() || j["format"] != "xeq-plugin" || j["version"] != 1)
         throw HostError(file + ": not a plug-in definition (\"format\": \"xeq-plugin\", \"version\": 1)");
     PluginDefinition d;
     for (const auto& [key, value] : j.items()) {
