@@ -175,10 +175,10 @@ const WarningCase kWarningCases[] = {
      [](TestNet& n) {
          n.external_as("x", 64500);
          n.interface("x", "ge0", "10.0.0.9/24");
-         n.node_attributes("x")["BGP Parameters"] = json::array(
-             {{{"Neighbor Information",
-                json::array(
-                    {{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "../../etc/peer"}}})}}});
+         n.node_attributes("x")["BGP Parameters"] =
+             json::array({{{"Neighbor Information", json::array({{{"IP Address", "10.0.0.1"},
+                                                                  {"Remote AS", 65000},
+                                                                  {"Route File", "../../etc/peer"}}})}}});
      },
      "top.x: route file \"../../etc/peer\" is not a plain file name"},
 };
