@@ -1,6 +1,7 @@
 #include "json_capture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -39,10 +40,12 @@ struct Refusal {
 [[noreturn]] void refuse(size_t line, std::string reason) { throw Refusal{line, std::move(reason)}; }
 
 // The capture's text as RapidJSON reads it. The text stays as it is: the
-// reader's in-place mode writes each string, unescaped, into a scratch
-// buffer of the stream's own. In that mode, and descending recursively,
-// the reader never uses its internal stack, which offsets a null pointer
-// on its first push (undefined behaviour the sanitizers refuse).
+// reader's in-place mode hands each string to the stream as it unescapes
+// it; a string without escapes is its own text, and one with escapes is
+// written into a scratch buffer of the stream's own. In that mode, and
+// descending recursively, the reader never uses its internal stack, which
+// offsets a null pointer on its first push (undefined behaviour the
+// sanitizers refuse).
 class TextStream {
 public:
     using Ch = char;
@@ -54,40 +57,62 @@ public:
     Ch Take() { return at_ != end_ ? *at_++ : '\0'; }
     size_t Tell() const { return static_cast<size_t>(at_ - begin_); }
 
-    // A string starts: the reader writes it unescaped, then a '\0'. The
-    // pointer it is given back is not used (the scratch may move as it
-    // grows): the handler reads the string from the stream.
+    // A string starts. The pointer the reader is given back is not used:
+    // the handler reads the string from the stream.
     Ch* PutBegin() {
-        scratch_.clear();
+        start_ = run_end_ = at_;
+        escaped_ = false;
         beyond_ascii_ = 0;
-        return scratch_.data();
+        return nullptr;
     }
+    // A character unescaped, or the '\0' the reader ends a string with.
     void Put(Ch c) {
-        beyond_ascii_ |= static_cast<unsigned char>(c);
-        scratch_.push_back(c);
+        if (c == '\0' && at_ == run_end_ + 1 && !escaped_) return; // a string its own text
+        put_unescaped(c);
     }
-    size_t PutEnd(Ch*) { return scratch_.size(); }
+    size_t PutEnd(Ch*) { return 0; }
     void Flush() {}
 
     // A string's run up to a quote, a backslash or a control character,
-    // copied at once; the reader takes the rest a character at a time.
-    void copy_plain_run() {
+    // at once; the reader takes the rest a character at a time.
+    void take_plain_run() {
         const char* const run = at_;
-        // Eight bytes at a time up to the word that ends the run.
-        for (uint64_t word; end_ - at_ >= 8 && !ends_run(word = eight_bytes(at_)); at_ += 8)
-            if (word & kHighBits) beyond_ascii_ = 0x80;
+        // Eight bytes at a time: the lowest byte marked in a word is the
+        // run's end (a mark's borrow may mark bytes above it, never below).
+        for (bool ended = false; !ended && end_ - at_ >= 8;) {
+            const uint64_t word = eight_bytes(at_);
+            const uint64_t marks = run_ends(word);
+            const size_t plain = marks ? static_cast<size_t>(std::countr_zero(marks)) / 8 : 8;
+            if (word & kHighBits & ((plain == 8 ? 0 : uint64_t{1} << (plain * 8)) - 1)) beyond_ascii_ = 0x80;
+            at_ += plain;
+            ended = marks != 0;
+        }
         for (unsigned char c; at_ != end_ && (c = static_cast<unsigned char>(*at_)) >= 0x20 && c != '"' && c != '\\';
              ++at_)
             beyond_ascii_ |= c;
-        scratch_.append(run, static_cast<size_t>(at_ - run));
+        if (escaped_) scratch_.append(run, static_cast<size_t>(at_ - run));
+        run_end_ = at_;
     }
 
-    // The string read last, unescaped.
-    std::string_view string() const { return {scratch_.data(), scratch_.size() - 1}; }
+    // The string read last, unescaped: a view of the text unless escaped.
+    std::string_view string() const {
+        return escaped_ ? std::string_view(scratch_.data(), scratch_.size() - 1)
+                        : std::string_view(start_, static_cast<size_t>(run_end_ - start_));
+    }
+    bool escaped() const { return escaped_; }
     // Whether it holds a byte beyond ASCII.
     bool beyond_ascii() const { return beyond_ascii_ >= 0x80; }
 
 private:
+    void put_unescaped(Ch c) {
+        if (!escaped_) scratch_.assign(start_, run_end_);
+        escaped_ = true;
+        if (c != '\0' || at_ != run_end_ + 1) beyond_ascii_ |= static_cast<unsigned char>(c);
+        scratch_.push_back(c);
+    }
+
+    // Words are read as the bytes lie in memory, the first the lowest.
+    static_assert(std::endian::native == std::endian::little);
     static constexpr uint64_t kOnes = 0x0101010101010101;
     static constexpr uint64_t kHighBits = 0x8080808080808080;
 
@@ -96,18 +121,21 @@ private:
         std::memcpy(&word, at, sizeof word);
         return word;
     }
-    // Whether a byte of word is a quote, a backslash or below 0x20 (a few
-    // words that hold none are taken for such, which costs only the
-    // byte-wise look).
-    static bool ends_run(uint64_t word) {
+    // The high bit of each byte of word (in memory order, the lowest
+    // first) that is a quote, a backslash or below 0x20, and maybe of bytes
+    // after such a one.
+    static uint64_t run_ends(uint64_t word) {
         const auto below = [&](uint64_t value, uint64_t n) { return (value - kOnes * n) & ~value & kHighBits; };
-        return (below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1) | below(word, 0x20)) != 0;
+        return below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1) | below(word, 0x20);
     }
 
     const char* begin_;
     const char* at_;
     const char* end_;
-    std::string scratch_;
+    const char* start_ = nullptr;   // the string's first character
+    const char* run_end_ = nullptr; // the end of its last plain run
+    bool escaped_ = false;
+    std::string scratch_; // an escaped string, unescaped
     unsigned char beyond_ascii_ = 0; // the bytes of the string or-ed
 };
 
@@ -121,7 +149,7 @@ template <>
 template <>
 inline void rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>>::ScanCopyUnescapedString(
     routeimport::TextStream& in, routeimport::TextStream&) {
-    in.copy_plain_run();
+    in.take_plain_run();
 }
 
 namespace routeimport {
@@ -170,45 +198,63 @@ private:
 };
 
 // Values built whole from the stream (a layout's units), nodes in text
-// order, each container followed by what it holds. Kept from unit to
-// unit, so that building one allocates nothing once the first are built.
+// order, each container followed by what it holds. Their names and texts
+// are views of the capture's text, but for those unescaped, which are kept
+// here. Kept from unit to unit, so that building one allocates nothing once
+// the first are built.
 class JsonValues {
 public:
     enum class Kind : unsigned char { Null, Boolean, Integer, Float, Text, Object, Array };
 
+    // A name or a text: in the capture's text, or kept here.
+    struct Span {
+        size_t at = 0;
+        size_t size = 0;
+        bool kept = false;
+    };
+
+    explicit JsonValues(std::string_view text) : text_(text.data()) {}
+
+    // A string read (escaped: unescaped, not in the text), as a span.
+    Span span(std::string_view string, bool escaped) {
+        if (!escaped) return {static_cast<size_t>(string.data() - text_), string.size(), false};
+        const Span kept{kept_.size(), string.size(), true};
+        kept_.append(string);
+        return kept;
+    }
+    std::string_view view(Span span) const { return {(span.kept ? kept_.data() : text_) + span.at, span.size}; }
+
     // Adds a value (a member called key of the object open around it), and
     // returns where it is; a container holds the values added until end.
-    size_t add(Kind kind, std::string_view key) {
+    size_t add(Kind kind, Span key) {
         Node node;
         node.kind = kind;
-        node.key_at = texts_.size();
-        node.key_size = key.size();
-        texts_.append(key);
+        node.key = key;
         node.end = nodes_.size() + 1;
         nodes_.push_back(node);
         return nodes_.size() - 1;
     }
     void set_truth(size_t at, bool truth) { nodes_[at].truth = truth; }
     void set_integer(size_t at, long long integer) { nodes_[at].integer = integer; }
-    void set_text(size_t at, std::string_view text) {
-        nodes_[at].text_at = texts_.size();
-        nodes_[at].text_size = text.size();
-        texts_.append(text);
-    }
+    void set_text(size_t at, Span text) { nodes_[at].text = text; }
     void end(size_t at) { nodes_[at].end = nodes_.size(); }
 
     void clear() {
         nodes_.clear();
-        texts_.clear();
+        kept_.clear();
     }
     // Forgets every value before the one at root, which moves to the front.
     void drop_before(size_t root) {
-        const size_t texts_from = nodes_[root].key_at;
         nodes_.erase(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(root));
-        texts_.erase(0, texts_from);
+        // What the values left keep comes after what the others kept.
+        size_t kept_from = kept_.size();
+        for (const Node& node : nodes_)
+            for (const Span& span : {node.key, node.text})
+                if (span.kept) kept_from = std::min(kept_from, span.at);
+        kept_.erase(0, kept_from);
         for (Node& node : nodes_) {
-            node.key_at -= texts_from;
-            node.text_at -= texts_from;
+            for (Span* span : {&node.key, &node.text})
+                if (span->kept) span->at -= kept_from;
             node.end -= root;
         }
     }
@@ -220,13 +266,13 @@ private:
         Kind kind = Kind::Null;
         bool truth = false;
         long long integer = 0;
-        size_t key_at = 0, key_size = 0;
-        size_t text_at = 0, text_size = 0;
+        Span key, text;
         size_t end = 0; // past the last value it holds
     };
 
+    const char* text_;
     std::vector<Node> nodes_;
-    std::string texts_; // member names and texts
+    std::string kept_;
 };
 
 using Kind = JsonValues::Kind;
@@ -242,7 +288,7 @@ public:
     bool is(Kind kind) const { return node().kind == kind; }
     bool truth() const { return node().truth; }
     long long integer() const { return node().integer; }
-    std::string_view text() const { return {values_->texts_.data() + node().text_at, node().text_size}; }
+    std::string_view text() const { return values_->view(node().text); }
 
     // The elements of an array, the members of an object, in order.
     class Iterator {
@@ -287,10 +333,10 @@ private:
     // Whether the member at at is called name: the length and the first
     // letter tell most names apart before a comparison is called.
     bool named(size_t at, std::string_view name) const {
-        const JsonValues::Node& node = values_->nodes_[at];
-        const char* key = values_->texts_.data() + node.key_at;
-        return node.key_size == name.size() && !name.empty() && key[0] == name[0] &&
-               std::memcmp(key, name.data(), name.size()) == 0;
+        const JsonValues::Span& key = values_->nodes_[at].key;
+        if (key.size != name.size() || name.empty()) return false;
+        const std::string_view text = values_->view(key);
+        return text[0] == name[0] && std::memcmp(text.data(), name.data(), name.size()) == 0;
     }
 
     const JsonValues* values_;
@@ -405,7 +451,7 @@ public:
             path_.back().key = name;
         } else {
             pass_next_ = !shape_.reads(name);
-            if (!pass_next_) pending_key_ = name;
+            if (!pass_next_) pending_key_ = values_.span(name, text_.escaped());
         }
         return true;
     }
@@ -447,7 +493,7 @@ private:
             open_.push_back(values_.add(kind, member_key()));
         } else if (shape_.selects(path_, kind)) {
             unit_line_ = line();
-            open_.push_back(values_.add(kind, {}));
+            open_.push_back(values_.add(kind, JsonValues::Span{}));
         } else {
             path_.push_back(Frame{kind == Kind::Object, {}, 0, {}});
         }
@@ -475,16 +521,16 @@ private:
 
     // The name of the value starting in the unit: its key inside an
     // object, none inside an array.
-    std::string_view member_key() const {
-        return !open_.empty() && JsonValue(values_, open_.back()).is(Kind::Object) ? std::string_view(pending_key_)
-                                                                                    : std::string_view();
+    JsonValues::Span member_key() const {
+        return !open_.empty() && JsonValue(values_, open_.back()).is(Kind::Object) ? pending_key_
+                                                                                    : JsonValues::Span{};
     }
 
     size_t place(const Scalar& scalar) {
         const size_t at = values_.add(scalar.kind, member_key());
         values_.set_truth(at, scalar.truth);
         values_.set_integer(at, scalar.integer);
-        if (scalar.kind == Kind::Text) values_.set_text(at, scalar.text);
+        if (scalar.kind == Kind::Text) values_.set_text(at, values_.span(scalar.text, text_.escaped()));
         return at;
     }
 
@@ -509,7 +555,7 @@ private:
     JsonPath path_;
     size_t unit_line_ = 0;
     std::vector<size_t> open_; // the unit's containers being built, innermost last
-    std::string pending_key_;
+    JsonValues::Span pending_key_;
     bool pass_next_ = false; // the member whose name was just read is passed over
     size_t passing_ = 0;     // containers open inside a member passed over
     size_t depth_ = 0;
@@ -898,7 +944,7 @@ void read_prefix_entries(const PrefixGroup& group, const JsonValues& values, Cap
 CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonPrefixEntries.name, options);
-        JsonValues values;
+        JsonValues values(text);
         PrefixGroup group;
         bool any = false;
         const auto unit_read = [&](const JsonPath& path, JsonValue unit, size_t line) {
@@ -946,7 +992,7 @@ constexpr UnitShape kVrfRoutes{selects_vrf_route, kVrfRouteMembers};
 CaptureResult read_vrf_routes(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonVrfRoutes.name, options);
-        JsonValues values;
+        JsonValues values(text);
         const auto route_read = [&](const JsonPath& path, JsonValue unit, size_t line) {
             const std::optional<Prefix> prefix = prefix_key(path[3].key, line);
             if (!sink.enter(path[1].key, family_of(prefix), line)) return;
@@ -1037,7 +1083,7 @@ void read_yang_route(JsonValue route_item, std::string_view vrf, std::string_vie
 CaptureResult read_yang_rib(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonYangRib.name, options);
-        JsonValues values;
+        JsonValues values(text);
         stream_capture(text, sink, kYangRoutes, values, [&](const JsonPath& path, JsonValue unit, size_t line) {
             const std::string vrf = context_text(path[3], "name", line);
             const std::string family(local_name(context_text(path[7], "afi-safi-name", line)));
