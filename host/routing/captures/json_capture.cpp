@@ -70,7 +70,8 @@ public:
         if (c == '\0' && at_ == run_end_ + 1 && !escaped_) return; // a string its own text
         put_unescaped(c);
     }
-    size_t PutEnd(Ch*) { return 0; }
+    // The length the reader takes, its '\0' counted.
+    size_t PutEnd(Ch*) const { return string().size() + 1; }
     void Flush() {}
 
     // A string's run up to a quote, a backslash or a control character,
@@ -87,8 +88,8 @@ public:
             at_ += plain;
             ended = marks != 0;
         }
-        for (unsigned char c; at_ != end_ && (c = static_cast<unsigned char>(*at_)) >= 0x20 && c != '"' && c != '\\';
-             ++at_)
+        for (unsigned char c;
+             at_ != end_ && (c = static_cast<unsigned char>(*at_)) >= 0x20 && c != '"' && c != '\\'; ++at_)
             beyond_ascii_ |= c;
         if (escaped_) scratch_.append(run, static_cast<size_t>(at_ - run));
         run_end_ = at_;
@@ -125,7 +126,9 @@ private:
     // first) that is a quote, a backslash or below 0x20, and maybe of bytes
     // after such a one.
     static uint64_t run_ends(uint64_t word) {
-        const auto below = [&](uint64_t value, uint64_t n) { return (value - kOnes * n) & ~value & kHighBits; };
+        const auto below = [&](uint64_t value, uint64_t n) {
+            return (value - kOnes * n) & ~value & kHighBits;
+        };
         return below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1) | below(word, 0x20);
     }
 
@@ -135,7 +138,7 @@ private:
     const char* start_ = nullptr;   // the string's first character
     const char* run_end_ = nullptr; // the end of its last plain run
     bool escaped_ = false;
-    std::string scratch_; // an escaped string, unescaped
+    std::string scratch_;            // an escaped string, unescaped
     unsigned char beyond_ascii_ = 0; // the bytes of the string or-ed
 };
 
@@ -160,11 +163,18 @@ namespace {
 // surrogate escaped ("\udc00"), which the reader writes as three bytes,
 // is none either.
 bool is_utf8(std::string_view text) {
-    rapidjson::StringStream in(text.data());
+    // The check takes every byte a sequence's first one announces: past
+    // the text it is given '\0', which no sequence holds.
+    struct Bytes {
+        using Ch = char;
+        const char* at;
+        const char* end;
+        Ch Take() { return at != end ? *at++ : '\0'; }
+    } in{text.data(), text.data() + text.size()};
     struct NoOutput {
         void Put(char) {}
     } out;
-    while (static_cast<size_t>(in.Tell()) < text.size())
+    while (in.at != in.end)
         if (!rapidjson::UTF8<>::Validate(in, out)) return false;
     return true;
 }
@@ -178,7 +188,7 @@ public:
         offset = std::min(offset, text_.size());
         const auto newlines = [&](size_t from, size_t to) {
             size_t count = 0;
-            for (const char* at = text_.data() + from, *end = text_.data() + to;
+            for (const char *at = text_.data() + from, *end = text_.data() + to;
                  (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))); ++at)
                 ++count;
             return count;
@@ -222,7 +232,9 @@ public:
         kept_.append(string);
         return kept;
     }
-    std::string_view view(Span span) const { return {(span.kept ? kept_.data() : text_) + span.at, span.size}; }
+    std::string_view view(Span span) const {
+        return {(span.kept ? kept_.data() : text_) + span.at, span.size};
+    }
 
     // Adds a value (a member called key of the object open around it), and
     // returns where it is; a container holds the values added until end.
@@ -411,7 +423,8 @@ using UnitSink = std::function<void(const JsonPath& path, JsonValue unit, size_t
 // '}' after an object member").
 std::string fault(rapidjson::ParseErrorCode code) {
     std::string words = rapidjson::GetParseError_En(code);
-    if (!words.empty()) words.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(words.front())));
+    if (!words.empty())
+        words.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(words.front())));
     if (words.ends_with('.')) words.pop_back();
     return words;
 }
@@ -463,7 +476,8 @@ private:
     std::string_view string() {
         const std::string_view read = text_.string();
         if (text_.beyond_ascii() && !is_utf8(read))
-            refuse(line(), "not valid JSON: syntax error: " + fault(rapidjson::kParseErrorStringInvalidEncoding));
+            refuse(line(),
+                   "not valid JSON: syntax error: " + fault(rapidjson::kParseErrorStringInvalidEncoding));
         return read;
     }
 
@@ -486,7 +500,8 @@ private:
 
     bool open(Kind kind) {
         if (++depth_ > kDeepestNesting)
-            refuse(line(), "not valid JSON: nested deeper than " + std::to_string(kDeepestNesting) + " levels");
+            refuse(line(),
+                   "not valid JSON: nested deeper than " + std::to_string(kDeepestNesting) + " levels");
         if (passed_over()) {
             ++passing_;
         } else if (!open_.empty()) {
@@ -523,7 +538,7 @@ private:
     // object, none inside an array.
     JsonValues::Span member_key() const {
         return !open_.empty() && JsonValue(values_, open_.back()).is(Kind::Object) ? pending_key_
-                                                                                    : JsonValues::Span{};
+                                                                                   : JsonValues::Span{};
     }
 
     size_t place(const Scalar& scalar) {
@@ -563,7 +578,8 @@ private:
 
 // Streams text, whose first line is line first_line of the capture, into
 // values.
-void stream_units(std::string_view text, size_t first_line, UnitShape shape, JsonValues& values, UnitSink sink) {
+void stream_units(std::string_view text, size_t first_line, UnitShape shape, JsonValues& values,
+                  UnitSink sink) {
     // UTF-8 is checked string by string (is_utf8).
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag;
     TextStream stream(text);
@@ -924,9 +940,8 @@ void read_prefix_entries(const PrefixGroup& group, const JsonValues& values, Cap
         return JsonValue(values, e.root).has("selected");
     });
     for (const auto& [root, line] : group.entries) {
-        const JsonValue entry = object_unit(JsonValue(values, root), line, [&] {
-            return "an entry of \"" + group.prefix + "\"";
-        });
+        const JsonValue entry = object_unit(JsonValue(values, root), line,
+                                            [&] { return "an entry of \"" + group.prefix + "\""; });
         const std::string_view vrf = text_member(entry, "vrfName", line);
         const std::string_view table = !vrf.empty()           ? vrf
                                        : !group.table.empty() ? std::string_view(group.table)
@@ -936,8 +951,8 @@ void read_prefix_entries(const PrefixGroup& group, const JsonValues& values, Cap
             sink.skip(line, skip::kNotSelected);
             continue;
         }
-        add_route(route_of(*prefix, entry, "protocol", "distance", line), list_member(entry, "nexthops", line),
-                  "ip", age_of(entry, line), line, sink);
+        add_route(route_of(*prefix, entry, "protocol", "distance", line),
+                  list_member(entry, "nexthops", line), "ip", age_of(entry, line), line, sink);
     }
 }
 
@@ -951,7 +966,8 @@ CaptureResult read_prefix_entries_text(std::string_view text, const ReadOptions&
             const Frame& holder = path.size() == 3 ? path[1] : path[0];
             if (path.size() == 1 || (path.size() == 2 && path[1].object))
                 refuse(line, "the entries of \"" + path.back().key + "\" are not a list");
-            const std::string_view table = path.size() == 3 ? std::string_view(path[0].key) : std::string_view();
+            const std::string_view table =
+                path.size() == 3 ? std::string_view(path[0].key) : std::string_view();
             size_t root = unit.at();
             if (!any || holder.key != group.prefix || table != group.table) {
                 // The entries of the prefix before are read, and their
@@ -1004,10 +1020,11 @@ CaptureResult read_vrf_routes(std::string_view text, const ReadOptions& options)
                 routesim::add_next_hop(route, NextHop{0, -1.0});
             add_route(std::move(route), vias, "nexthopAddr", age_of(entry, line), line, sink);
         };
-        stream_capture(text, sink, kVrfRoutes, values, [&](const JsonPath& path, JsonValue unit, size_t line) {
-            route_read(path, unit, line);
-            values.clear();
-        });
+        stream_capture(text, sink, kVrfRoutes, values,
+                       [&](const JsonPath& path, JsonValue unit, size_t line) {
+                           route_read(path, unit, line);
+                           values.clear();
+                       });
         return std::move(sink).finish();
     });
 }
@@ -1073,10 +1090,11 @@ void read_yang_route(JsonValue route_item, std::string_view vrf, std::string_vie
         }
         const std::optional<JsonValue> group = entry.member("nexthop-group");
         const std::optional<JsonValue> hops =
-            group ? list_member(object_unit(*group, line, [] { return "\"nexthop-group\""; }), "nexthop", line)
-                  : std::nullopt;
-        add_route(route_of(*prefix, entry, "protocol", "distance", line), hops, "gateway", age_of(entry, line),
-                  line, sink);
+            group
+                ? list_member(object_unit(*group, line, [] { return "\"nexthop-group\""; }), "nexthop", line)
+                : std::nullopt;
+        add_route(route_of(*prefix, entry, "protocol", "distance", line), hops, "gateway",
+                  age_of(entry, line), line, sink);
     }
 }
 
@@ -1084,12 +1102,13 @@ CaptureResult read_yang_rib(std::string_view text, const ReadOptions& options) {
     return guarded([&]() -> CaptureResult {
         CaptureSink sink(kJsonYangRib.name, options);
         JsonValues values(text);
-        stream_capture(text, sink, kYangRoutes, values, [&](const JsonPath& path, JsonValue unit, size_t line) {
-            const std::string vrf = context_text(path[3], "name", line);
-            const std::string family(local_name(context_text(path[7], "afi-safi-name", line)));
-            read_yang_route(unit, vrf, family, line, sink);
-            values.clear();
-        });
+        stream_capture(text, sink, kYangRoutes, values,
+                       [&](const JsonPath& path, JsonValue unit, size_t line) {
+                           const std::string vrf = context_text(path[3], "name", line);
+                           const std::string family(local_name(context_text(path[7], "afi-safi-name", line)));
+                           read_yang_route(unit, vrf, family, line, sink);
+                           values.clear();
+                       });
         return std::move(sink).finish();
     });
 }

@@ -3,6 +3,8 @@
 // and the captures it refuses with their line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,8 +286,9 @@ const RefusalCase kRefusalCases[] = {
     // exhausting the stack on the way in or out.
     {"deep_nesting_cut_short", "{\"10.0.0.0/8\": [{\"x\": " + std::string(100000, '['), "", 1,
      "not valid JSON"},
-    {"deep_nesting_closed", "{\"10.0.0.0/8\": [{\"x\":\n" + std::string(1000, '[') + std::string(1000, ']') + "}]}",
-     "", 2, "not valid JSON: nested deeper than 512 levels"},
+    {"deep_nesting_closed",
+     "{\"10.0.0.0/8\": [{\"x\":\n" + std::string(1000, '[') + std::string(1000, ']') + "}]}", "", 2,
+     "not valid JSON: nested deeper than 512 levels"},
     // What is not UTF-8 is no JSON text, in a member read or passed over.
     {"byte_that_is_no_utf8", "{\"10.0.0.0/8\": [{\"note\":\n\"caf\xE9\"}]}", "", 2,
      "not valid JSON: syntax error: invalid encoding in string"},
@@ -315,6 +318,21 @@ TEST_P(JsonCaptureRefusal, NamesTheLineAndReadsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, JsonCaptureRefusal, testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sequence cut by the end of the text is read up to the end and no
+// further: the text sits in a block of its own size, where the sanitizer
+// sees a byte read past it.
+TEST(JsonCaptureText, ASequenceCutByTheEndIsNoUtf8) {
+    for (const std::string text :
+         {std::string("{\"10.0.0.0/8\": {\"x\xF0\""), std::string("{\"10.0.0.0/8\": [\"\xF0\x90\"")}) {
+        const std::unique_ptr<char[]> block(new char[text.size()]);
+        std::copy(text.begin(), text.end(), block.get());
+        const CaptureResult result = read_capture(std::string_view(block.get(), text.size()));
+        const CaptureError* error = std::get_if<CaptureError>(&result);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->reason, "not valid JSON: syntax error: invalid encoding in string");
+    }
+}
 
 } // namespace
 } // namespace routeimport
