@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, JsonCaptureRefusal, testing::ValuesIn(kRefusalCa
 // further: the text sits in a block of its own size, where the sanitizer
 // sees a byte read past it.
 TEST(JsonCaptureText, ASequenceCutByTheEndIsNoUtf8) {
-    for (const std::string text :
+    for (const std::string& text :
          {std::string("{\"10.0.0.0/8\": {\"x\xF0\""), std::string("{\"10.0.0.0/8\": [\"\xF0\x90\"")}) {
         const std::unique_ptr<char[]> block(new char[text.size()]);
         std::copy(text.begin(), text.end(), block.get());
