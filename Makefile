@@ -3,7 +3,7 @@
 PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
         libxml2-dev libgeotranz3-dev geotranz libtirpc-dev nlohmann-json3-dev \
         libgeographiclib-dev libproj-dev binutils libedit-dev librsvg2-bin locales clang clang-format \
-        libcpp-httplib-dev chromium chromium-driver python3-selenium \
+        libcpp-httplib-dev chromium chromium-driver python3-selenium rapidjson-dev \
         libgraphviz-dev
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)

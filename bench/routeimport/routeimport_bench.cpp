@@ -6,8 +6,9 @@
 // The import is what `xeqhost import-routes` does with a capture before it
 // writes: the file read into memory (read_capture_file), then read_capture.
 // The floor reads the file line by line (std::getline), nothing parsed. For JSON a second floor,
-// nlohmann's SAX parser with handlers that keep nothing, shows what the
-// parser alone costs. Wall and CPU times are both reported.
+// RapidJSON's reader (the import's) with handlers that keep nothing, on the
+// text read into memory and parsed in place, shows what the parser alone
+// costs. Wall and CPU times are both reported.
 //
 // A tenth of the routes are OSPF routes with two equal-cost paths, the rest
 // BGP routes with one; every route has an age.
@@ -20,7 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <rapidjson/reader.h>
 #include <string>
 #include <vector>
 
@@ -160,30 +161,23 @@ Seconds import(const std::string& path, size_t& routes, size_t& next_hops) {
     return seconds;
 }
 
-// nlohmann's SAX parser on the text, handlers keeping nothing.
-struct NoOpSax : nlohmann::json_sax<nlohmann::json> {
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
+// RapidJSON's reader on the text, in place, handlers keeping nothing.
+struct NoOpHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NoOpHandler> {
+    bool Default() { return true; }
 };
+
+// Parses text (which it overwrites); whether it is JSON.
+bool parse_in_place(std::string& text) {
+    rapidjson::InsituStringStream stream(text.data());
+    NoOpHandler handler;
+    rapidjson::Reader reader;
+    return !reader.Parse<rapidjson::kParseInsituFlag>(stream, handler).IsError();
+}
 
 Seconds parse_json_alone(const std::string& path) {
     const Stopwatch watch;
-    const std::string text = routeimport::read_capture_file(path).text;
-    NoOpSax sax;
-    nlohmann::json::sax_parse(text, &sax);
+    std::string text = routeimport::read_capture_file(path).text;
+    parse_in_place(text);
     return watch.elapsed();
 }
 
@@ -226,8 +220,8 @@ void import_against_reading(benchmark::State& state, const std::string& path, bo
     state.counters["import_cpu_s"] = median(work.cpu);
     state.counters["import_per_reading_cpu"] = median(ratios.cpu);
     if (json) {
-        state.counters["sax_parse_cpu_s"] = median(parser.cpu);
-        state.counters["import_per_sax_parse_cpu"] = median(work.cpu) / median(parser.cpu);
+        state.counters["parse_alone_cpu_s"] = median(parser.cpu);
+        state.counters["import_per_parse_alone_cpu"] = median(work.cpu) / median(parser.cpu);
     }
 }
 
@@ -272,15 +266,15 @@ BENCHMARK(BM_JsonWideEntryImport)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-void BM_JsonWideEntrySaxParseAlone(benchmark::State& state) {
+void BM_JsonWideEntryParseAlone(benchmark::State& state) {
     const std::string text = wide_entry(state.range(0));
     for (auto _ : state) {
-        NoOpSax sax;
-        nlohmann::json::sax_parse(text, &sax);
+        std::string copy = text;
+        if (!parse_in_place(copy)) return state.SkipWithError("not JSON");
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_JsonWideEntrySaxParseAlone)
+BENCHMARK(BM_JsonWideEntryParseAlone)
     ->RangeMultiplier(4)
     ->Range(10'000, 160'000)
     ->Unit(benchmark::kMillisecond)

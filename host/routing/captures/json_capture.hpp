@@ -1,6 +1,6 @@
 // The JSON forms of captured routing tables. Each is read as a stream: only
-// one route's part of the text is held at a time, so a capture of millions
-// of routes is read in bounded memory.
+// one route's part of the text is built into values at a time, so a
+// capture of millions of routes is read in memory bounded by its text.
 #pragma once
 
 #include "capture.hpp"

@@ -3,6 +3,8 @@
 // and the captures it refuses with their line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,19 @@ const ReadCase kReadCases[] = {
      {"10.2.0.0/24 static -1 0/0 192.0.2.5@-1"},
      {"1 in another table", "4 route not selected"}},
     {"empty_table", "{ }\n", "", "JSON prefix entries", {"default"}, {}, {}},
+    // Names and texts with escapes are read unescaped, also when the
+    // entries of several prefixes are held at once and then let go.
+    {"escaped_names_and_texts",
+     R"({"10.1.0.0\/24": [{"prot\u006fcol": "os\u0070f", "selected": true, "note": "a \"quoted\" \u00e9",
+                    "nexthops": [{"fib": true, "ip": "10.0.0.\u0032"}], "uptime": "01:0\u0030:00"},
+                   {"protocol": "st\u0061tic", "installed": true}],
+ "10.2.0.0/24": [{"protocol": "b\u0067p", "selected": true, "vrfName": "d\u0065fault",
+                  "nexthops": [{"fib": true, "ip": "\u0031\u0030.0.0.3"}]}]})",
+     "",
+     "JSON prefix entries",
+     {"default"},
+     {"10.1.0.0/24 ospf -1 0/0 10.0.0.2@3600", "10.2.0.0/24 bgp -1 0/0 10.0.0.3@-1"},
+     {"3 route not selected"}},
     {"vrf_routes_of_the_table_asked_for",
      R"({"vrfs": {
   "default": {"routes": {"10.5.0.0/24": {"routeType": "eBGP", "preference": 20, "metric": 0,
@@ -267,10 +282,27 @@ const RefusalCase kRefusalCases[] = {
      "{\"x:lib\": {\"vrf\": [{\"x:tables\": {\"ribs\": {\"rib\": [{\"afi-safi-name\": \"ipv4-unicast\",\n"
      "\"route\": [{\"prefix\": \"10.0.0.0/8\"}]}]}}, \"name\": \"default\"}]}}",
      "", 2, "\"name\" is not given before the routes it holds"},
-    // Nesting a hundred thousand deep inside an entry: refused at the
-    // end, without exhausting the stack on the way in or out.
+    // Nesting a hundred thousand deep inside an entry: refused, without
+    // exhausting the stack on the way in or out.
     {"deep_nesting_cut_short", "{\"10.0.0.0/8\": [{\"x\": " + std::string(100000, '['), "", 1,
      "not valid JSON"},
+    {"deep_nesting_closed",
+     "{\"10.0.0.0/8\": [{\"x\":\n" + std::string(1000, '[') + std::string(1000, ']') + "}]}", "", 2,
+     "not valid JSON: nested deeper than 512 levels"},
+    // What is not UTF-8 is no JSON text, in a member read or passed over.
+    {"byte_that_is_no_utf8", "{\"10.0.0.0/8\": [{\"note\":\n\"caf\xE9\"}]}", "", 2,
+     "not valid JSON: syntax error: invalid encoding in string"},
+    {"overlong_utf8_in_a_name", "{\"10.0.0.0/8\": [{\"\xC0\xAF\": 1}]}", "", 1,
+     "not valid JSON: syntax error: invalid encoding in string"},
+    {"lone_low_surrogate_escaped", "{\"10.0.0.0/8\": [{\"protocol\":\n\"x\\udc00\"}]}", "", 2,
+     "not valid JSON: syntax error: invalid encoding in string"},
+    {"lone_high_surrogate_escaped", "{\"10.0.0.0/8\": [{\"protocol\": \"x\\ud800\"}]}", "", 1,
+     "not valid JSON: syntax error"},
+    // A NUL byte ends a C string, not a JSON text: what follows it was
+    // once left unread without a word.
+    {"nul_after_the_text", std::string("{\"10.0.0.0/8\": []}\n\0{\"10.1.0.0/16\": []}", 38), "", 2,
+     "not valid JSON: syntax error"},
+    {"text_after_the_text", "{\"10.0.0.0/8\": []}\n{}", "", 2, "not valid JSON: syntax error"},
 };
 
 class JsonCaptureRefusal : public testing::TestWithParam<RefusalCase> {};
@@ -286,6 +318,21 @@ TEST_P(JsonCaptureRefusal, NamesTheLineAndReadsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, JsonCaptureRefusal, testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sequence cut by the end of the text is read up to the end and no
+// further: the text sits in a block of its own size, where the sanitizer
+// sees a byte read past it.
+TEST(JsonCaptureText, ASequenceCutByTheEndIsNoUtf8) {
+    for (const std::string& text :
+         {std::string("{\"10.0.0.0/8\": {\"x\xF0\""), std::string("{\"10.0.0.0/8\": [\"\xF0\x90\"")}) {
+        const std::unique_ptr<char[]> block(new char[text.size()]);
+        std::copy(text.begin(), text.end(), block.get());
+        const CaptureResult result = read_capture(std::string_view(block.get(), text.size()));
+        const CaptureError* error = std::get_if<CaptureError>(&result);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->reason, "not valid JSON: syntax error: invalid encoding in string");
+    }
+}
 
 } // namespace
 } // namespace routeimport
