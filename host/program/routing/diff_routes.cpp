@@ -64,11 +64,6 @@ bool same(const Route& a, const Route& b) {
     return same_protocol(a, b) && a.metric == b.metric && same_next_hops(a, b);
 }
 
-std::string protocol_text(const Route& route) {
-    return std::string(routeexport::protocol_name(route.protocol)) +
-           (route.process >= 0 ? " " + std::to_string(route.process) : std::string());
-}
-
 std::string next_hops_text(const Route& route) {
     if (route.next_hops.empty()) return "no next hop";
     std::string text = "via";
@@ -78,7 +73,7 @@ std::string next_hops_text(const Route& route) {
 
 // "10.1.0.0/24 ospf 1 metric 20 via 10.0.0.1 10.0.0.2"
 std::string route_text(const Route& route) {
-    return routesim::to_string(route.prefix) + " " + protocol_text(route) + " metric " +
+    return routesim::to_string(route.prefix) + " " + routeexport::protocol_text(route) + " metric " +
            std::to_string(route.metric) + " " + next_hops_text(route);
 }
 
@@ -86,7 +81,8 @@ std::string route_text(const Route& route) {
 std::string change_text(const Route& before, const Route& after) {
     std::vector<std::string> parts;
     if (!same_protocol(before, after))
-        parts.push_back("protocol " + protocol_text(before) + " -> " + protocol_text(after));
+        parts.push_back("protocol " + routeexport::protocol_text(before) + " -> " +
+                        routeexport::protocol_text(after));
     if (before.metric != after.metric)
         parts.push_back("metric " + std::to_string(before.metric) + " -> " + std::to_string(after.metric));
     if (!same_next_hops(before, after))

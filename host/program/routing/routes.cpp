@@ -27,11 +27,6 @@ bool overlaps(const Prefix& route, const Prefix& network) {
     return route.length <= network.length ? route.contains(network.address) : network.contains(route.address);
 }
 
-std::string protocol_text(const Route& route) {
-    return std::string(routeexport::protocol_name(route.protocol)) +
-           (route.process >= 0 ? " " + std::to_string(route.process) : std::string());
-}
-
 // "via 10.0.0.2 (13.75 s), 10.0.0.6 (13.75 s)"; a next hop without an
 // insert time has none.
 std::string next_hops_text(const Route& route) {
@@ -85,7 +80,8 @@ int run_routes(const Args& args) {
     } else {
         for (const Route* route : listed)
             std::printf("%-18s %-10s metric %-6d %s\n", routesim::to_string(route->prefix).c_str(),
-                        protocol_text(*route).c_str(), route->metric, next_hops_text(*route).c_str());
+                        routeexport::protocol_text(*route).c_str(), route->metric,
+                        next_hops_text(*route).c_str());
         std::printf("%zu route%s of %s%s\n", listed.size(), listed.size() == 1 ? "" : "s",
                     printable(routers[static_cast<size_t>(router)]).c_str(),
                     network ? (" overlapping " + routesim::to_string(*network)).c_str() : "");

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/routing_table.hpp"
@@ -65,6 +66,9 @@ inline constexpr ProtocolName kProtocolNames[] = {
 };
 
 const char* protocol_name(routesim::Protocol protocol);
+// A route's protocol as the commands print it: its name, and its process
+// where the file gives one ("ospf 10").
+std::string protocol_text(const routesim::Route& route);
 // The protocol a file's name stands for; nothing for a name the analysis
 // does not know.
 std::optional<routesim::Protocol> protocol_named(std::string_view name);
