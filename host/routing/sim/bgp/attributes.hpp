@@ -60,7 +60,6 @@ struct PathAttributes {
     uint32_t weight = 0;      // local to the router: set where it takes the path in, never sent
     int sessions = 0;         // crossed since the router that originated it
     Origin origin = Origin::Igp;
-    bool med_from_other_as = false; // received over an external session: not passed to a third AS
 
     bool operator==(const PathAttributes&) const = default;
 };

@@ -69,9 +69,10 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     return *paths_[static_cast<size_t>(best - candidates_.data())];
 }
 
-// A path as router sends it over end: external sessions prepend the AS,
-// set the next hop to the sending address unless it lies in the subnet
-// shared with the peer, and drop a MED received from another AS; internal
+// A path as router sends it over end, before the route map out: external
+// sessions prepend the AS, set the next hop to the sending address unless
+// it lies in the subnet shared with the peer, and keep the MED of the
+// router's own paths only (a route map out may still set one); internal
 // ones keep the next hop unless Next Hop Self is set; reflecting sets the
 // originator and adds the cluster ID.
 PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPath& path, bool reflected) {
@@ -81,7 +82,9 @@ PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPat
         attributes.as_path = bgp.as_paths.prepend(
             attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as));
         if (self || !end.shared.contains(attributes.next_hop)) attributes.next_hop = end.own_address;
-        if (attributes.med_from_other_as) attributes.med = 0;
+        // To another AS a router sends a MED only with the routes it
+        // originates; every other route goes without (0 at the receiver).
+        if (!path.local()) attributes.med = 0;
         attributes.originator = 0;
         attributes.cluster_list = 0;
         attributes.local_preference = kDefaultLocalPreference;
@@ -145,7 +148,6 @@ std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const Sess
     if (end.external) {
         attributes.local_preference = end.local_preference.value_or(
             bgp.configs[static_cast<size_t>(r)].policy.default_local_preference);
-        attributes.med_from_other_as = true;
         return attributes;
     }
     if ((attributes.originator != 0 && attributes.originator == bgp.router_id(r)) ||

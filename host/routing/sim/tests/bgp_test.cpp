@@ -404,6 +404,42 @@ const BgpCase kOriginationCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Origination, BgpRules, testing::ValuesIn(kOriginationCases), bgp_case_name);
 
+// r2 (AS 200) redistributes its OSPF route 10.9.0.0/24 (MED 20) and sends
+// it to r1 (AS 100, external) and r3 (AS 200, internal); r3 passes it on to
+// r4 (AS 400).
+void med_chain(TestNet& net) {
+    ospf_behind(net, 1);
+    bgp_router(net, "r3", 200);
+    bgp_router(net, "r4", 400);
+    peer(net, "r2", "r3", "10.0.23.0/30");
+    peer(net, "r3", "r4", "10.0.34.0/30");
+}
+
+// A MED goes to an external neighbour only with the routes the router
+// originates itself.
+const BgpCase kMedCases[] = {
+    {"OwnRedistributedRouteCarriesItsMedOut",
+     [](TestNet& n, RouteFiles&) { med_chain(n); },
+     {{"r1", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.12.2"}}},
+    {"InternalNeighbourKeepsTheMed",
+     [](TestNet& n, RouteFiles&) { med_chain(n); },
+     {{"r3", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.23.1"}}},
+    {"InternalRouteGoesOutWithoutMed",
+     [](TestNet& n, RouteFiles&) { med_chain(n); },
+     {{"r4", "10.9.0.0/24", "10.9.0.0/24 bgp 0 via 10.0.34.1"}}},
+    {"OwnNetworkGoesOutWithMedZero",
+     [](TestNet& n, RouteFiles&) { two_ases(n); },
+     {{"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"}}},
+    {"ExternalAsNodesRouteFileMedIsItsOwn",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r", 100);
+         external_peer(n, f, "x", 300, "", "r", "10.0.1.0/30", {record("198.51.100.0/24", "9", "300")});
+     },
+     {{"r", "198.51.100.0/24", "198.51.100.0/24 bgp 9 via 10.0.1.2"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MedToExternalNeighbours, BgpRules, testing::ValuesIn(kMedCases), bgp_case_name);
+
 const BgpCase kExternalNodeCases[] = {
     {"NetworksWithoutLengthTakeTheirClassMask",
      [](TestNet& n, RouteFiles& f) {
