@@ -95,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
 
 // FRR's "default-information originate" without "always" advertises the
 // default (metric 10) only while the router has one from elsewhere; the
-// import says so ("Default Information Always" off) and the simulation
-// follows it.
+// import says so ("Default Information Requires Default Route" on) and the
+// simulation follows it.
 TEST(ImportedConfigurations, OspfDefaultWithoutAlwaysNeedsADefaultRoute) {
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / "routesim_default_information";
