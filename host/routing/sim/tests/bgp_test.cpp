@@ -261,6 +261,58 @@ const BgpCase kPropagationCases[] = {
          (*peer(n, "r", "r2", "10.0.92.0/30").second)["Next Hop Self"] = true;
      },
      {{"r", "192.0.0.0/16", "192.0.0.0/16 bgp 0 via 10.0.92.2"}}},
+    // r2 hears 10.0.0.0/8 from r with x's address 10.0.1.2 as next hop,
+    // inside the prefix: it resolves through r2's default route, also
+    // once the route itself is in r2's table.
+    {"NextHopInsideItsOwnPrefixThroughTheDefaultRoute",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("10.0.0.0/8", "", "300")});
+         peer(n, "r1", "r2", "172.16.12.0/30");
+         n.static_route("r2", "0.0.0.0", "0.0.0.0", "172.16.12.1");
+     },
+     {{"r2", "10.0.0.0/8", "10.0.0.0/8 bgp 0 via 10.0.1.2"}}},
+    // The same through a default route r2 learns by BGP from r1.
+    {"NextHopInsideItsOwnPrefixThroughADefaultRouteFromBgp",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("10.0.0.0/8", "", "300")});
+         peer(n, "r1", "r2", "172.16.12.0/30");
+         n.static_route("r1", "0.0.0.0", "0.0.0.0", "Null0");
+         bgp_redistribute(n, "r1", "Static");
+     },
+     {{"r2", "0.0.0.0/0", "0.0.0.0/0 bgp 0 via 172.16.12.1"},
+      {"r2", "10.0.0.0/8", "10.0.0.0/8 bgp 0 via 10.0.1.2"}}},
+    // The same through a shorter route of r2's covering the next hop.
+    {"NextHopInsideItsOwnPrefixThroughACoveringRoute",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("10.0.0.0/16", "", "300")});
+         peer(n, "r1", "r2", "172.16.12.0/30");
+         n.static_route("r2", "10.0.0.0", "255.0.0.0", "172.16.12.1");
+     },
+     {{"r2", "10.0.0.0/16", "10.0.0.0/16 bgp 0 via 10.0.1.2"}}},
+    // r2 hears 10.0.0.0/8 with next hop 172.20.0.6 and 172.20.0.0/16 with
+    // next hop 10.9.0.2 (r1's external neighbours, kept over the internal
+    // session) and has no other route to either: each would resolve only
+    // through the other, and the tables grow from what resolves, so neither
+    // is ever installed.
+    {"NextHopsResolvingOnlyThroughEachOtherNeitherUsable",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x1", 300, "10.255.0.8", "r1", "172.20.0.4/30",
+                       {record("10.0.0.0/8", "", "300")});
+         external_peer(n, f, "x2", 400, "10.255.0.9", "r1", "10.9.0.0/30",
+                       {record("172.20.0.0/16", "", "400")});
+         peer(n, "r1", "r2", "192.168.12.0/30");
+     },
+     {{"r1", "10.0.0.0/8", "10.0.0.0/8 bgp 0 via 172.20.0.6"},
+      {"r2", "10.0.0.0/8", "none"},
+      {"r2", "172.20.0.0/16", "none"}}},
     // r prefers x1's longer path (local preference 200) and passes that
     // preference on to r2, which takes it over its own external path.
     {"LocalPreferenceCarriedOverInternalSessions",
