@@ -33,17 +33,20 @@ routesim::Progress terminal_progress() {
     };
 }
 
-void print_summary(const routesim::Result& result) {
-    for (const std::string& line : simulation_summary(result)) std::printf("%s\n", printable(line).c_str());
+void print_summary(const routesim::Result& result, const std::vector<Finding>& forwarding) {
+    for (const std::string& line : simulation_summary(result, forwarding))
+        std::printf("%s\n", printable(line).c_str());
     for (const routesim::Warning& warning : result.warnings)
         std::printf("warning: %s: %s\n", printable(warning.object).c_str(), printable(warning.text).c_str());
+    for (const Finding& finding : forwarding) std::printf("%s\n", finding_line(finding).c_str());
 }
 
 // The summary as one object: per protocol what came up and the routes
-// installed, the rounds and whether the run settled (with the prefixes
-// still changing when not), the warnings, and the file written (null when
-// none was: why not is in "not_written").
-nlohmann::ordered_json summary_json(const routesim::Result& result) {
+// installed, the loops and black holes of the tables, the rounds and
+// whether the run settled (with the prefixes still changing when not), the
+// warnings, and the file written (null when none was: why not is in
+// "not_written").
+nlohmann::ordered_json summary_json(const routesim::Result& result, const std::vector<Finding>& forwarding) {
     using Json = nlohmann::ordered_json;
     Json protocols = Json::object();
     for (const routesim::Protocol protocol : {routesim::Protocol::Direct, routesim::Protocol::Static,
@@ -59,6 +62,14 @@ nlohmann::ordered_json summary_json(const routesim::Result& result) {
         }
         protocols[routeexport::protocol_name(protocol)] = std::move(entry);
     }
+    Json faults = Json::array();
+    int loops = 0;
+    for (const Finding& finding : forwarding) {
+        const bool loop = finding.severity == Severity::Error;
+        loops += loop ? 1 : 0;
+        faults.push_back(
+            {{"severity", loop ? "error" : "warning"}, {"prefix", finding.object}, {"text", finding.text}});
+    }
     Json unsettled = Json::array();
     for (const routesim::UnsettledPrefix& prefix : result.unsettled)
         unsettled.push_back({{"prefix", routesim::to_string(prefix.prefix)}, {"routers", prefix.routers}});
@@ -66,6 +77,10 @@ nlohmann::ordered_json summary_json(const routesim::Result& result) {
     for (const routesim::Warning& warning : result.warnings)
         warnings.push_back({{"object", warning.object}, {"text", warning.text}});
     return {{"protocols", std::move(protocols)},
+            {"forwarding",
+             {{"loops", loops},
+              {"black_holes", static_cast<int>(forwarding.size()) - loops},
+              {"faults", std::move(faults)}}},
             {"rounds", result.rounds},
             {"settled", result.settled},
             {"unsettled", std::move(unsettled)},
@@ -84,10 +99,12 @@ int run_simulate(const Args& args) {
     const routesim::Progress progress = terminal_progress();
     routesim::Result result = routesim::simulate(model.get(), {}, progress);
     if (progress) std::fputc('\n', stderr);
-    nlohmann::ordered_json summary = format == OutputFormat::Json ? summary_json(result) : nullptr;
-    if (format == OutputFormat::Text) print_summary(result);
+    const std::vector<Finding> forwarding = forwarding_findings(model.get(), result);
+    nlohmann::ordered_json summary =
+        format == OutputFormat::Json ? summary_json(result, forwarding) : nullptr;
+    if (format == OutputFormat::Text) print_summary(result, forwarding);
     const bool strict = args.optional("strict") == "yes";
-    const int status = strict && !result.warnings.empty() ? 1 : 0;
+    const int status = strict && (!result.warnings.empty() || !forwarding.empty()) ? 1 : 0;
     const std::string given = args.optional("out");
     if (given.empty() && !routing_export_enabled(model.get())) {
         const std::vector<std::string> lines = export_off_lines();

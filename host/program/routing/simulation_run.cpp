@@ -50,10 +50,12 @@ private:
     int shown_ = 0;
 };
 
-void show_summary(const routesim::Result& result) {
-    for (const std::string& line : simulation_summary(result)) Xeq_Msg_Info(0, line.c_str());
+void show_summary(const routesim::Result& result, const std::vector<Finding>& forwarding) {
+    for (const std::string& line : simulation_summary(result, forwarding)) Xeq_Msg_Info(0, line.c_str());
     for (const routesim::Warning& warning : result.warnings)
         Xeq_Msg_Warning(0, printable(warning.object + ": " + warning.text).c_str());
+    for (const Finding& finding : forwarding)
+        Xeq_Msg_Warning(0, printable(finding.object + ": " + finding.text).c_str());
 }
 
 // Whether a model's name can be a file's name in its folder.
@@ -91,13 +93,17 @@ std::string routing_export_path(XeqT_Model_Handle model) {
     return (folder / (std::string(name) + ".atv.xml")).string();
 }
 
-std::vector<std::string> simulation_summary(const routesim::Result& result) {
+std::vector<std::string> simulation_summary(const routesim::Result& result,
+                                            const std::vector<Finding>& forwarding) {
     using routesim::Protocol;
     auto of = [&](Protocol p) {
         const auto at = result.summary.find(p);
         return at == result.summary.end() ? routesim::ProtocolSummary{} : at->second;
     };
     auto routes = [&](Protocol p) { return count(of(p).routes_installed, "route", "routes") + " installed"; };
+    const int loops =
+        static_cast<int>(std::count_if(forwarding.begin(), forwarding.end(),
+                                       [](const Finding& f) { return f.severity == Severity::Error; }));
     return {
         "direct: " + routes(Protocol::Direct),
         "static: " + routes(Protocol::Static),
@@ -106,6 +112,8 @@ std::vector<std::string> simulation_summary(const routesim::Result& result) {
         "bgp: " + std::to_string(of(Protocol::Bgp).sessions_up) + " of " +
             count(of(Protocol::Bgp).sessions_configured, "session", "sessions") + " up, " +
             routes(Protocol::Bgp),
+        "forwarding: " + count(loops, "loop", "loops") + ", " +
+            count(static_cast<int>(forwarding.size()) - loops, "black hole", "black holes"),
         std::string(result.settled ? "settled" : "did not settle") + " after " +
             count(result.rounds, "round", "rounds"),
     };
@@ -124,7 +132,7 @@ void run_simulation_item(XeqT_Model_Handle model) {
         ProgressBar bar;
         result = routesim::simulate(model, {}, bar.callback());
     }
-    show_summary(result);
+    show_summary(result, forwarding_findings(model, result));
     if (!routing_export_enabled(model)) {
         const std::vector<std::string> lines = export_off_lines();
         Xeq_Msg_Info(0, lines[0].c_str(), lines[1].c_str());

@@ -77,7 +77,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
                 speaker.mark(prefix, bgp.prefixes.size());
     exchange(bgp, context, changes.opened);
     offer_best_paths(bgp, output);
-    bgp.sessions.report(context, output);
+    bgp.sessions.report(output);
 }
 
 } // namespace routesim

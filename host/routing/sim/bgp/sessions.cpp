@@ -4,6 +4,8 @@
 #include <set>
 #include <tuple>
 
+#include "../core/forwarding.hpp"
+
 namespace routesim {
 
 namespace {
@@ -206,14 +208,54 @@ void BgpSessions::open_session(int a, NeighborEntry& a_entry, int b, NeighborEnt
     sessions_.push_back(std::move(session));
 }
 
+namespace {
+
+// Why packets from router from do not reach address hop by hop, "" when
+// they do; through_default set when some router on the way forwards them
+// by a default route.
+std::string undelivered(const Network& network, const Forwarding& forwarding, int from, Address address,
+                        bool& through_default) {
+    const ForwardingResult result = forwarding.to_address(from, address);
+    through_default = through_default || result.through_default;
+    const std::string& name = network.routers[static_cast<size_t>(from)].name;
+    const std::string& last =
+        network.routers[static_cast<size_t>(result.routers.empty() ? from : result.routers.back())].name;
+    const std::string packets = "packets from " + name + " to " + dotted(address);
+    const std::string way = " (" + routers_text(network, result.routers, false) + ")";
+    switch (result.end) {
+    case ForwardingEnd::Delivered:
+        return "";
+    case ForwardingEnd::NoRoute:
+        if (result.routers.size() == 1) return name + " has no route to " + dotted(address);
+        return packets + " stop at " + last + ", which has no route to it" + way;
+    case ForwardingEnd::Discarded:
+        return packets + " are discarded at " + last + way;
+    case ForwardingEnd::Loop:
+        return packets + " loop: " + routers_text(network, result.routers, true);
+    case ForwardingEnd::NotARouter:
+        return packets + " go from " + last + " to " + dotted(result.next_hop) + ", an address of no router" +
+               way;
+    }
+    return "";
+}
+
+} // namespace
+
 BgpSessions::Changes BgpSessions::update(const RoundContext& context) {
     Changes changes;
+    const Forwarding forwarding(network_, context.tables);
     for (Session& session : sessions_) {
         const SessionEnd& a_end = ends(session.a)[static_cast<size_t>(session.a_end)];
-        const bool up =
-            session.fault.empty() &&
-            context.tables[static_cast<size_t>(session.a)].longest_match(a_end.peer_address) != nullptr &&
-            context.tables[static_cast<size_t>(session.b)].longest_match(a_end.own_address) != nullptr;
+        session.unreachable.clear();
+        session.through_default = false;
+        if (session.fault.empty()) {
+            const std::string there =
+                undelivered(network_, forwarding, session.a, a_end.peer_address, session.through_default);
+            const std::string back =
+                undelivered(network_, forwarding, session.b, a_end.own_address, session.through_default);
+            session.unreachable = there + (there.empty() || back.empty() ? "" : "; ") + back;
+        }
+        const bool up = session.fault.empty() && session.unreachable.empty();
         if (up == session.up) continue;
         session.up = up;
         for (auto [router, end] : {EndIndex{session.a, session.a_end}, EndIndex{session.b, session.b_end}}) {
@@ -224,28 +266,25 @@ BgpSessions::Changes BgpSessions::update(const RoundContext& context) {
     return changes;
 }
 
-void BgpSessions::report(const RoundContext& context, RoundOutput& output) const {
+void BgpSessions::report(RoundOutput& output) const {
     output.warnings.insert(output.warnings.end(), configuration_warnings_.begin(),
                            configuration_warnings_.end());
     ProtocolSummary& summary = output.summary[Protocol::Bgp];
     summary.sessions_configured = static_cast<int>(sessions_.size()) + entries_unpaired_;
     for (const Session& session : sessions_) {
-        if (session.up) {
-            ++summary.sessions_up;
-            continue;
-        }
         const Router& a = network_.routers[static_cast<size_t>(session.a)];
         const Router& b = network_.routers[static_cast<size_t>(session.b)];
         const SessionEnd& end = ends(session.a)[static_cast<size_t>(session.a_end)];
-        std::string why = session.fault;
-        if (why.empty()) {
-            if (context.tables[static_cast<size_t>(session.a)].longest_match(end.peer_address) == nullptr)
-                why = a.name + " has no route to " + dotted(end.peer_address);
-            if (context.tables[static_cast<size_t>(session.b)].longest_match(end.own_address) == nullptr)
-                why += (why.empty() ? "" : "; ") + b.name + " has no route to " + dotted(end.own_address);
+        const std::string neighbour = "BGP neighbour " + dotted(end.peer_address) + " (" +
+                                      neighbor_row_name(session.a_row) + "): the session with " + b.name;
+        if (session.up) {
+            ++summary.sessions_up;
+            if (session.through_default)
+                output.warn(a, neighbour + " comes up only through a default route on the way");
+            continue;
         }
-        output.warn(a, "BGP neighbour " + dotted(end.peer_address) + " (" + neighbor_row_name(session.a_row) +
-                           "): the session with " + b.name + " does not come up: " + why);
+        output.warn(a, neighbour + " does not come up: " +
+                           (session.fault.empty() ? session.unreachable : session.fault));
     }
 }
 

@@ -7,8 +7,9 @@
 // settings winning; several rows of a router naming the same peer pair in
 // row order. Each end speaks from the address its peer names. An external
 // session runs only between addresses of one subnet both routers are
-// attached to (no loopback); a session is up in a round when each end
-// reaches the other's address through its table.
+// attached to (no loopback); a session is up in a round when each end's
+// packets reach the other's address hop by hop through the tables
+// (core/forwarding.hpp).
 #pragma once
 
 #include <map>
@@ -59,6 +60,8 @@ struct Session {
     int a_row = 0;
     std::string fault; // why the configuration alone keeps it down, "" when none
     bool up = false;
+    std::string unreachable;      // why the tables keep it down, "" when they do not
+    bool through_default = false; // up, but some router on the way forwards by a default route
 };
 
 // An end of a session: the router, and the index in its ends.
@@ -82,8 +85,9 @@ public:
     Changes update(const RoundContext& context);
 
     // The sessions configured and up, counted in the summary; warnings for
-    // rows that pair with none and sessions that are down.
-    void report(const RoundContext& context, RoundOutput& output) const;
+    // rows that pair with none, sessions that are down, and sessions that
+    // come up only through a default route.
+    void report(RoundOutput& output) const;
 
 private:
     void merge_neighbor_rows();

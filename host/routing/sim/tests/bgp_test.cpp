@@ -176,6 +176,93 @@ const BgpCase kSessionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, BgpRules, testing::ValuesIn(kSessionCases), bgp_case_name);
 
+// r1 and r2 (AS 100) with an internal session between their loopbacks
+// 192.0.2.1 and 192.0.2.2 through m (r1 - m on 10.0.1.0/30, m - r2 on
+// 10.0.2.0/30), each end with a static route to the other's loopback
+// through m; r2 announces 172.16.1.0/24. What m does with the packets is
+// the case's.
+void through_m(TestNet& net) {
+    bgp_router(net, "r1", 100, "10.255.0.1");
+    bgp_router(net, "r2", 100, "10.255.0.2");
+    net.connect("r1", "m", "10.0.1.0/30");
+    net.connect("m", "r2", "10.0.2.0/30");
+    net.loopback("r1", "lo0", "192.0.2.1/32");
+    net.loopback("r2", "lo0", "192.0.2.2/32");
+    net.static_route("r1", "192.0.2.2", "255.255.255.255", "10.0.1.2");
+    net.static_route("r2", "192.0.2.1", "255.255.255.255", "10.0.2.1");
+    session(net, "r1", "192.0.2.1", "r2", "192.0.2.2");
+    net.interface("r2", "lan", "172.16.1.1/24");
+    bgp_network(net, "r2", "172.16.1.0", "255.255.255.0");
+}
+
+const char* const kUpAtR1 = "172.16.1.0/24 bgp 0 via 192.0.2.2";
+const char* const kSessionThroughM =
+    "top.r1: BGP neighbour 192.0.2.2 (\"BGP Parameters [0].Neighbor Information [0]\"): the session with top.r2 ";
+
+// A session comes up only when its packets get through hop by hop, every
+// router on the way forwarding by its own longest match.
+const BgpCase kHopByHopCases[] = {
+    {"EveryRouterOnTheWayHasARoute",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+         n.static_route("m", "172.16.1.0", "255.255.255.0", "10.0.2.2");
+     },
+     {{"r1", "172.16.1.0/24", kUpAtR1}}},
+    {"ARouterOnTheWayWithoutARoute",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r2 to 192.0.2.1 stop at top.m, which has no route to it (top.r2 -> "
+         "top.m)"},
+    {"ADiscardRouteOnTheWay",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+         n.static_route("m", "192.0.2.0", "255.255.255.0", "Null0");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r2 to 192.0.2.1 are discarded at top.m (top.r2 -> top.m)"},
+    {"ALoopOnTheWay",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.1.1");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r1 to 192.0.2.2 loop: top.r1 -> top.m -> top.r1"},
+    // m reaches r2's loopback through two equal-cost routes, one of them
+    // through x, which has no route back: a flow may take either.
+    {"OneOfTheEqualCostNextHopsBroken",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.connect("m", "x", "10.0.3.0/30");
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.3.2");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r1 to 192.0.2.2 stop at top.x, which has no route to it (top.r1 -> "
+         "top.m -> top.x)"},
+    {"UpOnlyThroughADefaultRouteReported",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "0.0.0.0", "0.0.0.0", "10.0.2.2");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+     },
+     {{"r1", "172.16.1.0/24", kUpAtR1}},
+     std::string(kSessionThroughM) + "comes up only through a default route on the way"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SessionsHopByHop, BgpRules, testing::ValuesIn(kHopByHopCases), bgp_case_name);
+
 const BgpCase kPropagationCases[] = {
     {"InternalRoutesNotPassedToInternalPeers",
      [](TestNet& n, RouteFiles&) { internal_chain(n); },
