@@ -19,8 +19,21 @@ constexpr int kMaxRecursion = 8;
 
 struct Forwarding::Walk {
     Walk(const Forwarding& forwarding, Address address)
-        : forwarding(forwarding), address(address), state(forwarding.network_.routers.size(), kUnvisited),
-          results(forwarding.network_.routers.size()) {}
+        : forwarding(forwarding), address(address), state(forwarding.walk_state_),
+          results(forwarding.walk_results_) {
+        state.resize(forwarding.network_.routers.size(), kUnvisited);
+        results.resize(forwarding.network_.routers.size());
+    }
+    // The scratch the forwarding lends, handed back as it was found: a
+    // session's walk touches few routers of a large network.
+    ~Walk() {
+        for (int router : visited) {
+            state[static_cast<size_t>(router)] = kUnvisited;
+            results[static_cast<size_t>(router)] = {};
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
 
     ForwardingResult visit(int router);
 
@@ -36,9 +49,10 @@ private:
                 bool& through_default) const;
     ForwardingResult follow(int router);
 
-    std::vector<char> state;
-    std::vector<ForwardingResult> results; // of each router done: from it on
-    std::vector<int> way;                  // the routers on the way now
+    std::vector<char>& state;
+    std::vector<ForwardingResult>& results; // of each router done: from it on
+    std::vector<int> visited;
+    std::vector<int> way; // the routers on the way now
 };
 
 void Forwarding::Walk::expand(int router, const Route& route, int depth, std::vector<Step>& steps,
@@ -73,6 +87,7 @@ ForwardingResult Forwarding::Walk::visit(int router) {
         return loop;
     }
     state[r] = kOnTheWay;
+    visited.push_back(router);
     way.push_back(router);
     ForwardingResult result = follow(router);
     way.pop_back();

@@ -57,6 +57,9 @@ private:
 
     const Network& network_;
     const std::vector<RoutingTable>& tables_;
+    // A walk's state of each router, lent to one walk at a time.
+    mutable std::vector<char> walk_state_;
+    mutable std::vector<ForwardingResult> walk_results_;
 };
 
 // "top.r1 -> top.r2 -> top.r1" for a loop (its first router repeated),
