@@ -78,6 +78,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     exchange(bgp, context, changes.opened);
     offer_best_paths(bgp, output);
     bgp.sessions.report(output);
+    report_unannounced_networks(bgp, context, output);
 }
 
 } // namespace routesim

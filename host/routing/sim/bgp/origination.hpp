@@ -22,4 +22,8 @@ void announce_route_files(BgpSpeakers& bgp);
 // longer originated are withdrawn.
 void originate(BgpSpeakers& bgp, const RoundContext& context);
 
+// Warns of each network a router does not announce: its table holds no
+// route for exactly that prefix from another protocol.
+void report_unannounced_networks(const BgpSpeakers& bgp, const RoundContext& context, RoundOutput& output);
+
 } // namespace routesim

@@ -466,7 +466,9 @@ const BgpCase kOriginationCases[] = {
          two_ases(n);
          bgp_network(n, "r2", "172.16.0.0", "255.255.0.0");
      },
-     {{"r1", "172.16.0.0/16", "none"}, {"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"}}},
+     {{"r1", "172.16.0.0/16", "none"}, {"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"}},
+     "top.r2: BGP network 172.16.0.0/16 (\"BGP Parameters [0].Networks [1]\") is not announced: the table holds "
+     "no route for exactly that prefix from another protocol"},
     {"NetworksFromAStaticRoute",
      [](TestNet& n, RouteFiles&) {
          two_ases(n);
@@ -485,7 +487,8 @@ const BgpCase kOriginationCases[] = {
          bgp_network(n, "r2", "198.51.100.0", "255.255.255.0");
          peer(n, "r2", "r3", "10.0.23.0/30");
      },
-     {{"r2", "198.51.100.0/24", "198.51.100.0/24 bgp 0 via 10.0.1.2"}, {"r3", "198.51.100.0/24", "none"}}},
+     {{"r2", "198.51.100.0/24", "198.51.100.0/24 bgp 0 via 10.0.1.2"}, {"r3", "198.51.100.0/24", "none"}},
+     "top.r2: BGP network 198.51.100.0/24 (\"BGP Parameters [0].Networks [0]\") is not announced"},
     // r redistributes its OSPF route (origin incomplete, MED 20); its
     // internal peer r2 announces the same prefix as a network (origin IGP,
     // MED 0). r keeps its own path, as r3 (AS 300) sees from the MED.
