@@ -97,7 +97,7 @@ int run_simulate(const Args& args) {
     const OutputFormat format = output_format(args);
     const OpenModel model(args.words[0]);
     const routesim::Progress progress = terminal_progress();
-    routesim::Result result = routesim::simulate(model.get(), {}, progress);
+    routesim::Result result = simulate_model(model.get(), progress);
     if (progress) std::fputc('\n', stderr);
     const std::vector<Finding> forwarding = forwarding_findings(model.get(), result);
     nlohmann::ordered_json summary =

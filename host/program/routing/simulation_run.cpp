@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "attribute_slips.hpp"
 #include "plugin_loader.hpp"
 #include "utf8.hpp"
 #include "vyqlib.h"
@@ -75,6 +76,17 @@ bool same_file(const std::string& a, const std::string& b) {
 
 } // namespace
 
+routesim::Result simulate_model(XeqT_Model_Handle model, const routesim::Progress& progress) {
+    routesim::Warnings slips;
+    const AttributeCatalogue catalogue(plugin_reads({}));
+    for (auto& [object, text] :
+         routing_attribute_slips(xeq::json::parse_in_order(Xeq_Host_Model_Text_Get(model)), catalogue))
+        slips.push_back({std::move(object), std::move(text)});
+    routesim::Result result = routesim::simulate(model, {}, progress);
+    result.warnings.insert(result.warnings.begin(), slips.begin(), slips.end());
+    return result;
+}
+
 bool routing_export_enabled(XeqT_Model_Handle model) {
     const XeqT_Obj_Handle config = Xeq_Obj_From_Hname_Get(model, kConfigObject);
     int enabled = 0;
@@ -130,7 +142,7 @@ void run_simulation_item(XeqT_Model_Handle model) {
     routesim::Result result;
     {
         ProgressBar bar;
-        result = routesim::simulate(model, {}, bar.callback());
+        result = simulate_model(model, bar.callback());
     }
     show_summary(result, forwarding_findings(model, result));
     if (!routing_export_enabled(model)) {

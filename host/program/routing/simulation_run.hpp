@@ -27,6 +27,11 @@ bool routing_export_enabled(XeqT_Model_Handle model);
 // character (the name would put the file elsewhere, or nowhere).
 std::string routing_export_path(XeqT_Model_Handle model);
 
+// The simulation of model, the slips in its routing configuration's
+// attribute names (as xeqhost check finds them, with the plug-ins a user
+// gets without naming any) first among its warnings.
+routesim::Result simulate_model(XeqT_Model_Handle model, const routesim::Progress& progress);
+
 // What a run came to, a line each: per protocol the adjacencies and
 // sessions that came up and the routes installed, the loops and black holes
 // of its tables (forwarding, its forwarding_findings), then whether it
