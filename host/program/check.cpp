@@ -347,6 +347,8 @@ int run_check(const Args& args) {
     if (const std::string routes = args.optional("routes"); !routes.empty()) {
         for (const Finding& finding : check_routes_file(routes, model.get()))
             check.add(finding.severity, finding.object, finding.text);
+        if (const std::optional<Finding> stale = routes_older_than_model(routes, args.words[0]))
+            check.add(stale->severity, stale->object, stale->text);
         for (const Finding& finding : check_forwarding(routes, model.get()))
             check.add(finding.severity, finding.object, finding.text);
     }
