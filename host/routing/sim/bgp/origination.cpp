@@ -18,7 +18,7 @@ void announce_route_files(BgpSpeakers& bgp) {
                 std::vector<uint32_t> path(route->as_path.begin(), route->as_path.end());
                 // The file's path starts with the node's own AS, which sending adds.
                 if (!path.empty() && path.front() == own_as) path.erase(path.begin());
-                attributes.as_path = bgp.as_paths.intern(std::move(path));
+                attributes.as_path = bgp.as_paths.intern(path);
                 attributes.origin = route->origin;
                 attributes.med = route->med;
                 end.announced.emplace(bgp.prefixes.id(route->prefix), attributes);

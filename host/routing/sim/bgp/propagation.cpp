@@ -38,16 +38,15 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     candidates_.clear();
     paths_.clear();
     for (const BgpPath& path : rib.paths) {
-        const std::vector<uint32_t>& as_path = bgp.as_paths[path.attributes.as_path];
         BestPathCandidate candidate;
         candidate.weight = path.attributes.weight;
         candidate.local_preference = path.attributes.local_preference;
         candidate.locally_originated = path.local();
-        candidate.as_path_length = as_path.size();
+        candidate.as_path_length = bgp.as_paths.size(path.attributes.as_path);
         candidate.origin = path.attributes.origin;
         candidate.med = path.attributes.med;
-        candidate.neighbor_as = as_path.empty() ? 0 : as_path.front();
-        candidate.cluster_list_length = bgp.cluster_lists[path.attributes.cluster_list].size();
+        candidate.neighbor_as = bgp.as_paths.front(path.attributes.as_path);
+        candidate.cluster_list_length = bgp.cluster_lists.size(path.attributes.cluster_list);
         candidate.from = path.from;
         if (!path.local()) {
             const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
