@@ -54,7 +54,8 @@ void report_unannounced_networks(const BgpSpeakers& bgp, const RoundContext& con
 void originate(BgpSpeakers& bgp, const RoundContext& context) {
     for (size_t r = 0; r < bgp.network.routers.size(); ++r) {
         const BgpConfig& config = bgp.configs[r];
-        if (config.as == 0) continue;
+        // What a router originates follows its table alone.
+        if (config.as == 0 || !context.changed[r]) continue;
         const RoutingTable& table = context.tables[r];
         std::map<uint32_t, std::vector<BgpPath>> wanted;
         for (const BgpNetwork& network : config.networks) {

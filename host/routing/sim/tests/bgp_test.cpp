@@ -731,7 +731,8 @@ TEST(Bgp, RowsNamingOneNeighbourTwiceAreOne) {
 
 // Three ASes around the origin, each preferring (local preference 200) what
 // its clockwise neighbour sends over the origin's own path: no choice is
-// stable, and the run stops after its rounds naming the prefix.
+// stable: the exchanges come back to best paths they had, one state of
+// them is kept, and the run ends naming the prefix and the routers.
 TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
     TestNet net;
     bgp_router(net, "r0", 65000);
@@ -746,14 +747,15 @@ TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
         auto rows = peer(net, named("r", i), named("r", next), named("10.0.", i) + "0.0/30");
         (*rows.first)["Local Preference"] = 200;
     }
-    Options options;
-    options.max_rounds = 12;
-    const Result result = net.run(options);
+    const Result result = net.run();
     EXPECT_FALSE(result.settled);
-    EXPECT_EQ(result.rounds, 12);
+    EXPECT_LT(result.rounds, 10);
     ASSERT_FALSE(result.unsettled.empty());
     EXPECT_EQ(to_string(result.unsettled.front().prefix), "172.16.1.0/24");
-    EXPECT_NE(warnings_text(result).find("the route to 172.16.1.0/24 did not settle in 12 rounds"),
+    EXPECT_NE(warnings_text(result).find(
+                  "top.r1: the route to 172.16.1.0/24 does not settle: its best paths go "
+                  "round a cycle for good, one state of it kept; it still changed at top.r1, "
+                  "top.r2, top.r3"),
               std::string::npos)
         << warnings_text(result);
 }

@@ -103,7 +103,8 @@ const RuleCase kDefaultCases[] = {
          n.static_route("r2", "0.0.0.0", "0.0.0.0", "10.1.0.9");
          default_information(n, {{kRequires, true}});
      },
-     {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"}, {"r2", kDefault, "0.0.0.0/0 static 0 via 10.1.0.9"}}},
+     {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"},
+      {"r2", kDefault, "0.0.0.0/0 static 0 via 10.1.0.9"}}},
     {"RequiresOffAdvertisedWithoutADefaultRoute",
      [](TestNet& n) {
          originating(n);
