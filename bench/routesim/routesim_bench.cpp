@@ -215,6 +215,53 @@ void BM_BgpRing(benchmark::State& state) {
 }
 BENCHMARK(BM_BgpRing)->Args({600, 0})->Args({600, 1})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Two routers in AS 65001 and 65002 joined by N links, each naming every
+// address of the other as a BGP neighbour, r2's rows with a slip in the
+// remote AS: no row pairs, and every one is reported with why.
+void write_unpaired(const fs::path& path, int links) {
+    std::ofstream out(path);
+    auto address = [](int link, int end) {
+        const uint32_t a = (10u << 24) + static_cast<uint32_t>(link) * 4 + static_cast<uint32_t>(end);
+        return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+               std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+    };
+    out << "{\"format\": \"xeq-model\", \"version\": 1, \"name\": \"rows\", \"objects\": [\n";
+    for (int r = 1; r <= 2; ++r) {
+        out << "{\"name\": \"top.r" << r
+            << "\", \"type\": \"node\", \"attributes\": {\"IP Routing Parameters\": [{"
+            << "\"Autonomous System Number\": " << 65000 + r << ", \"Interface Information\": [";
+        for (int l = 0; l < links; ++l)
+            out << (l ? ", " : "") << "{\"Name\": \"e" << l << "\", \"Address\": \"" << address(l, r)
+                << "\", \"Subnet Mask\": \"255.255.255.252\"}";
+        out << "]}], \"BGP Parameters\": [{\"Neighbor Information\": [";
+        for (int l = 0; l < links; ++l)
+            out << (l ? ", " : "") << "{\"IP Address\": \"" << address(l, 3 - r)
+                << "\", \"Remote AS\": " << (r == 1 ? 65002 : 65009) << "}";
+        out << "]}]}},\n";
+    }
+    for (int l = 0; l < links; ++l)
+        out << "{\"name\": \"top.l" << l << "\", \"type\": \"link\", \"ends\": [{\"node\": \"top.r1\", "
+            << "\"interface\": \"e" << l << "\"}, {\"node\": \"top.r2\", \"interface\": \"e" << l << "\"}]}"
+            << (l + 1 < links ? ",\n" : "\n");
+    out << "]}\n";
+}
+
+// BM_UnpairedRows/N: the model above; the rows are paired and explained
+// once, the rest of the run is two routers' connected routes.
+void BM_UnpairedRows(benchmark::State& state) {
+    Xeq_Host_Echo_Set(0);
+    const Scratch scratch;
+    fs::create_directories(scratch.dir);
+    const fs::path model_path = scratch.dir / "rows.json";
+    write_unpaired(model_path, static_cast<int>(state.range(0)));
+    const LoadedModel loaded(model_path.string());
+    if (!loaded.model) return state.SkipWithError("the generated model did not load");
+    routesim::Result result;
+    for (auto _ : state) result = routesim::simulate(loaded.model);
+    state.counters["warnings"] = static_cast<double>(result.warnings.size());
+}
+BENCHMARK(BM_UnpairedRows)->Arg(700)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -28,18 +28,6 @@ bool on_loopback(const Router& router, Address address) {
     return false;
 }
 
-// The router with address on a shut interface, or -1.
-int shut_owner(const Network& network, Address address) {
-    for (size_t r = 0; r < network.routers.size(); ++r)
-        for (const Interface& interface : network.routers[r].interfaces) {
-            if (interface.active) continue;
-            if (interface.primary && interface.primary->address == address) return static_cast<int>(r);
-            for (const InterfaceAddress& secondary : interface.secondaries)
-                if (secondary.address == address) return static_cast<int>(r);
-        }
-    return -1;
-}
-
 } // namespace
 
 std::string neighbor_row_name(int row) {
@@ -50,8 +38,27 @@ BgpSessions::BgpSessions(const Network& network, const std::vector<BgpConfig>& c
     : network_(network), configs_(configs) {
     entries_.resize(network_.routers.size());
     ends_.resize(network_.routers.size());
+    for (size_t r = 0; r < network_.routers.size(); ++r)
+        for (const Interface& interface : network_.routers[r].interfaces) {
+            if (interface.active) continue;
+            if (interface.primary) shut_owners_.try_emplace(interface.primary->address, static_cast<int>(r));
+            for (const InterfaceAddress& secondary : interface.secondaries)
+                shut_owners_.try_emplace(secondary.address, static_cast<int>(r));
+        }
     merge_neighbor_rows();
+    naming_.resize(network_.routers.size());
+    for (size_t r = 0; r < network_.routers.size(); ++r)
+        for (size_t e = 0; e < entries_[r].size(); ++e)
+            if (const int owner = network_.owner_of(entries_[r][e].row->address); owner >= 0)
+                naming_[r][owner].push_back(e);
     pair_sessions();
+}
+
+const std::vector<size_t>& BgpSessions::naming(int router, int peer) const {
+    static const std::vector<size_t> none;
+    const auto& by_owner = naming_[static_cast<size_t>(router)];
+    const auto at = by_owner.find(peer);
+    return at == by_owner.end() ? none : at->second;
 }
 
 void BgpSessions::merge_neighbor_rows() {
@@ -59,17 +66,15 @@ void BgpSessions::merge_neighbor_rows() {
         const Router& router = network_.routers[r];
         if (configs_[r].as == 0) continue;
         std::vector<NeighborEntry>& list = entries_[r];
+        std::unordered_map<Address, size_t> by_address;
         for (const BgpNeighbor& row : configs_[r].neighbors) {
-            auto same = std::find_if(list.begin(), list.end(),
-                                     [&](const NeighborEntry& e) { return e.row->address == row.address; });
-            if (same == list.end()) {
-                list.push_back({&row, {}, -1});
-                same = list.end() - 1;
-            } else if (row.remote_as != same->row->remote_as ||
-                       row.next_hop_self != same->row->next_hop_self ||
-                       row.route_reflector_client != same->row->route_reflector_client ||
-                       row.local_preference != same->row->local_preference ||
-                       row.policy != same->row->policy) {
+            const auto [at, first] = by_address.try_emplace(row.address, list.size());
+            if (first) list.push_back({&row, {}, -1});
+            NeighborEntry* const same = &list[at->second];
+            if (!first &&
+                (row.remote_as != same->row->remote_as || row.next_hop_self != same->row->next_hop_self ||
+                 row.route_reflector_client != same->row->route_reflector_client ||
+                 row.local_preference != same->row->local_preference || row.policy != same->row->policy)) {
                 configuration_warnings_.push_back(
                     {router.name, "BGP neighbour " + dotted(row.address) + " (" + neighbor_row_name(row.row) +
                                       ") is named by " + neighbor_row_name(same->row->row) +
@@ -94,13 +99,11 @@ void BgpSessions::merge_neighbor_rows() {
 
 // A row of router's that pairs with no row of the router it names: why.
 std::string BgpSessions::unpaired_reason(int r, const NeighborEntry& entry) const {
-    const Router& router = network_.routers[static_cast<size_t>(r)];
     const Address address = entry.row->address;
     const int owner = network_.owner_of(address);
     if (owner < 0) {
-        const int shut = shut_owner(network_, address);
-        if (shut >= 0)
-            return "it is an address of " + network_.routers[static_cast<size_t>(shut)].name +
+        if (const auto shut = shut_owners_.find(address); shut != shut_owners_.end())
+            return "it is an address of " + network_.routers[static_cast<size_t>(shut->second)].name +
                    " on a shut interface; no session comes up";
         return "it is an address of no router; no session comes up";
     }
@@ -114,9 +117,10 @@ std::string BgpSessions::unpaired_reason(int r, const NeighborEntry& entry) cons
         return session + peer.name + " is in AS " + std::to_string(peer_as) + ", not in AS " +
                std::to_string(entry.row->remote_as) + " as configured";
     const NeighborEntry* naming = nullptr;
-    for (const NeighborEntry& theirs : entries_[static_cast<size_t>(owner)])
-        if (router.owns(theirs.row->address) && (naming == nullptr || theirs.row->remote_as == own_as))
-            naming = &theirs;
+    for (size_t e : this->naming(owner, r)) {
+        const NeighborEntry& theirs = entries_[static_cast<size_t>(owner)][e];
+        if (naming == nullptr || theirs.row->remote_as == own_as) naming = &theirs;
+    }
     if (naming == nullptr) return session + peer.name + " names no address of this router as a neighbour";
     if (naming->row->remote_as != own_as)
         return session + peer.name + " names " + dotted(naming->row->address) + " with remote AS " +
@@ -135,12 +139,13 @@ void BgpSessions::pair_sessions() {
             NeighborEntry* match = nullptr;
             if (owner >= 0 && static_cast<size_t>(owner) != r &&
                 configs_[static_cast<size_t>(owner)].as == entry.row->remote_as)
-                for (NeighborEntry& theirs : entries_[static_cast<size_t>(owner)])
-                    if (theirs.session < 0 && router.owns(theirs.row->address) &&
-                        theirs.row->remote_as == configs_[r].as) {
+                for (size_t e : naming(owner, static_cast<int>(r))) {
+                    NeighborEntry& theirs = entries_[static_cast<size_t>(owner)][e];
+                    if (theirs.session < 0 && theirs.row->remote_as == configs_[r].as) {
                         match = &theirs;
                         break;
                     }
+                }
             if (match != nullptr) {
                 open_session(static_cast<int>(r), entry, owner, *match);
                 continue;

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,10 +97,16 @@ private:
     void open_session(int a, NeighborEntry& a_entry, int b, NeighborEntry& b_entry);
     SessionEnd make_end(int router, const NeighborEntry& entry, int peer, Address own_address) const;
 
+    // The entries of router that name an address of peer, in row order.
+    const std::vector<size_t>& naming(int router, int peer) const;
+
     const Network& network_;
     const std::vector<BgpConfig>& configs_;
     std::vector<std::vector<NeighborEntry>> entries_; // per router
-    std::vector<std::vector<SessionEnd>> ends_;       // per router
+    // Per router, its entries by the router owning the address they name.
+    std::vector<std::unordered_map<int, std::vector<size_t>>> naming_;
+    std::unordered_map<Address, int> shut_owners_; // addresses of shut interfaces, the first router with each
+    std::vector<std::vector<SessionEnd>> ends_;    // per router
     std::vector<Session> sessions_;
     Warnings configuration_warnings_; // repeated every round: only the last round's are kept
     int entries_unpaired_ = 0;
