@@ -1,5 +1,7 @@
 #include "findings.hpp"
 
+#include <algorithm>
+
 #include "loops.hpp"
 #include "utf8.hpp"
 
@@ -41,6 +43,11 @@ std::vector<Finding> forwarding_findings(const forwarding::Forwarding& tables) {
     for (const forwarding::ForwardingFault& fault : forwarding::find_forwarding_faults(tables))
         findings.push_back(finding_of(tables.network(), fault));
     return findings;
+}
+
+int loop_count(const std::vector<Finding>& forwarding) {
+    return static_cast<int>(std::count_if(forwarding.begin(), forwarding.end(),
+                                          [](const Finding& f) { return f.severity == Severity::Error; }));
 }
 
 std::vector<Finding> forwarding_findings(XeqT_Model_Handle model, const routesim::Result& run) {

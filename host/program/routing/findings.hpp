@@ -36,4 +36,7 @@ std::vector<Finding> forwarding_findings(const forwarding::Forwarding& tables);
 // The same for the tables of a run of the simulation on model.
 std::vector<Finding> forwarding_findings(XeqT_Model_Handle model, const routesim::Result& run);
 
+// How many of forwarding_findings are loops; the others are black holes.
+int loop_count(const std::vector<Finding>& forwarding);
+
 } // namespace xeqhost

@@ -63,13 +63,11 @@ nlohmann::ordered_json summary_json(const routesim::Result& result, const std::v
         protocols[routeexport::protocol_name(protocol)] = std::move(entry);
     }
     Json faults = Json::array();
-    int loops = 0;
-    for (const Finding& finding : forwarding) {
-        const bool loop = finding.severity == Severity::Error;
-        loops += loop ? 1 : 0;
-        faults.push_back(
-            {{"severity", loop ? "error" : "warning"}, {"prefix", finding.object}, {"text", finding.text}});
-    }
+    for (const Finding& finding : forwarding)
+        faults.push_back({{"severity", finding.severity == Severity::Error ? "error" : "warning"},
+                          {"prefix", finding.object},
+                          {"text", finding.text}});
+    const int loops = loop_count(forwarding);
     Json unsettled = Json::array();
     for (const routesim::UnsettledPrefix& prefix : result.unsettled)
         unsettled.push_back({{"prefix", routesim::to_string(prefix.prefix)}, {"routers", prefix.routers}});

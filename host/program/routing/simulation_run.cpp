@@ -113,9 +113,7 @@ std::vector<std::string> simulation_summary(const routesim::Result& result,
         return at == result.summary.end() ? routesim::ProtocolSummary{} : at->second;
     };
     auto routes = [&](Protocol p) { return count(of(p).routes_installed, "route", "routes") + " installed"; };
-    const int loops =
-        static_cast<int>(std::count_if(forwarding.begin(), forwarding.end(),
-                                       [](const Finding& f) { return f.severity == Severity::Error; }));
+    const int loops = loop_count(forwarding);
     return {
         "direct: " + routes(Protocol::Direct),
         "static: " + routes(Protocol::Static),
