@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "attribute_slips.hpp"
 #include "check.hpp"
 #include "commands.hpp"
-#include "edit_distance.hpp"
 #include "json_in_order.hpp"
 #include "open_model.hpp"
 #include "plugin_loader.hpp"
-#include "plugin_paths.hpp"
 #include "plugin_set.hpp"
 #include "utf8.hpp"
 #include "routesim.hpp"
@@ -31,7 +30,6 @@ namespace {
 
 using routesim::Address;
 using routesim::Prefix;
-using xeq::json::Json;
 
 // One address of an interface, where it was written.
 struct AddressAt {
@@ -43,156 +41,16 @@ struct AddressAt {
     Prefix subnet() const { return Prefix::of(address, length); }
 };
 
-// A compound attribute's rows, short or long form; null for any other value.
-const Json* rows_in(const Json& value) {
-    if (value.is_array()) return &value;
-    if (value.is_object() && value.contains("rows") && value["rows"].is_array()) return &value["rows"];
-    return nullptr;
-}
-
-// A compound's rows by its name; null when it is missing or no compound.
-const Json* rows_of(const Json& attributes, const std::string& name) {
-    const auto at = attributes.find(name);
-    return at == attributes.end() ? nullptr : rows_in(*at);
-}
-
-// A text attribute, short or long form.
-std::optional<std::string> text_of(const Json& attributes, const std::string& name) {
-    const auto at = attributes.find(name);
-    if (at == attributes.end()) return std::nullopt;
-    if (at->is_string()) return at->get<std::string>();
-    if (at->is_object() && at->contains("value") && (*at)["value"].is_string())
-        return (*at)["value"].get<std::string>();
-    return std::nullopt;
-}
-
-std::string in_quotes(const std::string& text) { return "\"" + text + "\""; }
-
-std::string row_path(const std::string& compound, size_t row) {
-    return compound + " [" + std::to_string(row) + "]";
-}
-
 // Texts a model uses for an interface without an address.
 bool unaddressed(const std::string& text) {
     return text.empty() || text == "Unassigned" || text == "Auto Assigned";
 }
 
-// The attribute groups the host and its routing simulation read
-// (host/MODEL_FORMAT.md), by path with the row numbers left out; "" is a
-// node's own attributes. Models carry many more attributes that other
-// tools read, so a name missing here is reported only when it is one slip
-// away from a known one; then it is an error, as what was meant is
-// silently not read at all (a misspelt group makes a router no router).
-struct AttributeGroup {
-    const char* path;
-    std::vector<const char*> names;
-};
-
-const AttributeGroup kAttributeGroups[] = {
-    {"",
-     {"name", "model", "IP Routing Parameters", "IP Host Parameters", "OSPF Parameters", "BGP Parameters",
-      "External AS Node", "RIP Parameters", "IGRP Parameters", "EIGRP Parameters", "IS-IS Parameters",
-      "Routing Policy"}},
-    {"IP Routing Parameters",
-     {"Router ID", "Autonomous System Number", "Interface Information", "Loopback Interfaces",
-      "Static Routing Table"}},
-    {"IP Routing Parameters.Interface Information",
-     {"Name", "Address", "Subnet Mask", "Secondary Address Information", "Status", "Description"}},
-    {"IP Routing Parameters.Interface Information.Secondary Address Information", {"Address", "Subnet Mask"}},
-    {"IP Routing Parameters.Loopback Interfaces",
-     {"Name", "Address", "Subnet Mask", "Status", "Description"}},
-    {"IP Routing Parameters.Static Routing Table",
-     {"Destination", "Subnet Mask", "Next Hop", "Administrative Distance"}},
-    {"IP Host Parameters", {"Interface Information", "Default Gateway"}},
-    {"IP Host Parameters.Interface Information", {"Name", "Address", "Subnet Mask"}},
-    {"OSPF Parameters",
-     {"Process Tag", "Router ID", "Interface Information", "Area Information", "Redistribution",
-      "Default Information Originate", "Default Information Always", "Default Information Metric",
-      "Default Information Metric Type", "Default Information Route Map"}},
-    {"OSPF Parameters.Interface Information", {"Name", "Area", "Cost", "Passive"}},
-    {"OSPF Parameters.Area Information", {"Area", "Type"}},
-    {"OSPF Parameters.Redistribution", {"Protocol", "Metric", "Metric Type", "Route Map"}},
-    {"BGP Parameters",
-     {"Router ID", "Default Local Preference", "Network Import Check", "eBGP Requires Policy",
-      "Neighbor Information", "Networks", "Redistribution"}},
-    {"BGP Parameters.Neighbor Information",
-     {"IP Address", "Remote AS", "Next Hop Self", "Route Reflector Client", "Local Preference", "Route File",
-      "Peer Group", "Description", "Update Source", "Weight", "Route Map In", "Route Map Out",
-      "Prefix List In", "Prefix List Out", "Filter List In", "Filter List Out", "Default Originate",
-      "Default Originate Route Map", "Shutdown"}},
-    {"BGP Parameters.Networks", {"Address", "Subnet Mask", "Route Map"}},
-    {"BGP Parameters.Redistribution", {"Routing Protocols"}},
-    {"BGP Parameters.Redistribution.Routing Protocols", {"OSPF", "Static", "Directly Connected"}},
-    {"BGP Parameters.Redistribution.Routing Protocols.OSPF",
-     {"Redistribution", "Process Tag", "Metric", "Route Map"}},
-    {"BGP Parameters.Redistribution.Routing Protocols.Static", {"Redistribution", "Metric", "Route Map"}},
-    {"BGP Parameters.Redistribution.Routing Protocols.Directly Connected",
-     {"Redistribution", "Metric", "Route Map"}},
-    {"Routing Policy", {"Prefix Lists", "AS Path Lists", "Community Lists", "Route Maps"}},
-    {"Routing Policy.Prefix Lists", {"Name", "Entries"}},
-    {"Routing Policy.Prefix Lists.Entries",
-     {"Sequence", "Action", "Prefix", "Minimum Length", "Maximum Length"}},
-    {"Routing Policy.AS Path Lists", {"Name", "Entries"}},
-    {"Routing Policy.AS Path Lists.Entries", {"Sequence", "Action", "Regular Expression"}},
-    {"Routing Policy.Community Lists", {"Name", "Entries"}},
-    {"Routing Policy.Community Lists.Entries", {"Sequence", "Action", "Communities", "Regular Expression"}},
-    {"Routing Policy.Route Maps", {"Name", "Entries"}},
-    {"Routing Policy.Route Maps.Entries",
-     {"Sequence", "Action", "Match Prefix Lists", "Match AS Path Lists", "Match Community Lists",
-      "Match Community Any", "Set Local Preference", "Set Metric", "Set Weight", "Set AS Path Prepend",
-      "Set Community", "Set Community Additive"}},
-};
-
-// The names known in a group: the host's, and those the plug-ins declare
-// they read on nodes of that model.
-class AttributeCatalogue {
-public:
-    explicit AttributeCatalogue(std::vector<ReadAttributes> plugins) : plugins_(std::move(plugins)) {}
-
-    // Empty for a group no one reads as a whole.
-    std::vector<std::string> names(const std::string& path, const std::string& object_model) const {
-        std::vector<std::string> known;
-        for (const AttributeGroup& group : kAttributeGroups)
-            if (path == group.path) known.assign(group.names.begin(), group.names.end());
-        for (const ReadAttributes& read : plugins_)
-            if (read.group == path && (read.object_model == "*" || read.object_model == object_model))
-                known.insert(known.end(), read.names.begin(), read.names.end());
-        return known;
-    }
-
-private:
-    std::vector<ReadAttributes> plugins_;
-};
-
 // What the plug-ins declare they read: those given with --plugin, else
 // those a user gets without naming any.
 std::vector<ReadAttributes> plugin_reads(const Args& args) {
     const auto named = args.all.find("plugin");
-    std::vector<std::string> plugins;
-    if (named == args.all.end())
-        plugins = default_plugins();
-    else
-        for (const std::string& plugin : named->second) plugins.push_back(plugin_path(plugin));
-    std::vector<ReadAttributes> reads;
-    for (const std::string& plugin : plugins) {
-        const PluginDefinition definition = read_plugin_definition(plugin);
-        reads.insert(reads.end(), definition.reads.begin(), definition.reads.end());
-    }
-    return reads;
-}
-
-// The known name a slip away from name (one edit in a short name, two in a
-// longer one), or null when name is known or near none.
-const std::string* near_miss(const std::vector<std::string>& names, const std::string& name) {
-    if (std::find(names.begin(), names.end(), name) != names.end()) return nullptr;
-    const std::string* nearest = nullptr;
-    size_t best = name.size() < 8 ? 2 : 3;
-    for (const std::string& known : names)
-        if (const size_t d = edit_distance(name, known); d < best) {
-            best = d;
-            nearest = &known;
-        }
-    return nearest;
+    return xeqhost::plugin_reads(named == args.all.end() ? std::vector<std::string>{} : named->second);
 }
 
 // An addressed end of a link, on the link's layer-2 segment: its
@@ -226,15 +84,15 @@ public:
     void object(const Json& object) {
         const std::string name = object["name"].get<std::string>();
         // The type by name, or by its code.
+        const bool a_node = is_node(object);
         const Json& type = object["type"];
-        const bool is_node = type == "node" || type == XEQC_OBJ_NODE;
         const bool is_link = type == "link" || type == XEQC_OBJ_LINK;
         const bool has_attributes = object.contains("attributes") && object["attributes"].is_object();
-        if (is_node && has_attributes) node(name, object["attributes"]);
+        if (a_node && has_attributes) node(name, object["attributes"]);
         const auto has = [&](const char* attribute) {
             return has_attributes && object["attributes"].contains(attribute);
         };
-        if (is_node && !has("IP Routing Parameters") && !has("IP Host Parameters")) bridges_.insert(name);
+        if (a_node && !has("IP Routing Parameters") && !has("IP Host Parameters")) bridges_.insert(name);
         if (is_link && object.contains("ends")) link(name, object["ends"]);
     }
 
@@ -259,7 +117,8 @@ public:
 
 private:
     void node(const std::string& name, const Json& attributes) {
-        spelling(name, text_of(attributes, "model").value_or(""), attributes, "", "");
+        for (const AttributeSlip& slip : attribute_slips(attributes, catalogue_))
+            add(Severity::Error, name, slip.text());
         std::vector<AddressAt> addresses;
         if (const Json* ip = rows_of(attributes, "IP Routing Parameters"); ip && !ip->empty()) {
             const std::string group = row_path("IP Routing Parameters", 0);
@@ -271,27 +130,6 @@ private:
                        addresses);
         overlaps(name, addresses);
         for (const AddressAt& address : addresses) held_once(address);
-    }
-
-    // Names of a known group a slip away from a known one, with the rows
-    // of its known compounds, at any depth.
-    void spelling(const std::string& name, const std::string& object_model, const Json& attributes,
-                  const std::string& group_path, const std::string& written) {
-        const std::vector<std::string> known = catalogue_.names(group_path, object_model);
-        if (known.empty() || !attributes.is_object()) return;
-        for (const auto& [attribute, value] : attributes.items()) {
-            const std::string path = written.empty() ? attribute : written + "." + attribute;
-            if (const std::string* meant = near_miss(known, attribute)) {
-                add(Severity::Error, name,
-                    in_quotes(path) + " is not an attribute the host or its plug-ins read; did you mean " +
-                        in_quotes(*meant) + "?");
-                continue;
-            }
-            const Json* rows = rows_in(value);
-            for (size_t r = 0; rows && r < rows->size(); ++r)
-                spelling(name, object_model, (*rows)[r],
-                         group_path.empty() ? attribute : group_path + "." + attribute, row_path(path, r));
-        }
     }
 
     // Each row of the table: its address, its secondaries' addresses.
@@ -509,6 +347,8 @@ int run_check(const Args& args) {
     if (const std::string routes = args.optional("routes"); !routes.empty()) {
         for (const Finding& finding : check_routes_file(routes, model.get()))
             check.add(finding.severity, finding.object, finding.text);
+        if (const std::optional<Finding> stale = routes_older_than_model(routes, args.words[0]))
+            check.add(stale->severity, stale->object, stale->text);
         for (const Finding& finding : check_forwarding(routes, model.get()))
             check.add(finding.severity, finding.object, finding.text);
     }

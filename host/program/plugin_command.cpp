@@ -264,11 +264,11 @@ bool reads_routing_export(const CommandDefinition& command) {
     });
 }
 
-std::vector<Finding> model_file_findings(const CommandDefinition& command, XeqT_Model_Handle model,
-                                         const std::string& name) {
-    if (!reads_routing_export(command)) return {};
-    const std::optional<std::string> path = model_file_path(name, KPLC_TFILE_ROUTING_EXPORT);
-    return path ? check_routes_file(*path, model) : std::vector<Finding>();
+// The routing export file the command read, found where the plug-ins find
+// it; none when it reads none.
+std::optional<std::string> routing_export_read(const CommandDefinition& command, const std::string& name) {
+    if (!reads_routing_export(command)) return std::nullopt;
+    return model_file_path(name, KPLC_TFILE_ROUTING_EXPORT);
 }
 
 } // namespace
@@ -366,7 +366,10 @@ int run_plugin_command(const std::string& name, const Args& args) {
                        r < table.backgrounds.size() && table.backgrounds[r] ? command.highlighted : "");
         std::printf("%s\n", printable(summary).c_str());
     }
-    const std::vector<Finding> findings = model_file_findings(command, session.model(), model);
+    const std::optional<std::string> routes = routing_export_read(command, model);
+    if (!routes) return table.rows.empty() ? 1 : 0;
+    say_if_older_than_model(*routes, args.required("model"));
+    const std::vector<Finding> findings = check_routes_file(*routes, session.model());
     for (const Finding& finding : findings)
         std::fprintf(stderr, "%s\n", printable(finding_line(finding)).c_str());
     if (!findings.empty()) {

@@ -82,12 +82,33 @@ TEST_F(SimulationMenu, WritesTheExportFileWithProgressSummaryAndWarnings) {
                              "info: static: 0 routes installed",
                              "info: ospf: 1 adjacency up, 1 route installed",
                              "info: bgp: 0 of 0 sessions up, 0 routes installed",
+                             "info: forwarding: 0 loops, 0 black holes",
                              "info: settled after",
                              "warning: top.r2: ",
                              "10.9.9.9",
                              "info: wrote " + routes().string(),
                          });
     EXPECT_NE(routes_text().find("10.2.0.0"), std::string::npos);
+}
+
+// r2's static route through r1, which has no route for it: the black hole
+// is counted and said as check --routes says it.
+TEST_F(SimulationMenu, ShowsTheLoopsAndBlackHolesOfTheTables) {
+    int status = 1;
+    const std::string out = run(1,
+                                "edit top.r2 \"IP Routing Parameters [0].Static Routing Table [0].Next Hop\" "
+                                "10.0.0.1\n"
+                                "menu \"Run Simulation\"\n",
+                                &status);
+    EXPECT_EQ(status, 0) << out;
+    expect_in_order(out,
+                    {
+                        "info: static: 1 route installed",
+                        "info: forwarding: 0 loops, 1 black hole",
+                        "warning: 172.16.0.0/16: black hole at top.r1, which has no route (sent there by "
+                        "top.r2)",
+                        "info: wrote " + routes().string(),
+                    });
 }
 
 // A user changes a cost and runs again: the file holds the new metric (the

@@ -1,46 +1,54 @@
 // A routing export file checked against a model, as check --routes and the
 // plug-ins' commands that read one report it, and its tables as forwarding
 // follows them.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
 #include <memory>
+#include <optional>
 
 #include "check.hpp"
 #include "export_file.hpp"
-#include "loops.hpp"
 #include "plugin_loader.hpp"
 #include "routing_snapshot.hpp"
-#include "utf8.hpp"
 
 namespace xeqhost {
+
 namespace {
 
-// Routers named in a finding: a black hole in a large network may be fed
-// by hundreds.
-constexpr size_t kRoutersNamed = 10;
-
-std::string router_list(const RoutingSnapshot& snapshot, const std::vector<int>& routers) {
-    std::string text;
-    for (size_t i = 0; i < routers.size() && i < kRoutersNamed; ++i)
-        text += (i == 0 ? "" : ", ") + snapshot.network().routers[static_cast<size_t>(routers[i])].name;
-    if (routers.size() > kRoutersNamed)
-        text += " and " + std::to_string(routers.size() - kRoutersNamed) + " more";
-    return text;
+// When the file at path was last written, or nothing.
+std::optional<timespec> written(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status.st_mtim;
 }
 
-Finding finding_of(const RoutingSnapshot& snapshot, const forwarding::ForwardingFault& fault) {
-    const std::string prefix = routesim::to_string(fault.prefix);
-    if (fault.kind == forwarding::ForwardingFault::Kind::Loop)
-        return {Severity::Error, prefix, "forwarding loop through " + router_list(snapshot, fault.routers)};
-    std::string text = "black hole at " + router_list(snapshot, fault.routers) + ", which has no route" +
-                       (fault.unresolved ? " to its next hop " + routesim::dotted(*fault.unresolved) : "");
-    if (!fault.from.empty()) text += " (sent there by " + router_list(snapshot, fault.from) + ")";
-    return {Severity::Warning, prefix, text};
+// "2024-05-01 14:03:22", local time.
+std::string local_time(const timespec& time) {
+    std::tm parts{};
+    char text[32] = "";
+    if (localtime_r(&time.tv_sec, &parts) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
 }
 
 } // namespace
 
-std::string finding_line(const Finding& finding) {
-    return std::string(finding.severity == Severity::Error ? "error" : "warning") + ": " +
-           printable(finding.object) + ": " + printable(finding.text);
+std::optional<Finding> routes_older_than_model(const std::string& routes, const std::string& model) {
+    const std::optional<timespec> routes_time = written(routes);
+    const std::optional<timespec> model_time = written(model);
+    if (!routes_time || !model_time || model_time->tv_sec - routes_time->tv_sec <= kSameTimeSeconds)
+        return std::nullopt;
+    return Finding{Severity::Warning, routes,
+                   "written " + local_time(*routes_time) + ", before the model was saved (" +
+                       local_time(*model_time) +
+                       "): its tables may not be the model's; run the simulation again"};
+}
+
+void say_if_older_than_model(const std::string& routes, const std::string& model) {
+    if (const std::optional<Finding> stale = routes_older_than_model(routes, model))
+        std::fprintf(stderr, "%s\n", finding_line(*stale).c_str());
 }
 
 std::vector<Finding> check_routes_file(const std::string& path, XeqT_Model_Handle model) {
@@ -60,11 +68,7 @@ std::vector<Finding> check_forwarding(const std::string& path, XeqT_Model_Handle
     } catch (const HostError&) {
         return {}; // the check of the file has said why it cannot be read
     }
-    std::vector<Finding> findings;
-    for (const forwarding::ForwardingFault& fault :
-         forwarding::find_forwarding_faults(snapshot->forwarding()))
-        findings.push_back(finding_of(*snapshot, fault));
-    return findings;
+    return forwarding_findings(snapshot->forwarding());
 }
 
 } // namespace xeqhost

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check.hpp"
 #include "commands.hpp"
 #include "node_names.hpp"
 #include "open_model.hpp"
@@ -62,6 +63,7 @@ int run_routes(const Args& args) {
     const OpenModel model(args.required("model"));
     const std::string& name = args.required("router");
     const RoutingSnapshot snapshot(model.get(), find_routing_export(model.get(), args.optional("routes")));
+    say_if_older_than_model(snapshot.path(), args.required("model"));
     const std::vector<std::string> routers = snapshot.router_names();
     const int router = static_cast<int>(node_named(routers, name, "router", "in the model"));
     const routesim::RoutingTable* table = snapshot.forwarding().table(router);

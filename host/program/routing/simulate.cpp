@@ -33,17 +33,20 @@ routesim::Progress terminal_progress() {
     };
 }
 
-void print_summary(const routesim::Result& result) {
-    for (const std::string& line : simulation_summary(result)) std::printf("%s\n", printable(line).c_str());
+void print_summary(const routesim::Result& result, const std::vector<Finding>& forwarding) {
+    for (const std::string& line : simulation_summary(result, forwarding))
+        std::printf("%s\n", printable(line).c_str());
     for (const routesim::Warning& warning : result.warnings)
         std::printf("warning: %s: %s\n", printable(warning.object).c_str(), printable(warning.text).c_str());
+    for (const Finding& finding : forwarding) std::printf("%s\n", finding_line(finding).c_str());
 }
 
 // The summary as one object: per protocol what came up and the routes
-// installed, the rounds and whether the run settled (with the prefixes
-// still changing when not), the warnings, and the file written (null when
-// none was: why not is in "not_written").
-nlohmann::ordered_json summary_json(const routesim::Result& result) {
+// installed, the loops and black holes of the tables, the rounds and
+// whether the run settled (with the prefixes still changing when not), the
+// warnings, and the file written (null when none was: why not is in
+// "not_written").
+nlohmann::ordered_json summary_json(const routesim::Result& result, const std::vector<Finding>& forwarding) {
     using Json = nlohmann::ordered_json;
     Json protocols = Json::object();
     for (const routesim::Protocol protocol : {routesim::Protocol::Direct, routesim::Protocol::Static,
@@ -59,6 +62,12 @@ nlohmann::ordered_json summary_json(const routesim::Result& result) {
         }
         protocols[routeexport::protocol_name(protocol)] = std::move(entry);
     }
+    Json faults = Json::array();
+    for (const Finding& finding : forwarding)
+        faults.push_back({{"severity", finding.severity == Severity::Error ? "error" : "warning"},
+                          {"prefix", finding.object},
+                          {"text", finding.text}});
+    const int loops = loop_count(forwarding);
     Json unsettled = Json::array();
     for (const routesim::UnsettledPrefix& prefix : result.unsettled)
         unsettled.push_back({{"prefix", routesim::to_string(prefix.prefix)}, {"routers", prefix.routers}});
@@ -66,6 +75,10 @@ nlohmann::ordered_json summary_json(const routesim::Result& result) {
     for (const routesim::Warning& warning : result.warnings)
         warnings.push_back({{"object", warning.object}, {"text", warning.text}});
     return {{"protocols", std::move(protocols)},
+            {"forwarding",
+             {{"loops", loops},
+              {"black_holes", static_cast<int>(forwarding.size()) - loops},
+              {"faults", std::move(faults)}}},
             {"rounds", result.rounds},
             {"settled", result.settled},
             {"unsettled", std::move(unsettled)},
@@ -82,12 +95,14 @@ int run_simulate(const Args& args) {
     const OutputFormat format = output_format(args);
     const OpenModel model(args.words[0]);
     const routesim::Progress progress = terminal_progress();
-    routesim::Result result = routesim::simulate(model.get(), {}, progress);
+    routesim::Result result = simulate_model(model.get(), progress);
     if (progress) std::fputc('\n', stderr);
-    nlohmann::ordered_json summary = format == OutputFormat::Json ? summary_json(result) : nullptr;
-    if (format == OutputFormat::Text) print_summary(result);
+    const std::vector<Finding> forwarding = forwarding_findings(model.get(), result);
+    nlohmann::ordered_json summary =
+        format == OutputFormat::Json ? summary_json(result, forwarding) : nullptr;
+    if (format == OutputFormat::Text) print_summary(result, forwarding);
     const bool strict = args.optional("strict") == "yes";
-    const int status = strict && !result.warnings.empty() ? 1 : 0;
+    const int status = strict && (!result.warnings.empty() || !forwarding.empty()) ? 1 : 0;
     const std::string given = args.optional("out");
     if (given.empty() && !routing_export_enabled(model.get())) {
         const std::vector<std::string> lines = export_off_lines();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "attribute_slips.hpp"
 #include "file_name.hpp"
 #include "plugin_loader.hpp"
 #include "utf8.hpp"
@@ -51,10 +52,12 @@ private:
     int shown_ = 0;
 };
 
-void show_summary(const routesim::Result& result) {
-    for (const std::string& line : simulation_summary(result)) Xeq_Msg_Info(0, line.c_str());
+void show_summary(const routesim::Result& result, const std::vector<Finding>& forwarding) {
+    for (const std::string& line : simulation_summary(result, forwarding)) Xeq_Msg_Info(0, line.c_str());
     for (const routesim::Warning& warning : result.warnings)
         Xeq_Msg_Warning(0, printable(warning.object + ": " + warning.text).c_str());
+    for (const Finding& finding : forwarding)
+        Xeq_Msg_Warning(0, printable(finding.object + ": " + finding.text).c_str());
 }
 
 // Whether a and b are one file, whatever the names: links followed.
@@ -66,6 +69,17 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+routesim::Result simulate_model(XeqT_Model_Handle model, const routesim::Progress& progress) {
+    routesim::Warnings slips;
+    const AttributeCatalogue catalogue(plugin_reads({}));
+    for (auto& [object, text] :
+         routing_attribute_slips(xeq::json::parse_in_order(Xeq_Host_Model_Text_Get(model)), catalogue))
+        slips.push_back({std::move(object), std::move(text)});
+    routesim::Result result = routesim::simulate(model, {}, progress);
+    result.warnings.insert(result.warnings.begin(), slips.begin(), slips.end());
+    return result;
+}
 
 bool routing_export_enabled(XeqT_Model_Handle model) {
     const XeqT_Obj_Handle config = Xeq_Obj_From_Hname_Get(model, kConfigObject);
@@ -85,13 +99,15 @@ std::string routing_export_path(XeqT_Model_Handle model) {
     return (folder / (std::string(name) + ".atv.xml")).string();
 }
 
-std::vector<std::string> simulation_summary(const routesim::Result& result) {
+std::vector<std::string> simulation_summary(const routesim::Result& result,
+                                            const std::vector<Finding>& forwarding) {
     using routesim::Protocol;
     auto of = [&](Protocol p) {
         const auto at = result.summary.find(p);
         return at == result.summary.end() ? routesim::ProtocolSummary{} : at->second;
     };
     auto routes = [&](Protocol p) { return count(of(p).routes_installed, "route", "routes") + " installed"; };
+    const int loops = loop_count(forwarding);
     return {
         "direct: " + routes(Protocol::Direct),
         "static: " + routes(Protocol::Static),
@@ -100,6 +116,8 @@ std::vector<std::string> simulation_summary(const routesim::Result& result) {
         "bgp: " + std::to_string(of(Protocol::Bgp).sessions_up) + " of " +
             count(of(Protocol::Bgp).sessions_configured, "session", "sessions") + " up, " +
             routes(Protocol::Bgp),
+        "forwarding: " + count(loops, "loop", "loops") + ", " +
+            count(static_cast<int>(forwarding.size()) - loops, "black hole", "black holes"),
         std::string(result.settled ? "settled" : "did not settle") + " after " +
             count(result.rounds, "round", "rounds"),
     };
@@ -116,9 +134,9 @@ void run_simulation_item(XeqT_Model_Handle model) {
     routesim::Result result;
     {
         ProgressBar bar;
-        result = routesim::simulate(model, {}, bar.callback());
+        result = simulate_model(model, bar.callback());
     }
-    show_summary(result);
+    show_summary(result, forwarding_findings(model, result));
     if (!routing_export_enabled(model)) {
         const std::vector<std::string> lines = export_off_lines();
         Xeq_Msg_Info(0, lines[0].c_str(), lines[1].c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_file.hpp"
+#include "findings.hpp"
 #include "routesim.hpp"
 #include "xeqed.h"
 
@@ -26,9 +27,17 @@ bool routing_export_enabled(XeqT_Model_Handle model);
 // character (the name would put the file elsewhere, or nowhere).
 std::string routing_export_path(XeqT_Model_Handle model);
 
+// The simulation of model, the slips in its routing configuration's
+// attribute names (as xeqhost check finds them, with the plug-ins a user
+// gets without naming any) first among its warnings.
+routesim::Result simulate_model(XeqT_Model_Handle model, const routesim::Progress& progress);
+
 // What a run came to, a line each: per protocol the adjacencies and
-// sessions that came up and the routes installed, then whether it settled.
-std::vector<std::string> simulation_summary(const routesim::Result& result);
+// sessions that came up and the routes installed, the loops and black holes
+// of its tables (forwarding, its forwarding_findings), then whether it
+// settled.
+std::vector<std::string> simulation_summary(const routesim::Result& result,
+                                            const std::vector<Finding>& forwarding);
 
 // Writes tables as the routing export file at path, for the model they
 // are of. Throws HostError saying why not, as the user is told: path is
@@ -41,9 +50,9 @@ void write_routing_export(const routeexport::Tables& tables, const std::string& 
 std::vector<std::string> export_off_lines();
 
 // The menu item: runs the simulation on the open model (as it is now,
-// unsaved edits included) with the host's progress bar, shows the summary
-// and the warnings as host messages, and writes the routing export file
-// when the model's export is on.
+// unsaved edits included) with the host's progress bar, shows the summary,
+// the warnings and the loops and black holes as host messages, and writes
+// the routing export file when the model's export is on.
 void run_simulation_item(XeqT_Model_Handle model);
 
 } // namespace xeqhost

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check.hpp"
 #include "commands.hpp"
 #include "hosts.hpp"
 #include "node_names.hpp"
@@ -232,6 +233,7 @@ int run_trace(const Args& args) {
     const OpenModel model(args.required("model"));
     const std::string& from = args.required("from");
     const RoutingSnapshot snapshot(model.get(), find_routing_export(model.get(), args.optional("routes")));
+    say_if_older_than_model(snapshot.path(), args.required("model"));
     const std::vector<forwarding::Host> hosts = forwarding::read_hosts(model.get());
     const Start start = start_of(from, snapshot, hosts);
     const forwarding::Trace trace =

@@ -242,9 +242,9 @@ void ospf_parameters(JsonOut& out, const RouterConfig& router) {
     }
     if (ospf.default_originate) {
         out.member_toggle("Default Information Originate", true);
-        // Written either way: a model without it keeps the default
-        // unconditional, which only "always" is in the router.
-        out.member_toggle("Default Information Always", ospf.default_always);
+        // Written either way, so that the model says which of the two the
+        // router does; without `always` it waits for a default route.
+        out.member_toggle("Default Information Requires Default Route", !ospf.default_always);
         if (ospf.default_metric) out.member("Default Information Metric", *ospf.default_metric);
         if (ospf.default_metric_type)
             out.member("Default Information Metric Type", *ospf.default_metric_type);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "mod_dirs.hpp"
@@ -257,6 +258,21 @@ TEST(TovraImport, AModelWithoutExternalAsNodesNeverOpensTheDialog) {
                           "External AS nodes represent eBGP peering to routers that are not part of the / "
                           "imported config set. XRT provides an option to create these nodes during import.",
                           "no window is open"});
+}
+
+// "External AS Node" is a toggle: false leaves the node a router, so a
+// model whose every such node says false has none to assign files to.
+TEST(TovraImport, NodesWhoseExternalAsNodeIsFalseAreRouters) {
+    Import run;
+    std::ifstream in(run.model_path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = text.find("\"External AS Node\": true"); at != std::string::npos;
+         at = text.find("\"External AS Node\": true", at))
+        text.replace(at, std::string("\"External AS Node\": true").size(), "\"External AS Node\": false");
+    std::ofstream(run.model_path) << text;
+    const std::string out = run.run("menu Import BGP Route Files\nshow\n");
+    expect_in_order(out,
+                    {"confirm: Warning...No external AS nodes present in this network", "no window is open"});
 }
 
 TEST(TovraImport, RoutesThatCannotBeWrittenAreReportedAndTheirFileIsNotAssigned) {

@@ -79,7 +79,8 @@ void collect_routers(ImportRecord& record) {
         const XeqT_Obj_Handle node = Xeq_Topo_Object_Get(model, XEQC_OBJ_NODE, i);
         if (Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1) {
             Xeq_Obj_List_Insert(record.routers, node, -1);
-            if (Xeq_Obj_Attr_Exists(node, "External AS Node") == 1)
+            int external = 0;
+            if (Xeq_Obj_Attr_Get(node, "External AS Node", &external) == 1 && external != 0)
                 Xeq_Obj_List_Insert(record.external_as_nodes, node, -1);
         }
         if (bar && (i + 1) % 10 == 0) Xeq_Progress_Bar_Advance(10);

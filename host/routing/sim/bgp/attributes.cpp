@@ -4,26 +4,30 @@
 
 namespace routesim {
 
-uint32_t ListPool::intern(std::vector<uint32_t> list) {
-    auto [at, added] = ids_.try_emplace(std::move(list), static_cast<uint32_t>(lists_.size()));
-    if (added) lists_.push_back(&at->first);
-    return at->second;
+uint32_t ListPool::intern(const std::vector<uint32_t>& list) {
+    uint32_t id = 0;
+    for (auto at = list.rbegin(); at != list.rend(); ++at) id = prepend(id, *at);
+    return id;
 }
 
 uint32_t ListPool::prepend(uint32_t id, uint32_t value) {
     const uint64_t key = uint64_t{id} << 32 | value;
-    auto at = prepended_.find(key);
-    if (at != prepended_.end()) return at->second;
-    std::vector<uint32_t> list{value};
-    list.insert(list.end(), lists_[id]->begin(), lists_[id]->end());
-    const uint32_t result = intern(std::move(list));
-    prepended_.emplace(key, result);
-    return result;
+    const auto [at, added] = ids_.try_emplace(key, static_cast<uint32_t>(cells_.size()));
+    if (added) cells_.push_back({value, id, cells_[id].length + 1});
+    return at->second;
+}
+
+std::vector<uint32_t> ListPool::list(uint32_t id) const {
+    std::vector<uint32_t> numbers;
+    numbers.reserve(cells_[id].length);
+    for (; id != 0; id = cells_[id].rest) numbers.push_back(cells_[id].first);
+    return numbers;
 }
 
 bool ListPool::contains(uint32_t id, uint32_t value) const {
-    const std::vector<uint32_t>& list = *lists_[id];
-    return std::find(list.begin(), list.end(), value) != list.end();
+    for (; id != 0; id = cells_[id].rest)
+        if (cells_[id].first == value) return true;
+    return false;
 }
 
 uint32_t PrefixIds::id(const Prefix& prefix) {

@@ -14,22 +14,33 @@
 
 namespace routesim {
 
-// Lists of numbers (AS paths, cluster lists, communities), each kept once and named by
-// an index that paths carry; 0 is the empty list.
+// Lists of numbers (AS paths, cluster lists, communities), each kept once
+// and named by an index that paths carry; 0 is the empty list. A list is
+// kept as its first number and the list it extends, so that the paths a
+// run makes, each one router longer than another, cost a few bytes each
+// whatever their length.
 class ListPool {
 public:
-    ListPool() { intern({}); }
+    ListPool() { cells_.push_back({0, 0, 0}); }
 
-    uint32_t intern(std::vector<uint32_t> list);
+    uint32_t intern(const std::vector<uint32_t>& list);
     // The list value followed by the list id.
     uint32_t prepend(uint32_t id, uint32_t value);
-    const std::vector<uint32_t>& operator[](uint32_t id) const { return *lists_[id]; }
+    size_t size(uint32_t id) const { return cells_[id].length; }
+    // The first number; 0 for the empty list.
+    uint32_t front(uint32_t id) const { return cells_[id].first; }
     bool contains(uint32_t id, uint32_t value) const;
+    // The numbers of the list, first to last (routing policy reads them whole).
+    std::vector<uint32_t> list(uint32_t id) const;
 
 private:
-    std::map<std::vector<uint32_t>, uint32_t> ids_; // nodes never move: lists_ points into them
-    std::vector<const std::vector<uint32_t>*> lists_;
-    std::unordered_map<uint64_t, uint32_t> prepended_;
+    struct Cell {
+        uint32_t first;
+        uint32_t rest; // the list this one extends
+        uint32_t length;
+    };
+    std::vector<Cell> cells_;
+    std::unordered_map<uint64_t, uint32_t> ids_; // (rest, first) -> id
 };
 
 // The prefixes BGP carries, each named by an index in order of first use.
@@ -60,7 +71,6 @@ struct PathAttributes {
     uint32_t weight = 0;      // local to the router: set where it takes the path in, never sent
     int sessions = 0;         // crossed since the router that originated it
     Origin origin = Origin::Igp;
-    bool med_from_other_as = false; // received over an external session: not passed to a third AS
 
     bool operator==(const PathAttributes&) const = default;
 };

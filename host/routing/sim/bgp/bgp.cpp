@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "../core/convergence.hpp"
+#include "../core/fingerprint.hpp"
 #include "../core/node_reader.hpp"
 #include "origination.hpp"
 #include "propagation.hpp"
@@ -45,6 +46,32 @@ void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
     }
 }
 
+// The fingerprint of a table's routes but BGP's: what a router's choices
+// rest on besides BGP itself.
+uint64_t other_routes_print(const RoutingTable& table) {
+    uint64_t h = 0;
+    for (const auto& [prefix, route] : table.routes()) {
+        if (route.protocol == Protocol::Bgp) continue;
+        h = mix(mix(h, uint64_t{prefix.address} << 8 | static_cast<uint64_t>(prefix.length)),
+                static_cast<uint64_t>(route.protocol) << 32 | static_cast<uint32_t>(route.metric));
+        for (const NextHop& hop : route.next_hops) h = mix(h, hop.address);
+    }
+    return h;
+}
+
+// Frozen best paths are selected again once what they rest on changes:
+// every router's when a session came up or went down, a router's own when
+// its routes but BGP's changed.
+void thaw(BgpSpeakers& bgp, const RoundContext& context, bool sessions_changed) {
+    for (size_t r = 0; r < bgp.speakers.size(); ++r) {
+        Speaker& speaker = bgp.speakers[r];
+        if (!context.changed[r] && !sessions_changed) continue;
+        const uint64_t print = other_routes_print(context.tables[r]);
+        if (sessions_changed || print != speaker.other_routes_print) speaker.frozen.clear();
+        speaker.other_routes_print = print;
+    }
+}
+
 } // namespace
 
 BgpProtocol::BgpProtocol(RouteFileSearch search) : search_(std::move(search)) {}
@@ -60,8 +87,11 @@ void BgpProtocol::prepare(const Network& network, Warnings&) {
 
 void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     BgpSpeakers& bgp = *speakers_;
-    for (Speaker& speaker : bgp.speakers) speaker.next_hops.clear();
+    // What a router resolved holds while its table does.
+    for (size_t r = 0; r < bgp.speakers.size(); ++r)
+        if (context.changed[r]) bgp.speakers[r].next_hops.clear();
     const BgpSessions::Changes changes = bgp.sessions.update(context);
+    thaw(bgp, context, !changes.opened.empty() || !changes.closed.empty());
     // A session that went down takes the paths learned over it with it.
     for (const auto& [router, end] : changes.closed) {
         Speaker& speaker = bgp.speaker(router);
@@ -69,15 +99,22 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
             speaker.remove_path(prefix, end, bgp.prefixes.size());
     }
     originate(bgp, context);
-    // Every best path is selected again: the new tables may change which
-    // next hops resolve and what they cost.
-    for (Speaker& speaker : bgp.speakers)
+    // A router whose table changed selects every best path again: which
+    // next hops resolve and what they cost may have changed.
+    for (size_t r = 0; r < bgp.speakers.size(); ++r) {
+        if (!context.changed[r]) continue;
+        Speaker& speaker = bgp.speakers[r];
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
             if (!speaker.ribs[prefix].paths.empty() || speaker.ribs[prefix].best)
                 speaker.mark(prefix, bgp.prefixes.size());
+    }
     exchange(bgp, context, changes.opened);
+    for (size_t r = 0; r < bgp.speakers.size(); ++r)
+        for (uint32_t prefix : bgp.speakers[r].frozen)
+            output.not_settling[bgp.prefixes[prefix]].insert(static_cast<int>(r));
     offer_best_paths(bgp, output);
-    bgp.sessions.report(context, output);
+    bgp.sessions.report(output);
+    report_unannounced_networks(bgp, context, output);
 }
 
 } // namespace routesim

@@ -66,7 +66,7 @@ BgpConfig read_bgp_config(const NodeReader& reader, const RouteFileSearch& searc
             continue;
         }
         config.networks.push_back(
-            {Prefix::of(*parsed, *length), route_map_named(reader, row + ".Route Map")});
+            {i, Prefix::of(*parsed, *length), route_map_named(reader, row + ".Route Map")});
     }
     const std::string protocols = bgp + ".Redistribution [0].Routing Protocols [0]";
     config.redistribution.connected =

@@ -43,8 +43,10 @@ struct BgpRedistribution {
     }
 };
 
-// A network announced, and the route map it passes ("" none).
+// A network announced, its row of "Networks" (for warnings), and the
+// route map it passes ("" none).
 struct BgpNetwork {
+    int row = 0;
     Prefix prefix;
     std::string route_map;
 };

@@ -18,7 +18,7 @@ void announce_route_files(BgpSpeakers& bgp) {
                 std::vector<uint32_t> path(route->as_path.begin(), route->as_path.end());
                 // The file's path starts with the node's own AS, which sending adds.
                 if (!path.empty() && path.front() == own_as) path.erase(path.begin());
-                attributes.as_path = bgp.as_paths.intern(std::move(path));
+                attributes.as_path = bgp.as_paths.intern(path);
                 attributes.origin = route->origin;
                 attributes.med = route->med;
                 end.announced.emplace(bgp.prefixes.id(route->prefix), attributes);
@@ -26,16 +26,40 @@ void announce_route_files(BgpSpeakers& bgp) {
         }
 }
 
+namespace {
+
+// A network is announced while the table holds its exact prefix from a
+// protocol other than BGP, or whatever the table holds without "Network
+// Import Check" (its route map may still refuse it).
+bool announces(const BgpConfig& config, const RoutingTable& table, const BgpNetwork& network) {
+    if (!config.network_import_check) return true;
+    const Route* route = table.find(network.prefix);
+    return route != nullptr && route->protocol != Protocol::Bgp;
+}
+
+} // namespace
+
+void report_unannounced_networks(const BgpSpeakers& bgp, const RoundContext& context, RoundOutput& output) {
+    for (size_t r = 0; r < bgp.network.routers.size(); ++r)
+        for (const BgpNetwork& network : bgp.configs[r].networks)
+            if (!announces(bgp.configs[r], context.tables[r], network))
+                output.warn(
+                    bgp.network.routers[r],
+                    "BGP network " + to_string(network.prefix) + " (\"BGP Parameters [0].Networks [" +
+                        std::to_string(network.row) +
+                        "]\") is not announced: the table holds no route for exactly that prefix from "
+                        "another protocol");
+}
+
 void originate(BgpSpeakers& bgp, const RoundContext& context) {
     for (size_t r = 0; r < bgp.network.routers.size(); ++r) {
         const BgpConfig& config = bgp.configs[r];
-        if (config.as == 0) continue;
+        // What a router originates follows its table alone.
+        if (config.as == 0 || !context.changed[r]) continue;
         const RoutingTable& table = context.tables[r];
         std::map<uint32_t, std::vector<BgpPath>> wanted;
         for (const BgpNetwork& network : config.networks) {
-            const Route* route = table.find(network.prefix);
-            if (config.network_import_check && (route == nullptr || route->protocol == Protocol::Bgp))
-                continue;
+            if (!announces(config, table, network)) continue;
             if (const auto attributes = originated_path(bgp, static_cast<int>(r), network.prefix,
                                                         PathAttributes{}, network.route_map))
                 wanted[bgp.prefixes.id(network.prefix)].push_back({kFromNetworks, *attributes});

@@ -19,7 +19,12 @@ void announce_route_files(BgpSpeakers& bgp);
 // and the routes of the protocols it redistributes (origin incomplete, MED
 // the row's "Metric", else the route's metric), the default route
 // included; each through its route map (route_policy.hpp). Paths no
-// longer originated are withdrawn.
+// longer originated are withdrawn. Routers whose table did not change keep
+// theirs.
 void originate(BgpSpeakers& bgp, const RoundContext& context);
+
+// Warns of each network a router does not announce: its table holds no
+// route for exactly that prefix from another protocol.
+void report_unannounced_networks(const BgpSpeakers& bgp, const RoundContext& context, RoundOutput& output);
 
 } // namespace routesim

@@ -1,6 +1,7 @@
 #include "propagation.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "route_policy.hpp"
@@ -38,16 +39,15 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     candidates_.clear();
     paths_.clear();
     for (const BgpPath& path : rib.paths) {
-        const std::vector<uint32_t>& as_path = bgp.as_paths[path.attributes.as_path];
         BestPathCandidate candidate;
         candidate.weight = path.attributes.weight;
         candidate.local_preference = path.attributes.local_preference;
         candidate.locally_originated = path.local();
-        candidate.as_path_length = as_path.size();
+        candidate.as_path_length = bgp.as_paths.size(path.attributes.as_path);
         candidate.origin = path.attributes.origin;
         candidate.med = path.attributes.med;
-        candidate.neighbor_as = as_path.empty() ? 0 : as_path.front();
-        candidate.cluster_list_length = bgp.cluster_lists[path.attributes.cluster_list].size();
+        candidate.neighbor_as = bgp.as_paths.front(path.attributes.as_path);
+        candidate.cluster_list_length = bgp.cluster_lists.size(path.attributes.cluster_list);
         candidate.from = path.from;
         if (!path.local()) {
             const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
@@ -69,9 +69,10 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     return *paths_[static_cast<size_t>(best - candidates_.data())];
 }
 
-// A path as router sends it over end: external sessions prepend the AS,
-// set the next hop to the sending address unless it lies in the subnet
-// shared with the peer, and drop a MED received from another AS; internal
+// A path as router sends it over end, before the route map out: external
+// sessions prepend the AS, set the next hop to the sending address unless
+// it lies in the subnet shared with the peer, and keep the MED of the
+// router's own paths only (a route map out may still set one); internal
 // ones keep the next hop unless Next Hop Self is set; reflecting sets the
 // originator and adds the cluster ID.
 PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPath& path, bool reflected) {
@@ -81,7 +82,9 @@ PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPat
         attributes.as_path = bgp.as_paths.prepend(
             attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as));
         if (self || !end.shared.contains(attributes.next_hop)) attributes.next_hop = end.own_address;
-        if (attributes.med_from_other_as) attributes.med = 0;
+        // To another AS a router sends a MED only with the routes it
+        // originates; every other route goes without (0 at the receiver).
+        if (!path.local()) attributes.med = 0;
         attributes.originator = 0;
         attributes.cluster_list = 0;
         attributes.local_preference = kDefaultLocalPreference;
@@ -145,7 +148,6 @@ std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const Sess
     if (end.external) {
         attributes.local_preference = end.local_preference.value_or(
             bgp.configs[static_cast<size_t>(r)].policy.default_local_preference);
-        attributes.med_from_other_as = true;
         return attributes;
     }
     if ((attributes.originator != 0 && attributes.originator == bgp.router_id(r)) ||
@@ -155,15 +157,33 @@ std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const Sess
     return attributes;
 }
 
+// Freezes what changed from changes[since] on: those best paths change for
+// good under these tables, and stay as they are.
+void freeze(BgpSpeakers& bgp, const std::vector<uint64_t>& changes, size_t since) {
+    for (size_t i = since; i < changes.size(); ++i) {
+        Speaker& speaker = bgp.speaker(static_cast<int>(changes[i] >> 32));
+        const uint32_t prefix = static_cast<uint32_t>(changes[i]);
+        speaker.frozen.insert(prefix);
+        if (prefix < speaker.marked.size()) speaker.marked[prefix] = 0;
+        std::erase(speaker.dirty, prefix);
+    }
+}
+
 } // namespace
 
 void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<EndIndex>& opened) {
-    // A path crosses each router once at most; exchanges beyond that are
+    // A path crosses each router once at most: exchanges beyond that are
     // paths changing for good (or a network too large to settle here).
-    const size_t limit =
-        bgp.one_exchange_per_round ? 1 : std::min<size_t>(2 * bgp.network.routers.size() + 16, 1024);
+    const size_t limit = std::min<size_t>(2 * bgp.network.routers.size() + 16, 1024);
     Decision decision;
+    // The best paths after each exchange, with those before it, and when:
+    // met again, the exchanges have come back to where they were, and what
+    // changed since then changes for good.
+    std::map<std::pair<uint64_t, uint64_t>, size_t> seen;
+    std::vector<uint64_t> changes;          // router << 32 | prefix, as they came
+    std::vector<size_t> exchange_starts{0}; // in changes
     for (size_t n = 0; n < limit; ++n) {
+        const uint64_t before = bgp.best_paths_print;
         std::vector<std::pair<int, uint32_t>> changed;
         for (size_t r = 0; r < bgp.speakers.size(); ++r) {
             Speaker& speaker = bgp.speakers[r];
@@ -173,11 +193,13 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
                 if (speaker.ribs.size() <= prefix) speaker.ribs.resize(bgp.prefixes.size());
                 std::optional<BgpPath> best = decision.best_path(bgp, context, static_cast<int>(r), prefix);
                 if (best == speaker.ribs[prefix].best) continue;
-                speaker.ribs[prefix].best = std::move(best);
+                bgp.set_best(static_cast<int>(r), prefix, std::move(best));
                 changed.emplace_back(static_cast<int>(r), prefix);
+                changes.push_back(uint64_t{r} << 32 | prefix);
             }
             speaker.dirty.clear();
         }
+        exchange_starts.push_back(changes.size());
         std::vector<Update> updates;
         for (const auto& [r, prefix] : changed) {
             const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
@@ -211,11 +233,18 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
             else
                 receiver.remove_path(update.prefix, update.end, bgp.prefixes.size());
         }
+        const auto [first, new_state] = seen.try_emplace({before, bgp.best_paths_print}, n);
+        if (!new_state) {
+            freeze(bgp, changes, exchange_starts[first->second + 1]);
+            seen.clear();
+        }
         if (std::all_of(bgp.speakers.begin(), bgp.speakers.end(),
                         [](const Speaker& speaker) { return speaker.dirty.empty(); }))
             return;
     }
-    bgp.one_exchange_per_round = true;
+    // The bound came first: what changed in the last exchange is taken to
+    // change for good.
+    freeze(bgp, changes, exchange_starts[exchange_starts.size() - 2]);
 }
 
 } // namespace routesim

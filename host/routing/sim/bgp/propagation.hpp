@@ -21,9 +21,10 @@
 namespace routesim {
 
 // Exchanges until no best path changes, the ends in opened first sent
-// every best path. When the bound on exchanges comes first, the exchanges
-// go one per round from the next round on, so that the run's loop sees the
-// tables change and reports what does not settle.
+// every best path. When the exchanges come back to best paths they had (or
+// the bound on exchanges comes first), what changed since changes for
+// good under these tables: those best paths are frozen (Speaker::frozen)
+// and the others go on.
 void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<EndIndex>& opened);
 
 } // namespace routesim

@@ -39,10 +39,6 @@ bool originates_default_to(const BgpSpeakers& bgp, const SessionEnd& end, uint32
     return end.policy.default_originate && bgp.prefixes[prefix] == kDefaultPrefix;
 }
 
-bool holds(const std::vector<uint32_t>& communities, routepolicy::Community community) {
-    return std::binary_search(communities.begin(), communities.end(), community);
-}
-
 // Of the route map's entries deciding on route, the permitting one of the
 // lowest sequence so far.
 void keep_first_permit(const routepolicy::Policy& policy, const std::string& map,
@@ -91,8 +87,8 @@ routepolicy::Route policy_route(const BgpSpeakers& bgp, const Prefix& prefix,
                                 const PathAttributes& attributes) {
     routepolicy::Route route;
     route.prefix = policy_prefix(prefix);
-    route.as_path = bgp.as_paths[attributes.as_path];
-    route.communities = bgp.communities[attributes.communities];
+    route.as_path = bgp.as_paths.list(attributes.as_path);
+    route.communities = bgp.communities.list(attributes.communities);
     route.med = attributes.med;
     route.local_preference = attributes.local_preference;
     route.weight = attributes.weight;
@@ -128,13 +124,11 @@ std::optional<PathAttributes> imported(BgpSpeakers& bgp, int router, const Sessi
 
 bool may_export(const BgpSpeakers& bgp, int router, const SessionEnd& end, uint32_t prefix,
                 const PathAttributes& held) {
-    if (held.communities != 0) {
-        const std::vector<uint32_t>& communities = bgp.communities[held.communities];
-        if (holds(communities, routepolicy::kNoAdvertise)) return false;
-        if (end.external &&
-            (holds(communities, routepolicy::kNoExport) || holds(communities, routepolicy::kLocalAs)))
-            return false;
-    }
+    const auto holds = [&](routepolicy::Community community) {
+        return bgp.communities.contains(held.communities, community);
+    };
+    if (holds(routepolicy::kNoAdvertise)) return false;
+    if (end.external && (holds(routepolicy::kNoExport) || holds(routepolicy::kLocalAs))) return false;
     if (requires_policy(bgp, router, end) && !end.policy.has_outbound()) return false;
     if (originates_default_to(bgp, end, prefix)) return false;
     return passes_prefix_list(policy_of(bgp, router), end.policy.prefix_list_out, bgp.prefixes[prefix]);

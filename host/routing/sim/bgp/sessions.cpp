@@ -4,6 +4,8 @@
 #include <set>
 #include <tuple>
 
+#include "../core/forwarding.hpp"
+
 namespace routesim {
 
 namespace {
@@ -26,18 +28,6 @@ bool on_loopback(const Router& router, Address address) {
     return false;
 }
 
-// The router with address on a shut interface, or -1.
-int shut_owner(const Network& network, Address address) {
-    for (size_t r = 0; r < network.routers.size(); ++r)
-        for (const Interface& interface : network.routers[r].interfaces) {
-            if (interface.active) continue;
-            if (interface.primary && interface.primary->address == address) return static_cast<int>(r);
-            for (const InterfaceAddress& secondary : interface.secondaries)
-                if (secondary.address == address) return static_cast<int>(r);
-        }
-    return -1;
-}
-
 } // namespace
 
 std::string neighbor_row_name(int row) {
@@ -48,8 +38,27 @@ BgpSessions::BgpSessions(const Network& network, const std::vector<BgpConfig>& c
     : network_(network), configs_(configs) {
     entries_.resize(network_.routers.size());
     ends_.resize(network_.routers.size());
+    for (size_t r = 0; r < network_.routers.size(); ++r)
+        for (const Interface& interface : network_.routers[r].interfaces) {
+            if (interface.active) continue;
+            if (interface.primary) shut_owners_.try_emplace(interface.primary->address, static_cast<int>(r));
+            for (const InterfaceAddress& secondary : interface.secondaries)
+                shut_owners_.try_emplace(secondary.address, static_cast<int>(r));
+        }
     merge_neighbor_rows();
+    naming_.resize(network_.routers.size());
+    for (size_t r = 0; r < network_.routers.size(); ++r)
+        for (size_t e = 0; e < entries_[r].size(); ++e)
+            if (const int owner = network_.owner_of(entries_[r][e].row->address); owner >= 0)
+                naming_[r][owner].push_back(e);
     pair_sessions();
+}
+
+const std::vector<size_t>& BgpSessions::naming(int router, int peer) const {
+    static const std::vector<size_t> none;
+    const auto& by_owner = naming_[static_cast<size_t>(router)];
+    const auto at = by_owner.find(peer);
+    return at == by_owner.end() ? none : at->second;
 }
 
 void BgpSessions::merge_neighbor_rows() {
@@ -57,17 +66,15 @@ void BgpSessions::merge_neighbor_rows() {
         const Router& router = network_.routers[r];
         if (configs_[r].as == 0) continue;
         std::vector<NeighborEntry>& list = entries_[r];
+        std::unordered_map<Address, size_t> by_address;
         for (const BgpNeighbor& row : configs_[r].neighbors) {
-            auto same = std::find_if(list.begin(), list.end(),
-                                     [&](const NeighborEntry& e) { return e.row->address == row.address; });
-            if (same == list.end()) {
-                list.push_back({&row, {}, -1});
-                same = list.end() - 1;
-            } else if (row.remote_as != same->row->remote_as ||
-                       row.next_hop_self != same->row->next_hop_self ||
-                       row.route_reflector_client != same->row->route_reflector_client ||
-                       row.local_preference != same->row->local_preference ||
-                       row.policy != same->row->policy) {
+            const auto [at, first] = by_address.try_emplace(row.address, list.size());
+            if (first) list.push_back({&row, {}, -1});
+            NeighborEntry* const same = &list[at->second];
+            if (!first &&
+                (row.remote_as != same->row->remote_as || row.next_hop_self != same->row->next_hop_self ||
+                 row.route_reflector_client != same->row->route_reflector_client ||
+                 row.local_preference != same->row->local_preference || row.policy != same->row->policy)) {
                 configuration_warnings_.push_back(
                     {router.name, "BGP neighbour " + dotted(row.address) + " (" + neighbor_row_name(row.row) +
                                       ") is named by " + neighbor_row_name(same->row->row) +
@@ -92,13 +99,11 @@ void BgpSessions::merge_neighbor_rows() {
 
 // A row of router's that pairs with no row of the router it names: why.
 std::string BgpSessions::unpaired_reason(int r, const NeighborEntry& entry) const {
-    const Router& router = network_.routers[static_cast<size_t>(r)];
     const Address address = entry.row->address;
     const int owner = network_.owner_of(address);
     if (owner < 0) {
-        const int shut = shut_owner(network_, address);
-        if (shut >= 0)
-            return "it is an address of " + network_.routers[static_cast<size_t>(shut)].name +
+        if (const auto shut = shut_owners_.find(address); shut != shut_owners_.end())
+            return "it is an address of " + network_.routers[static_cast<size_t>(shut->second)].name +
                    " on a shut interface; no session comes up";
         return "it is an address of no router; no session comes up";
     }
@@ -112,9 +117,10 @@ std::string BgpSessions::unpaired_reason(int r, const NeighborEntry& entry) cons
         return session + peer.name + " is in AS " + std::to_string(peer_as) + ", not in AS " +
                std::to_string(entry.row->remote_as) + " as configured";
     const NeighborEntry* naming = nullptr;
-    for (const NeighborEntry& theirs : entries_[static_cast<size_t>(owner)])
-        if (router.owns(theirs.row->address) && (naming == nullptr || theirs.row->remote_as == own_as))
-            naming = &theirs;
+    for (size_t e : this->naming(owner, r)) {
+        const NeighborEntry& theirs = entries_[static_cast<size_t>(owner)][e];
+        if (naming == nullptr || theirs.row->remote_as == own_as) naming = &theirs;
+    }
     if (naming == nullptr) return session + peer.name + " names no address of this router as a neighbour";
     if (naming->row->remote_as != own_as)
         return session + peer.name + " names " + dotted(naming->row->address) + " with remote AS " +
@@ -133,12 +139,13 @@ void BgpSessions::pair_sessions() {
             NeighborEntry* match = nullptr;
             if (owner >= 0 && static_cast<size_t>(owner) != r &&
                 configs_[static_cast<size_t>(owner)].as == entry.row->remote_as)
-                for (NeighborEntry& theirs : entries_[static_cast<size_t>(owner)])
-                    if (theirs.session < 0 && router.owns(theirs.row->address) &&
-                        theirs.row->remote_as == configs_[r].as) {
+                for (size_t e : naming(owner, static_cast<int>(r))) {
+                    NeighborEntry& theirs = entries_[static_cast<size_t>(owner)][e];
+                    if (theirs.session < 0 && theirs.row->remote_as == configs_[r].as) {
                         match = &theirs;
                         break;
                     }
+                }
             if (match != nullptr) {
                 open_session(static_cast<int>(r), entry, owner, *match);
                 continue;
@@ -206,14 +213,54 @@ void BgpSessions::open_session(int a, NeighborEntry& a_entry, int b, NeighborEnt
     sessions_.push_back(std::move(session));
 }
 
+namespace {
+
+// Why packets from router from do not reach address hop by hop, "" when
+// they do; through_default set when some router on the way forwards them
+// by a default route.
+std::string undelivered(const Network& network, const Forwarding& forwarding, int from, Address address,
+                        bool& through_default) {
+    const ForwardingResult result = forwarding.to_address(from, address);
+    through_default = through_default || result.through_default;
+    const std::string& name = network.routers[static_cast<size_t>(from)].name;
+    const std::string& last =
+        network.routers[static_cast<size_t>(result.routers.empty() ? from : result.routers.back())].name;
+    const std::string packets = "packets from " + name + " to " + dotted(address);
+    const std::string way = " (" + routers_text(network, result.routers, false) + ")";
+    switch (result.end) {
+    case ForwardingEnd::Delivered:
+        return "";
+    case ForwardingEnd::NoRoute:
+        if (result.routers.size() == 1) return name + " has no route to " + dotted(address);
+        return packets + " stop at " + last + ", which has no route to it" + way;
+    case ForwardingEnd::Discarded:
+        return packets + " are discarded at " + last + way;
+    case ForwardingEnd::Loop:
+        return packets + " loop: " + routers_text(network, result.routers, true);
+    case ForwardingEnd::NotARouter:
+        return packets + " go from " + last + " to " + dotted(result.next_hop) + ", an address of no router" +
+               way;
+    }
+    return "";
+}
+
+} // namespace
+
 BgpSessions::Changes BgpSessions::update(const RoundContext& context) {
     Changes changes;
+    const Forwarding forwarding(network_, context.tables);
     for (Session& session : sessions_) {
         const SessionEnd& a_end = ends(session.a)[static_cast<size_t>(session.a_end)];
-        const bool up =
-            session.fault.empty() &&
-            context.tables[static_cast<size_t>(session.a)].longest_match(a_end.peer_address) != nullptr &&
-            context.tables[static_cast<size_t>(session.b)].longest_match(a_end.own_address) != nullptr;
+        session.unreachable.clear();
+        session.through_default = false;
+        if (session.fault.empty()) {
+            const std::string there =
+                undelivered(network_, forwarding, session.a, a_end.peer_address, session.through_default);
+            const std::string back =
+                undelivered(network_, forwarding, session.b, a_end.own_address, session.through_default);
+            session.unreachable = there + (there.empty() || back.empty() ? "" : "; ") + back;
+        }
+        const bool up = session.fault.empty() && session.unreachable.empty();
         if (up == session.up) continue;
         session.up = up;
         for (auto [router, end] : {EndIndex{session.a, session.a_end}, EndIndex{session.b, session.b_end}}) {
@@ -224,28 +271,25 @@ BgpSessions::Changes BgpSessions::update(const RoundContext& context) {
     return changes;
 }
 
-void BgpSessions::report(const RoundContext& context, RoundOutput& output) const {
+void BgpSessions::report(RoundOutput& output) const {
     output.warnings.insert(output.warnings.end(), configuration_warnings_.begin(),
                            configuration_warnings_.end());
     ProtocolSummary& summary = output.summary[Protocol::Bgp];
     summary.sessions_configured = static_cast<int>(sessions_.size()) + entries_unpaired_;
     for (const Session& session : sessions_) {
-        if (session.up) {
-            ++summary.sessions_up;
-            continue;
-        }
         const Router& a = network_.routers[static_cast<size_t>(session.a)];
         const Router& b = network_.routers[static_cast<size_t>(session.b)];
         const SessionEnd& end = ends(session.a)[static_cast<size_t>(session.a_end)];
-        std::string why = session.fault;
-        if (why.empty()) {
-            if (context.tables[static_cast<size_t>(session.a)].longest_match(end.peer_address) == nullptr)
-                why = a.name + " has no route to " + dotted(end.peer_address);
-            if (context.tables[static_cast<size_t>(session.b)].longest_match(end.own_address) == nullptr)
-                why += (why.empty() ? "" : "; ") + b.name + " has no route to " + dotted(end.own_address);
+        const std::string neighbour = "BGP neighbour " + dotted(end.peer_address) + " (" +
+                                      neighbor_row_name(session.a_row) + "): the session with " + b.name;
+        if (session.up) {
+            ++summary.sessions_up;
+            if (session.through_default)
+                output.warn(a, neighbour + " comes up only through a default route on the way");
+            continue;
         }
-        output.warn(a, "BGP neighbour " + dotted(end.peer_address) + " (" + neighbor_row_name(session.a_row) +
-                           "): the session with " + b.name + " does not come up: " + why);
+        output.warn(a, neighbour + " does not come up: " +
+                           (session.fault.empty() ? session.unreachable : session.fault));
     }
 }
 

@@ -7,13 +7,15 @@
 // settings winning; several rows of a router naming the same peer pair in
 // row order. Each end speaks from the address its peer names. An external
 // session runs only between addresses of one subnet both routers are
-// attached to (no loopback); a session is up in a round when each end
-// reaches the other's address through its table.
+// attached to (no loopback); a session is up in a round when each end's
+// packets reach the other's address hop by hop through the tables
+// (core/forwarding.hpp).
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,8 @@ struct Session {
     int a_row = 0;
     std::string fault; // why the configuration alone keeps it down, "" when none
     bool up = false;
+    std::string unreachable;      // why the tables keep it down, "" when they do not
+    bool through_default = false; // up, but some router on the way forwards by a default route
 };
 
 // An end of a session: the router, and the index in its ends.
@@ -82,8 +86,9 @@ public:
     Changes update(const RoundContext& context);
 
     // The sessions configured and up, counted in the summary; warnings for
-    // rows that pair with none and sessions that are down.
-    void report(const RoundContext& context, RoundOutput& output) const;
+    // rows that pair with none, sessions that are down, and sessions that
+    // come up only through a default route.
+    void report(RoundOutput& output) const;
 
 private:
     void merge_neighbor_rows();
@@ -92,10 +97,16 @@ private:
     void open_session(int a, NeighborEntry& a_entry, int b, NeighborEntry& b_entry);
     SessionEnd make_end(int router, const NeighborEntry& entry, int peer, Address own_address) const;
 
+    // The entries of router that name an address of peer, in row order.
+    const std::vector<size_t>& naming(int router, int peer) const;
+
     const Network& network_;
     const std::vector<BgpConfig>& configs_;
     std::vector<std::vector<NeighborEntry>> entries_; // per router
-    std::vector<std::vector<SessionEnd>> ends_;       // per router
+    // Per router, its entries by the router owning the address they name.
+    std::vector<std::unordered_map<int, std::vector<size_t>>> naming_;
+    std::unordered_map<Address, int> shut_owners_; // addresses of shut interfaces, the first router with each
+    std::vector<std::vector<SessionEnd>> ends_;    // per router
     std::vector<Session> sessions_;
     Warnings configuration_warnings_; // repeated every round: only the last round's are kept
     int entries_unpaired_ = 0;

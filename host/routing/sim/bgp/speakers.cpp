@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "../core/fingerprint.hpp"
+
 namespace routesim {
 
 void Speaker::mark(uint32_t prefix, uint32_t prefixes) {
     if (marked.size() <= prefix) marked.resize(prefixes, 0);
-    if (marked[prefix]) return;
+    if (marked[prefix] || frozen.contains(prefix)) return;
     marked[prefix] = 1;
     dirty.push_back(prefix);
 }
@@ -33,6 +35,27 @@ void Speaker::remove_path(uint32_t prefix, int from, uint32_t prefixes) {
     if (at == paths.end()) return;
     paths.erase(at);
     mark(prefix, prefixes);
+}
+
+namespace {
+
+// A best path's share of the fingerprint; none for no path.
+uint64_t print_of(int router, uint32_t prefix, const std::optional<BgpPath>& best) {
+    if (!best) return 0;
+    const PathAttributes& a = best->attributes;
+    uint64_t h = mix(mix(static_cast<uint64_t>(router), prefix), static_cast<uint32_t>(best->from));
+    h = mix(h, uint64_t{a.as_path} << 32 | a.cluster_list);
+    h = mix(h, uint64_t{a.next_hop} << 32 | a.originator);
+    h = mix(h, uint64_t{a.med} << 32 | a.local_preference);
+    return mix(h, uint64_t{static_cast<uint32_t>(a.sessions)} << 8 | static_cast<uint64_t>(a.origin));
+}
+
+} // namespace
+
+void BgpSpeakers::set_best(int router, uint32_t prefix, std::optional<BgpPath> best) {
+    std::optional<BgpPath>& held = speaker(router).ribs[prefix].best;
+    best_paths_print += print_of(router, prefix, best) - print_of(router, prefix, held);
+    held = std::move(best);
 }
 
 } // namespace routesim

@@ -5,7 +5,9 @@
 // in, propagation.cpp selects best paths and carries them over sessions.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "attributes.hpp"
@@ -29,13 +31,17 @@ struct Speaker {
     std::vector<char> marked;         // by prefix id: in dirty
     std::vector<uint32_t> originated; // prefix ids with a local path
     NextHopResolver next_hops;        // this round's
+    // Prefixes whose best path went round a cycle for good: kept as they
+    // are, not selected again, until the router's other routes change.
+    std::set<uint32_t> frozen;
+    uint64_t other_routes_print = 0; // the fingerprint of its routes but BGP's
 
     // Puts path in for prefix (replacing the one from the same source) and
     // marks the prefix when that changes anything; prefixes is how many
     // prefix ids there are.
     void set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes);
     void remove_path(uint32_t prefix, int from, uint32_t prefixes);
-    // The prefix's best path is to be selected again.
+    // The prefix's best path is to be selected again (not while frozen).
     void mark(uint32_t prefix, uint32_t prefixes);
 };
 
@@ -51,9 +57,10 @@ struct BgpSpeakers {
     PrefixIds prefixes;
     BgpSessions sessions;
     std::vector<Speaker> speakers; // per router
-    // When the paths kept changing within a round, the exchanges go on one
-    // per round from then on (propagation.cpp).
-    bool one_exchange_per_round = false;
+    // The fingerprint of every router's best paths (core/fingerprint.hpp),
+    // kept as they change: exchanges that come back to where they were
+    // change for good.
+    uint64_t best_paths_print = 0;
 
     Speaker& speaker(int router) { return speakers[static_cast<size_t>(router)]; }
     // The router ID BGP uses: "BGP Parameters" [0]."Router ID", else the router's.
@@ -61,6 +68,8 @@ struct BgpSpeakers {
         return configs[static_cast<size_t>(router)].policy.router_id.value_or(
             network.routers[static_cast<size_t>(router)].router_id);
     }
+    // Sets router's best path for prefix, keeping best_paths_print.
+    void set_best(int router, uint32_t prefix, std::optional<BgpPath> best);
 };
 
 } // namespace routesim

@@ -73,9 +73,16 @@ std::optional<std::string> NodeReader::text(const std::string& path) const {
 std::optional<int> NodeReader::integer(const std::string& path) const {
     if (!exists(path)) return std::nullopt;
     int value = 0;
-    if (Xeq_Obj_Attr_Get(router_.node, path.c_str(), &value) == 1) return value;
-    warn("\"" + path + "\" is not an integer; its default is used");
-    return std::nullopt;
+    if (Xeq_Obj_Attr_Get(router_.node, path.c_str(), &value) != 1) {
+        warn("\"" + path + "\" is not an integer; its default is used");
+        return std::nullopt;
+    }
+    // The host reads a text of digits as its number; other readers of the
+    // model may not, and a number written as text is a slip.
+    if (Xeq_Obj_Attr_Type_Get(router_.node, path.c_str()) == XEQC_ATTR_TYPE_TEXT)
+        warn("\"" + path + "\" is the text \"" + text(path).value_or("") +
+             "\", not a number; it is read as " + std::to_string(value));
+    return value;
 }
 
 int NodeReader::integer_in(const std::string& path, int low, int high, int fallback) const {
@@ -200,6 +207,19 @@ void read_router_id(const NodeReader& reader, Router& router) {
                     dotted(router.router_id) + " is used");
 }
 
+// Two routers with one router ID: OSPF and BGP take them for one router.
+void report_shared_router_ids(const Network& network, Warnings& warnings) {
+    std::unordered_map<Address, const Router*> first;
+    for (const Router& router : network.routers) {
+        if (router.router_id == 0) continue;
+        const auto [at, added] = first.try_emplace(router.router_id, &router);
+        if (!added)
+            warnings.push_back({router.name, "router ID " + dotted(router.router_id) +
+                                                 " is also the router ID of " + at->second->name +
+                                                 "; OSPF and BGP take the two for one router"});
+    }
+}
+
 void report_unsimulated(const NodeReader& reader) {
     for (const auto& [attribute, protocol] : kNotSimulated)
         if (reader.exists(attribute))
@@ -256,8 +276,8 @@ Network read_network(XeqT_Model_Handle model, std::span<RoutingProtocol* const> 
         Router& router = network.routers.emplace_back();
         router.node = node;
         router.name = Xeq_Obj_Hname_Get(node, 0);
-        router.external_as = Xeq_Obj_Attr_Exists(node, "External AS Node") == 1;
         const NodeReader reader(router, warnings);
+        router.external_as = reader.toggle("External AS Node");
         read_interfaces(reader, router, segments);
         read_router_id(reader, router);
         router.policy = read_policy(reader);
@@ -265,6 +285,7 @@ Network read_network(XeqT_Model_Handle model, std::span<RoutingProtocol* const> 
         report_unsimulated(reader);
     }
     network.index_addresses(warnings);
+    report_shared_router_ids(network, warnings);
     return network;
 }
 

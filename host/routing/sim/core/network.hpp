@@ -88,7 +88,7 @@ struct Network {
     void index_addresses(Warnings& warnings);
 
 private:
-    std::map<Address, int> owners_;
+    std::unordered_map<Address, int> owners_;
 };
 
 // Reads the routers of model, and each protocol's configuration of each

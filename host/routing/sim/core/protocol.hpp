@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "network.hpp"
@@ -14,11 +15,14 @@ namespace routesim {
 class NodeReader;
 
 // What a protocol sees in a round: the configuration, and every router's
-// table as the previous round left it (empty tables in the first round).
+// table as the previous round left it (empty tables in the first round),
+// with which of them that round changed (all in the first round), so that
+// a round's work can be bounded by what changed.
 struct RoundContext {
     const Network& network;
     const std::vector<RoutingTable>& tables;
-    int round; // from 1
+    const std::vector<char>& changed; // per router
+    int round;                        // from 1
 };
 
 // Counts a protocol reports of itself; the loop adds the routes installed.
@@ -44,6 +48,9 @@ struct RoundOutput {
     std::vector<std::vector<Route>> candidates;
     Warnings warnings;
     std::map<Protocol, ProtocolSummary> summary;
+    // Prefixes whose routes a protocol found changing for good under this
+    // round's tables (it offers one state of them), with the routers where.
+    std::map<Prefix, std::set<int>> not_settling;
 };
 
 // A routing protocol as the run drives it: it reads its own configuration

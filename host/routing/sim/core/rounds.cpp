@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <set>
 
+#include <unordered_map>
+
+#include "fingerprint.hpp"
+
 namespace routesim {
 
 namespace {
@@ -45,6 +49,23 @@ std::vector<UnsettledPrefix> changes(const Network& network, const std::vector<R
     return unsettled;
 }
 
+// The fingerprint of every router's table.
+uint64_t fingerprint(const std::vector<RoutingTable>& tables) {
+    uint64_t h = 0;
+    for (size_t r = 0; r < tables.size(); ++r) {
+        h = mix(h, r);
+        for (const auto& [prefix, route] : tables[r].routes()) {
+            h = mix(h, uint64_t{prefix.address} << 8 | static_cast<uint64_t>(prefix.length));
+            h = mix(h, static_cast<uint64_t>(route.protocol) << 32 | static_cast<uint32_t>(route.distance));
+            h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(route.metric)) << 32 |
+                           static_cast<uint32_t>(route.process));
+            for (const NextHop& hop : route.next_hops)
+                h = mix(mix(h, hop.address), static_cast<uint64_t>(static_cast<int64_t>(hop.time * 1000)));
+        }
+    }
+    return h;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -61,18 +82,30 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
     result.warnings = std::move(configuration_warnings);
 
     std::vector<RoutingTable> tables(routers);
+    std::vector<char> changed(routers, 1);
+    // The rounds whose tables were seen, by fingerprint: a run that comes
+    // back to tables it had does not settle, and is stopped there.
+    std::unordered_map<uint64_t, int> seen{{fingerprint(tables), 0}};
+    int came_back_to = -1;
     RoundOutput last(routers);
     for (int round = 1;; ++round) {
         RoundOutput output(routers);
-        const RoundContext context{network, tables, round};
+        const RoundContext context{network, tables, changed, round};
         for (RoutingProtocol* protocol : protocols) protocol->run_round(context, output);
         std::vector<RoutingTable> next = select_routes(output);
         output.candidates = {};
         last = std::move(output);
         result.rounds = round;
         if (progress) progress("Computing routing tables", round, max_rounds);
-        if (next == tables) break;
-        if (round == max_rounds) {
+        bool any_changed = false;
+        for (size_t r = 0; r < routers; ++r) {
+            changed[r] = !(next[r] == tables[r]);
+            any_changed = any_changed || changed[r];
+        }
+        if (!any_changed) break;
+        const auto [earlier, first_time] = seen.try_emplace(fingerprint(next), round);
+        if (!first_time || round == max_rounds) {
+            if (!first_time) came_back_to = earlier->second;
             result.settled = false;
             result.unsettled = changes(network, tables, next);
             tables = std::move(next);
@@ -83,11 +116,25 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
     if (progress) progress("Routing tables computed", result.rounds, result.rounds);
 
     result.warnings.insert(result.warnings.end(), last.warnings.begin(), last.warnings.end());
+    std::string why = came_back_to < 0
+                          ? " did not settle in " + std::to_string(max_rounds) + " rounds"
+                          : " does not settle: round " + std::to_string(result.rounds) +
+                                " came back to the tables of round " + std::to_string(came_back_to);
+    // The tables settled, but a protocol offers one state of routes that
+    // change for good.
+    if (result.settled && !last.not_settling.empty()) {
+        result.settled = false;
+        for (const auto& [prefix, routers] : last.not_settling) {
+            UnsettledPrefix& unsettled = result.unsettled.emplace_back(UnsettledPrefix{prefix, {}});
+            for (int router : routers)
+                unsettled.routers.push_back(network.routers[static_cast<size_t>(router)].name);
+        }
+        why = " does not settle: its best paths go round a cycle for good, one state of it kept";
+    }
     for (const UnsettledPrefix& prefix : result.unsettled)
-        result.warnings.push_back(
-            {prefix.routers.front(), "the route to " + to_string(prefix.prefix) + " did not settle in " +
-                                         std::to_string(max_rounds) + " rounds; it still changed at " +
-                                         joined(prefix.routers)});
+        result.warnings.push_back({prefix.routers.front(), "the route to " + to_string(prefix.prefix) + why +
+                                                               "; it still changed at " +
+                                                               joined(prefix.routers)});
     result.summary = std::move(last.summary);
     for (Protocol protocol : {Protocol::Direct, Protocol::Static, Protocol::Ospf, Protocol::Bgp})
         result.summary[protocol].routes_installed = 0;

@@ -26,11 +26,12 @@ struct OspfRedistribution {
     std::string route_map; // "" none
 };
 
-// How the default route is originated: unconditionally ("Always", or
-// when "Always" is not written), else while the table holds a default
-// route OSPF did not give; its metric, type and route map.
+// How the default route is originated: unconditionally, or only while
+// the table holds a default route OSPF did not give (a router's
+// `default-information originate` without `always`); its metric, type and
+// route map.
 struct OspfDefaultInformation {
-    bool always = true;
+    bool requires_default_route = false;
     int metric = 1;
     int metric_type = 2;
     std::string route_map; // "" none

@@ -13,15 +13,12 @@ void merge_hops(std::vector<Address>& into, const std::vector<Address>& more) {
     into = std::move(merged);
 }
 
-void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate, bool boundary_router) {
+void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate) {
     if (!best) {
         best = candidate;
         return;
     }
-    auto rank = [&](const OspfPath& p) {
-        return boundary_router ? std::make_tuple(0, p.cost, -static_cast<int64_t>(p.area))
-                               : std::make_tuple(static_cast<int>(p.type), p.cost, int64_t{0});
-    };
+    auto rank = [](const OspfPath& p) { return std::make_pair(static_cast<int>(p.type), p.cost); };
     if (rank(candidate) < rank(*best)) {
         best = candidate;
     } else if (rank(candidate) == rank(*best)) {
@@ -29,6 +26,15 @@ void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate, bool 
         best->direct = best->direct || candidate.direct;
         best->routers_crossed = std::min(best->routers_crossed, candidate.routers_crossed);
     }
+}
+
+const OspfPath* boundary_router_path(const OspfTable& table, int router) {
+    const OspfPath* chosen = nullptr;
+    // Ascending area: on equal cost the later, higher area wins.
+    for (auto at = table.lower_bound(OspfDestination::boundary(router, 0));
+         at != table.end() && at->first.boundary_router && at->first.router == router; ++at)
+        if (chosen == nullptr || at->second.cost <= chosen->cost) chosen = &at->second;
+    return chosen;
 }
 
 Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,
@@ -151,16 +157,16 @@ void add_stubs(OspfDomain& domain, const std::vector<OspfLink>& links) {
         // advertise it.
         for (const InterfaceAddress& address : link.interface->addresses())
             area.stubs.push_back(
-                {{false, link.interface->loopback ? Prefix::of(address.address, 32) : address.subnet(), -1},
-                 area.vertex_of.at(link.router),
-                 link.config->cost});
+                {OspfDestination::network(link.interface->loopback ? Prefix::of(address.address, 32)
+                                                                   : address.subnet()),
+                 area.vertex_of.at(link.router), link.config->cost});
     }
     // Boundary routers are destinations of every area they are in, at no cost.
     for (Area& area : domain.areas)
         for (int v = 0; v < area.router_vertices; ++v) {
             const int router = area.routers[static_cast<size_t>(v)];
             if (domain.boundary[static_cast<size_t>(router)])
-                area.stubs.push_back({{true, {}, router}, v, 0});
+                area.stubs.push_back({OspfDestination::boundary(router, area.id), v, 0});
         }
     for (Area& area : domain.areas)
         std::stable_sort(area.stubs.begin(), area.stubs.end(),

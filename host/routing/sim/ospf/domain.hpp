@@ -20,13 +20,19 @@
 
 namespace routesim {
 
-// A destination of the OSPF table: a network, or an AS boundary router.
+// A destination of the OSPF table: a network, or an AS boundary router
+// through one area (a router holds one path to a boundary router per area
+// it is attached to; boundary_router_path chooses among them).
 struct OspfDestination {
     bool boundary_router = false;
-    Prefix prefix;   // networks
-    int router = -1; // boundary routers: index in Network::routers
+    Prefix prefix;     // networks
+    int router = -1;   // boundary routers: index in Network::routers
+    uint32_t area = 0; // boundary routers: the area the path runs through
 
     auto operator<=>(const OspfDestination&) const = default;
+
+    static OspfDestination network(const Prefix& prefix) { return {false, prefix, -1, 0}; }
+    static OspfDestination boundary(int router, uint32_t area) { return {true, {}, router, area}; }
 };
 
 // A path to a destination as a router's OSPF table holds it.
@@ -42,10 +48,9 @@ struct OspfPath {
 // Adds more's addresses to into, both ascending.
 void merge_hops(std::vector<Address>& into, const std::vector<Address>& more);
 
-// Keeps in best the better of best and candidate, or both when equal.
-// Networks: intra-area before inter-area, then the lowest cost. Boundary
-// routers: the lowest cost over every area, on a tie the highest area ID.
-void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate, bool boundary_router);
+// Keeps in best the better of best and candidate, or both when equal:
+// intra-area before inter-area, then the lowest cost.
+void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate);
 
 // A route of the OSPF process tagged process, its next hops each inserted
 // by the convergence model's time for routers_crossed.
@@ -83,6 +88,12 @@ struct Area {
 
 // A router's intra- and inter-area paths.
 using OspfTable = std::map<OspfDestination, OspfPath>;
+
+// The path to the boundary router of table, or null: of its paths through
+// each area (intra-area where there is one, else inter-area) the least
+// cost, on equal cost the one through the area of the highest ID. Paths
+// are never merged across areas.
+const OspfPath* boundary_router_path(const OspfTable& table, int router);
 
 struct OspfDomain {
     OspfDomain(const Network& network, const std::vector<OspfConfig>& configs)

@@ -28,7 +28,7 @@ Address forwarding_address(const Router& router, const OspfConfig& ospf, const R
 // match over networks), or null.
 const OspfPath* path_to_address(const OspfTable& table, Address address) {
     for (int length = 32; length >= 0; --length)
-        if (auto at = table.find({false, Prefix::of(address, length), -1}); at != table.end())
+        if (auto at = table.find(OspfDestination::network(Prefix::of(address, length))); at != table.end())
             return &at->second;
     return nullptr;
 }
@@ -67,7 +67,8 @@ void offer_external_routes(const OspfDomain& domain, int r, const std::vector<Ex
     std::map<Prefix, ExternalChoice> chosen;
     for (const ExternalRoute& external : externals) {
         if (external.boundary_router == r) continue;
-        if (table.contains({false, external.prefix, -1})) continue; // intra- and inter-area first
+        if (table.contains(OspfDestination::network(external.prefix)))
+            continue; // intra- and inter-area first
         const OspfPath* base = nullptr;
         std::vector<Address> hops;
         if (external.forwarding != 0) {
@@ -79,9 +80,8 @@ void offer_external_routes(const OspfDomain& domain, int r, const std::vector<Ex
             hops = base->hops;
             if (base->direct) merge_hops(hops, {external.forwarding});
         } else {
-            const auto at = table.find({true, {}, external.boundary_router});
-            if (at == table.end()) continue;
-            base = &at->second;
+            base = boundary_router_path(table, external.boundary_router);
+            if (base == nullptr) continue;
             hops = base->hops;
         }
         if (hops.empty()) continue;

@@ -14,23 +14,38 @@ struct Summary {
 
 // What border routers announce into area `into`: into the backbone, what
 // they hold as intra-area paths of other areas; into other areas, their
-// whole table but what they hold of that area itself.
+// whole table but what they hold of that area itself. Of a boundary
+// router, a border router announces the path it uses (the best through any
+// of its areas), under the area announced into.
 std::vector<Summary> summaries_into(const OspfDomain& domain, size_t into) {
     std::vector<Summary> summaries;
     const Area& area = domain.areas[into];
+    auto announced = [&](const OspfPath& path) {
+        return path.area != area.id && (area.id != 0 || path.type == OspfPathType::IntraArea);
+    };
     for (int router : area.routers) {
         if (!domain.border[static_cast<size_t>(router)]) continue;
-        for (const auto& [destination, path] : domain.table[static_cast<size_t>(router)]) {
-            if (path.area == area.id) continue;
-            if (area.id == 0 && path.type != OspfPathType::IntraArea) continue;
-            summaries.push_back({destination, router, path.cost, path.routers_crossed});
+        const OspfTable& table = domain.table[static_cast<size_t>(router)];
+        for (const auto& [destination, path] : table) {
+            if (destination.boundary_router) {
+                // Its paths through each area come one after another; the
+                // one used is announced once.
+                const OspfPath* used = boundary_router_path(table, destination.router);
+                if (used == &path && announced(path))
+                    summaries.push_back({OspfDestination::boundary(destination.router, area.id), router,
+                                         path.cost, path.routers_crossed});
+            } else if (announced(path)) {
+                summaries.push_back({destination, router, path.cost, path.routers_crossed});
+            }
         }
     }
     return summaries;
 }
 
 // Inter-area paths of router from the summaries border routers announce
-// into one of its areas: the path to the border router plus its cost.
+// into one of its areas: the path to the border router plus its cost. A
+// destination the router reaches within the area (a network by any
+// intra-area path, a boundary router through this area) takes none.
 void read_summaries(OspfDomain& domain, int router, size_t area_index,
                     const std::vector<Summary>& summaries) {
     OspfTable& table = domain.table[static_cast<size_t>(router)];
@@ -40,21 +55,15 @@ void read_summaries(OspfDomain& domain, int router, size_t area_index,
         if (summary.border_router == router) continue;
         const auto to_border = borders.find({area_index, summary.border_router});
         if (to_border == borders.end()) continue;
-        const bool boundary_router = summary.destination.boundary_router;
-        if (!boundary_router && table.contains(summary.destination)) continue; // intra-area first
+        if (table.contains(summary.destination)) continue; // intra-area first
         OspfPath path = to_border->second;
         path.type = OspfPathType::InterArea;
         path.cost += summary.cost;
         path.direct = false;
         path.routers_crossed += summary.routers_crossed;
-        keep_better(found[summary.destination], path, boundary_router);
+        keep_better(found[summary.destination], path);
     }
-    for (auto& [destination, path] : found) {
-        std::optional<OspfPath> best;
-        if (auto at = table.find(destination); at != table.end()) best = at->second;
-        keep_better(best, *path, destination.boundary_router);
-        table[destination] = *best;
-    }
+    for (auto& [destination, path] : found) table[destination] = *path;
 }
 
 } // namespace

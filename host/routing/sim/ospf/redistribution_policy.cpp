@@ -23,12 +23,21 @@ std::optional<int> through_route_map(const routepolicy::Policy& policy, const st
     return static_cast<int>(std::min(route.med, kMaxExternalMetric));
 }
 
+// "Default Information Requires Default Route"; models written before it
+// say the same with "Default Information Always" off, which is still read
+// where the newer attribute is not written.
+bool requires_default_route(const NodeReader& node, const std::string& ospf) {
+    const std::string requires_path = ospf + ".Default Information Requires Default Route";
+    if (node.exists(requires_path)) return node.toggle(requires_path);
+    const std::string always_path = ospf + ".Default Information Always";
+    return node.exists(always_path) && !node.toggle(always_path);
+}
+
 } // namespace
 
 OspfDefaultInformation read_default_information(const NodeReader& node, const std::string& ospf) {
     OspfDefaultInformation information;
-    if (node.exists(ospf + ".Default Information Always"))
-        information.always = node.toggle(ospf + ".Default Information Always");
+    information.requires_default_route = requires_default_route(node, ospf);
     information.metric = node.integer_in(ospf + ".Default Information Metric", 0, kMaxExternalMetric, 1);
     information.metric_type = node.integer_in(ospf + ".Default Information Metric Type", 1, 2, 2);
     information.route_map = route_map_named(node, ospf + ".Default Information Route Map");
@@ -44,7 +53,7 @@ std::optional<ExternalRoute> originated_default(const Router& router, int r, con
                                                 const RoutingTable& table) {
     if (!ospf.default_originate) return std::nullopt;
     const OspfDefaultInformation& how = ospf.default_information;
-    if (!how.always) {
+    if (how.requires_default_route) {
         const Route* held = table.find(kDefaultPrefix);
         if (held == nullptr || held->protocol == Protocol::Ospf) return std::nullopt;
     }

@@ -17,8 +17,9 @@ namespace routesim {
 
 class NodeReader;
 
-// "Default Information Always", "Metric", "Metric Type" and "Route Map" of
-// "OSPF Parameters" [0] at ospf.
+// "Default Information Requires Default Route" (or its earlier spelling,
+// "Default Information Always" off), "Metric", "Metric Type" and "Route
+// Map" of "OSPF Parameters" [0] at ospf.
 OspfDefaultInformation read_default_information(const NodeReader& node, const std::string& ospf);
 
 // The metric the route to prefix is redistributed with under row: the

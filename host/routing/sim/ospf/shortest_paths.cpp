@@ -85,7 +85,7 @@ void intra_area_paths(OspfDomain& domain) {
             for (size_t i = 0; i < area.stubs.size(); ++i) {
                 const Stub& stub = area.stubs[i];
                 if (tree.cost[static_cast<size_t>(stub.vertex)] != ShortestPathTree::kUnreached)
-                    keep_better(best, path_to(stub.vertex, stub.cost), stub.destination.boundary_router);
+                    keep_better(best, path_to(stub.vertex, stub.cost));
                 const bool last_of_destination =
                     i + 1 == area.stubs.size() || area.stubs[i + 1].destination != stub.destination;
                 if (!last_of_destination || !best) continue;
@@ -95,7 +95,7 @@ void intra_area_paths(OspfDomain& domain) {
                     table.emplace(stub.destination, std::move(*best));
                 } else {
                     std::optional<OspfPath> held = std::move(at->second);
-                    keep_better(held, *best, stub.destination.boundary_router);
+                    keep_better(held, *best);
                     at->second = std::move(*held);
                 }
                 best.reset();

@@ -57,5 +57,6 @@ struct BgpCase {
 Result run_with_files(const TestNet& net, const RouteFiles& files, const std::string& directory_name);
 void check_bgp_case(const BgpCase& c);
 inline std::string bgp_case_name(const testing::TestParamInfo<BgpCase>& info) { return info.param.name; }
+inline void PrintTo(const BgpCase& c, std::ostream* out) { *out << c.name; }
 
 } // namespace routesim::test

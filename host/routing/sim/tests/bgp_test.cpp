@@ -176,6 +176,93 @@ const BgpCase kSessionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, BgpRules, testing::ValuesIn(kSessionCases), bgp_case_name);
 
+// r1 and r2 (AS 100) with an internal session between their loopbacks
+// 192.0.2.1 and 192.0.2.2 through m (r1 - m on 10.0.1.0/30, m - r2 on
+// 10.0.2.0/30), each end with a static route to the other's loopback
+// through m; r2 announces 172.16.1.0/24. What m does with the packets is
+// the case's.
+void through_m(TestNet& net) {
+    bgp_router(net, "r1", 100, "10.255.0.1");
+    bgp_router(net, "r2", 100, "10.255.0.2");
+    net.connect("r1", "m", "10.0.1.0/30");
+    net.connect("m", "r2", "10.0.2.0/30");
+    net.loopback("r1", "lo0", "192.0.2.1/32");
+    net.loopback("r2", "lo0", "192.0.2.2/32");
+    net.static_route("r1", "192.0.2.2", "255.255.255.255", "10.0.1.2");
+    net.static_route("r2", "192.0.2.1", "255.255.255.255", "10.0.2.1");
+    session(net, "r1", "192.0.2.1", "r2", "192.0.2.2");
+    net.interface("r2", "lan", "172.16.1.1/24");
+    bgp_network(net, "r2", "172.16.1.0", "255.255.255.0");
+}
+
+const char* const kUpAtR1 = "172.16.1.0/24 bgp 0 via 192.0.2.2";
+const char* const kSessionThroughM =
+    "top.r1: BGP neighbour 192.0.2.2 (\"BGP Parameters [0].Neighbor Information [0]\"): the session with top.r2 ";
+
+// A session comes up only when its packets get through hop by hop, every
+// router on the way forwarding by its own longest match.
+const BgpCase kHopByHopCases[] = {
+    {"EveryRouterOnTheWayHasARoute",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+         n.static_route("m", "172.16.1.0", "255.255.255.0", "10.0.2.2");
+     },
+     {{"r1", "172.16.1.0/24", kUpAtR1}}},
+    {"ARouterOnTheWayWithoutARoute",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r2 to 192.0.2.1 stop at top.m, which has no route to it (top.r2 -> "
+         "top.m)"},
+    {"ADiscardRouteOnTheWay",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+         n.static_route("m", "192.0.2.0", "255.255.255.0", "Null0");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r2 to 192.0.2.1 are discarded at top.m (top.r2 -> top.m)"},
+    {"ALoopOnTheWay",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.1.1");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r1 to 192.0.2.2 loop: top.r1 -> top.m -> top.r1"},
+    // m reaches r2's loopback through two equal-cost routes, one of them
+    // through x, which has no route back: a flow may take either.
+    {"OneOfTheEqualCostNextHopsBroken",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.connect("m", "x", "10.0.3.0/30");
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.2.2");
+         n.static_route("m", "192.0.2.2", "255.255.255.255", "10.0.3.2");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+     },
+     {{"r1", "172.16.1.0/24", "none"}},
+     std::string(kSessionThroughM) +
+         "does not come up: packets from top.r1 to 192.0.2.2 stop at top.x, which has no route to it (top.r1 -> "
+         "top.m -> top.x)"},
+    {"UpOnlyThroughADefaultRouteReported",
+     [](TestNet& n, RouteFiles&) {
+         through_m(n);
+         n.static_route("m", "0.0.0.0", "0.0.0.0", "10.0.2.2");
+         n.static_route("m", "192.0.2.1", "255.255.255.255", "10.0.1.1");
+     },
+     {{"r1", "172.16.1.0/24", kUpAtR1}},
+     std::string(kSessionThroughM) + "comes up only through a default route on the way"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SessionsHopByHop, BgpRules, testing::ValuesIn(kHopByHopCases), bgp_case_name);
+
 const BgpCase kPropagationCases[] = {
     {"InternalRoutesNotPassedToInternalPeers",
      [](TestNet& n, RouteFiles&) { internal_chain(n); },
@@ -261,6 +348,58 @@ const BgpCase kPropagationCases[] = {
          (*peer(n, "r", "r2", "10.0.92.0/30").second)["Next Hop Self"] = true;
      },
      {{"r", "192.0.0.0/16", "192.0.0.0/16 bgp 0 via 10.0.92.2"}}},
+    // r2 hears 10.0.0.0/8 from r with x's address 10.0.1.2 as next hop,
+    // inside the prefix: it resolves through r2's default route, also
+    // once the route itself is in r2's table.
+    {"NextHopInsideItsOwnPrefixThroughTheDefaultRoute",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("10.0.0.0/8", "", "300")});
+         peer(n, "r1", "r2", "172.16.12.0/30");
+         n.static_route("r2", "0.0.0.0", "0.0.0.0", "172.16.12.1");
+     },
+     {{"r2", "10.0.0.0/8", "10.0.0.0/8 bgp 0 via 10.0.1.2"}}},
+    // The same through a default route r2 learns by BGP from r1.
+    {"NextHopInsideItsOwnPrefixThroughADefaultRouteFromBgp",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("10.0.0.0/8", "", "300")});
+         peer(n, "r1", "r2", "172.16.12.0/30");
+         n.static_route("r1", "0.0.0.0", "0.0.0.0", "Null0");
+         bgp_redistribute(n, "r1", "Static");
+     },
+     {{"r2", "0.0.0.0/0", "0.0.0.0/0 bgp 0 via 172.16.12.1"},
+      {"r2", "10.0.0.0/8", "10.0.0.0/8 bgp 0 via 10.0.1.2"}}},
+    // The same through a shorter route of r2's covering the next hop.
+    {"NextHopInsideItsOwnPrefixThroughACoveringRoute",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x", 300, "10.255.0.9", "r1", "10.0.1.0/30", {record("10.0.0.0/16", "", "300")});
+         peer(n, "r1", "r2", "172.16.12.0/30");
+         n.static_route("r2", "10.0.0.0", "255.0.0.0", "172.16.12.1");
+     },
+     {{"r2", "10.0.0.0/16", "10.0.0.0/16 bgp 0 via 10.0.1.2"}}},
+    // r2 hears 10.0.0.0/8 with next hop 172.20.0.6 and 172.20.0.0/16 with
+    // next hop 10.9.0.2 (r1's external neighbours, kept over the internal
+    // session) and has no other route to either: each would resolve only
+    // through the other, and the tables grow from what resolves, so neither
+    // is ever installed.
+    {"NextHopsResolvingOnlyThroughEachOtherNeitherUsable",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r1", 200, "10.255.0.1");
+         bgp_router(n, "r2", 200, "10.255.0.2");
+         external_peer(n, f, "x1", 300, "10.255.0.8", "r1", "172.20.0.4/30",
+                       {record("10.0.0.0/8", "", "300")});
+         external_peer(n, f, "x2", 400, "10.255.0.9", "r1", "10.9.0.0/30",
+                       {record("172.20.0.0/16", "", "400")});
+         peer(n, "r1", "r2", "192.168.12.0/30");
+     },
+     {{"r1", "10.0.0.0/8", "10.0.0.0/8 bgp 0 via 172.20.0.6"},
+      {"r2", "10.0.0.0/8", "none"},
+      {"r2", "172.20.0.0/16", "none"}}},
     // r prefers x1's longer path (local preference 200) and passes that
     // preference on to r2, which takes it over its own external path.
     {"LocalPreferenceCarriedOverInternalSessions",
@@ -327,7 +466,9 @@ const BgpCase kOriginationCases[] = {
          two_ases(n);
          bgp_network(n, "r2", "172.16.0.0", "255.255.0.0");
      },
-     {{"r1", "172.16.0.0/16", "none"}, {"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"}}},
+     {{"r1", "172.16.0.0/16", "none"}, {"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"}},
+     "top.r2: BGP network 172.16.0.0/16 (\"BGP Parameters [0].Networks [1]\") is not announced: the table holds "
+     "no route for exactly that prefix from another protocol"},
     {"NetworksFromAStaticRoute",
      [](TestNet& n, RouteFiles&) {
          two_ases(n);
@@ -346,7 +487,8 @@ const BgpCase kOriginationCases[] = {
          bgp_network(n, "r2", "198.51.100.0", "255.255.255.0");
          peer(n, "r2", "r3", "10.0.23.0/30");
      },
-     {{"r2", "198.51.100.0/24", "198.51.100.0/24 bgp 0 via 10.0.1.2"}, {"r3", "198.51.100.0/24", "none"}}},
+     {{"r2", "198.51.100.0/24", "198.51.100.0/24 bgp 0 via 10.0.1.2"}, {"r3", "198.51.100.0/24", "none"}},
+     "top.r2: BGP network 198.51.100.0/24 (\"BGP Parameters [0].Networks [0]\") is not announced"},
     // r redistributes its OSPF route (origin incomplete, MED 20); its
     // internal peer r2 announces the same prefix as a network (origin IGP,
     // MED 0). r keeps its own path, as r3 (AS 300) sees from the MED.
@@ -403,6 +545,42 @@ const BgpCase kOriginationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Origination, BgpRules, testing::ValuesIn(kOriginationCases), bgp_case_name);
+
+// r2 (AS 200) redistributes its OSPF route 10.9.0.0/24 (MED 20) and sends
+// it to r1 (AS 100, external) and r3 (AS 200, internal); r3 passes it on to
+// r4 (AS 400).
+void med_chain(TestNet& net) {
+    ospf_behind(net, 1);
+    bgp_router(net, "r3", 200);
+    bgp_router(net, "r4", 400);
+    peer(net, "r2", "r3", "10.0.23.0/30");
+    peer(net, "r3", "r4", "10.0.34.0/30");
+}
+
+// A MED goes to an external neighbour only with the routes the router
+// originates itself.
+const BgpCase kMedCases[] = {
+    {"OwnRedistributedRouteCarriesItsMedOut",
+     [](TestNet& n, RouteFiles&) { med_chain(n); },
+     {{"r1", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.12.2"}}},
+    {"InternalNeighbourKeepsTheMed",
+     [](TestNet& n, RouteFiles&) { med_chain(n); },
+     {{"r3", "10.9.0.0/24", "10.9.0.0/24 bgp 20 via 10.0.23.1"}}},
+    {"InternalRouteGoesOutWithoutMed",
+     [](TestNet& n, RouteFiles&) { med_chain(n); },
+     {{"r4", "10.9.0.0/24", "10.9.0.0/24 bgp 0 via 10.0.34.1"}}},
+    {"OwnNetworkGoesOutWithMedZero",
+     [](TestNet& n, RouteFiles&) { two_ases(n); },
+     {{"r1", "172.16.1.0/24", "172.16.1.0/24 bgp 0 via 10.0.12.2"}}},
+    {"ExternalAsNodesRouteFileMedIsItsOwn",
+     [](TestNet& n, RouteFiles& f) {
+         bgp_router(n, "r", 100);
+         external_peer(n, f, "x", 300, "", "r", "10.0.1.0/30", {record("198.51.100.0/24", "9", "300")});
+     },
+     {{"r", "198.51.100.0/24", "198.51.100.0/24 bgp 9 via 10.0.1.2"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(MedToExternalNeighbours, BgpRules, testing::ValuesIn(kMedCases), bgp_case_name);
 
 const BgpCase kExternalNodeCases[] = {
     {"NetworksWithoutLengthTakeTheirClassMask",
@@ -553,7 +731,8 @@ TEST(Bgp, RowsNamingOneNeighbourTwiceAreOne) {
 
 // Three ASes around the origin, each preferring (local preference 200) what
 // its clockwise neighbour sends over the origin's own path: no choice is
-// stable, and the run stops after its rounds naming the prefix.
+// stable: the exchanges come back to best paths they had, one state of
+// them is kept, and the run ends naming the prefix and the routers.
 TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
     TestNet net;
     bgp_router(net, "r0", 65000);
@@ -568,14 +747,15 @@ TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
         auto rows = peer(net, named("r", i), named("r", next), named("10.0.", i) + "0.0/30");
         (*rows.first)["Local Preference"] = 200;
     }
-    Options options;
-    options.max_rounds = 12;
-    const Result result = net.run(options);
+    const Result result = net.run();
     EXPECT_FALSE(result.settled);
-    EXPECT_EQ(result.rounds, 12);
+    EXPECT_LT(result.rounds, 10);
     ASSERT_FALSE(result.unsettled.empty());
     EXPECT_EQ(to_string(result.unsettled.front().prefix), "172.16.1.0/24");
-    EXPECT_NE(warnings_text(result).find("the route to 172.16.1.0/24 did not settle in 12 rounds"),
+    EXPECT_NE(warnings_text(result).find(
+                  "top.r1: the route to 172.16.1.0/24 does not settle: its best paths go "
+                  "round a cycle for good, one state of it kept; it still changed at top.r1, "
+                  "top.r2, top.r3"),
               std::string::npos)
         << warnings_text(result);
 }

@@ -159,6 +159,15 @@ const WarningCase kWarningCases[] = {
              {{{"Neighbor Information", json::array({{{"IP Address", "10.0.0"}, {"Remote AS", 2}}})}}});
      },
      "\"BGP Parameters [0].Neighbor Information [0]\" has no usable \"IP Address\" (\"10.0.0\") and \"Remote AS\""},
+    {"RouterIdOfAnotherRouter",
+     [](TestNet& n) {
+         n.interface("b", "ge0", "10.0.0.2/24");
+         n.ip("b")["Router ID"] = "10.0.0.1";
+     },
+     "top.b: router ID 10.0.0.1 is also the router ID of top.a; OSPF and BGP take the two for one router"},
+    {"NumberWrittenAsText", [](TestNet& n) { n.ospf("a", "ge0")["Cost"] = "30"; },
+     "top.a: \"OSPF Parameters [0].Interface Information [0].Cost\" is the text \"30\", not a number; it is read "
+     "as 30"},
     {"AddressOfTwoRouters", [](TestNet& n) { n.interface("b", "ge0", "10.0.0.1/24"); },
      "top.b: address 10.0.0.1 of interface ge0 is also an address of top.a"},
     {"RouteFileMissing",
@@ -273,6 +282,27 @@ TEST(RouteFile, FoundInTheFirstDirectoryThatHasItAndReadForExternalAsNodesOnly) 
     EXPECT_EQ(texts(r.warnings),
               "top.r: \"BGP Parameters [0].Neighbor Information [0].Route File\" is set on a router "
               "that is no external AS node; it is not read\n");
+}
+
+// "External AS Node" is a toggle: off, the node is a router like any
+// other, and its route files are not read.
+TEST(ExternalAsNode, OffIsARouter) {
+    TestNet net;
+    net.external_as("x", 64500);
+    net.node_attributes("x")["External AS Node"] = false;
+    net.interface("x", "ge0", "10.0.0.9/24");
+    net.node_attributes("x")["BGP Parameters"] = json::array(
+        {{{"Neighbor Information",
+           json::array({{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "peer"}}})}}});
+    net.external_as("y", 64501);
+    net.interface("y", "ge0", "10.0.0.8/24");
+    const Read r = read(net);
+    ASSERT_EQ(r.network.routers.size(), 2u);
+    EXPECT_FALSE(r.network.routers[0].external_as);
+    EXPECT_TRUE(r.network.routers[1].external_as);
+    EXPECT_EQ(texts(r.warnings),
+              "top.x: \"BGP Parameters [0].Neighbor Information [0].Route File\" is set on a "
+              "router that is no external AS node; it is not read\n");
 }
 
 TEST(Segments, SwitchesJoinTheirLinksHostsDoNot) {

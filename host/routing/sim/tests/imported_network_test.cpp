@@ -19,6 +19,7 @@ namespace {
 struct ImportedNetwork {
     const char* name; // its folder in fixtures/
     std::vector<Expected> routes;
+    std::string warnings; // the run's, a line each
 };
 
 Result import_and_simulate(const std::string& folder, const std::string& name) {
@@ -46,7 +47,7 @@ TEST_P(ImportedNetworks, TablesAsTheRoutersComputeThem) {
     const Result result =
         import_and_simulate(std::string(ROUTESIM_FIXTURES) + "/" + network.name, network.name);
     EXPECT_TRUE(result.settled);
-    EXPECT_EQ(warnings_text(result), "");
+    EXPECT_EQ(warnings_text(result), network.warnings);
     std::map<std::string, std::string> expected;
     for (const Expected& e : network.routes) expected[e.router] += e.line + "\n";
     for (const auto& [router, table] : expected)
@@ -79,15 +80,18 @@ const ImportedNetwork kNetworks[] = {
       {"r3", "", "172.16.255.2/32 bgp 0 via 192.168.1.2"},
       {"r3", "", "172.16.255.5/32 bgp 0 via 192.168.1.2"},
       {"r3", "", "172.16.255.6/32 bgp 0 via 192.168.1.2"},
-      {"r3", "", "192.168.1.0/24 direct 0 via 192.168.1.3"}}},
-    // r1's network 192.168.13.0/24 is not in its table, yet its path
-    // (community 65000:1) meets the condition: r2 gets the default with
-    // MED 123.
+      {"r3", "", "192.168.1.0/24 direct 0 via 192.168.1.3"}},
+     ""},
+    // r1's network 192.168.13.0/24 is not in its table (so not announced,
+    // and said), yet its path (community 65000:1) meets the condition: r2
+    // gets the default with MED 123.
     {"bgp_default_route_route_map_match_set",
      {{"r1", "", "172.16.255.254/32 direct 0 via 172.16.255.254"},
       {"r1", "", "192.168.255.0/24 direct 0 via 192.168.255.1"},
       {"r2", "", "0.0.0.0/0 bgp 123 via 192.168.255.1"},
-      {"r2", "", "192.168.255.0/24 direct 0 via 192.168.255.2"}}},
+      {"r2", "", "192.168.255.0/24 direct 0 via 192.168.255.2"}},
+     "top.bgp_default_route_route_map_match_set.r1: BGP network 192.168.13.0/24 (\"BGP Parameters [0].Networks "
+     "[0]\") is not announced: the table holds no route for exactly that prefix from another protocol\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
@@ -95,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Frr, ImportedNetworks, testing::ValuesIn(kNetworks),
 
 // FRR's "default-information originate" without "always" advertises the
 // default (metric 10) only while the router has one from elsewhere; the
-// import says so ("Default Information Always" off) and the simulation
-// follows it.
+// import says so ("Default Information Requires Default Route" on) and the
+// simulation follows it.
 TEST(ImportedConfigurations, OspfDefaultWithoutAlwaysNeedsADefaultRoute) {
     const std::filesystem::path folder =
         std::filesystem::path(testing::TempDir()) / "routesim_default_information";

@@ -162,20 +162,35 @@ void offer(Want& want, long cost, const std::set<Address>& hops) {
     }
 }
 
-// Every router's expected OSPF routes (own networks left out).
-std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
-    const size_t n = static_cast<size_t>(m.routers);
-    std::map<int, std::vector<std::vector<long>>> d;
+using Distances = std::map<int, std::vector<std::vector<long>>>; // per area
+
+Distances all_distances(const Model& m) {
+    Distances d;
     for (const auto& [a, members] : m.area_routers) d[a] = distances(m, a);
-    auto in_area = [&](int r, int a) {
-        return m.area_routers.contains(a) && m.area_routers.at(a).contains(r);
-    };
-    std::vector<bool> border(n, false);
-    for (size_t r = 0; r < n; ++r) {
+    return d;
+}
+
+bool in_area(const Model& m, int r, int a) {
+    return m.area_routers.contains(a) && m.area_routers.at(a).contains(r);
+}
+
+// Area border routers: in the backbone and another area.
+std::vector<bool> border_routers(const Model& m) {
+    std::vector<bool> border(static_cast<size_t>(m.routers), false);
+    for (int r = 0; r < m.routers; ++r) {
         int count = 0;
-        for (const auto& [a, members] : m.area_routers) count += members.contains(static_cast<int>(r));
-        border[r] = in_area(static_cast<int>(r), 0) && count > 1;
+        for (const auto& [a, members] : m.area_routers) count += members.contains(r);
+        border[static_cast<size_t>(r)] = in_area(m, r, 0) && count > 1;
     }
+    return border;
+}
+
+// Every router's intra- and inter-area paths to networks, its own
+// networks included (no next hops).
+std::vector<std::map<Prefix, Want>> ospf_tables(const Model& m) {
+    const size_t n = static_cast<size_t>(m.routers);
+    const Distances d = all_distances(m);
+    const std::vector<bool> border = border_routers(m);
     // Intra-area costs (with the router's own networks, for border routers'
     // summaries) and the area each lies in.
     std::vector<std::map<Prefix, Want>> intra(n);
@@ -184,10 +199,10 @@ std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
         for (const Stub& stub : stubs) {
             area_of[stub.prefix] = a;
             for (int r : m.area_routers.at(a)) {
-                const long to = d[a][static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
+                const long to = d.at(a)[static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
                 if (to >= kInfinity) continue;
                 offer(intra[static_cast<size_t>(r)][stub.prefix], to + stub.cost,
-                      r == stub.router ? std::set<Address>{} : first_hops(m, a, d[a], r, stub.router));
+                      r == stub.router ? std::set<Address>{} : first_hops(m, a, d.at(a), r, stub.router));
                 intra[static_cast<size_t>(r)][stub.prefix].intra = true;
             }
         }
@@ -198,11 +213,11 @@ std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
         std::map<Prefix, Want> found;
         for (const auto& [b, prefixes] : announced) {
             if (b == r) continue;
-            const long to = d[a][static_cast<size_t>(r)][static_cast<size_t>(b)];
+            const long to = d.at(a)[static_cast<size_t>(r)][static_cast<size_t>(b)];
             if (to >= kInfinity) continue;
             for (const auto& [prefix, cost] : prefixes)
                 if (!intra[static_cast<size_t>(r)].contains(prefix))
-                    offer(found[prefix], to + cost, first_hops(m, a, d[a], r, b));
+                    offer(found[prefix], to + cost, first_hops(m, a, d.at(a), r, b));
         }
         for (auto& [prefix, want] : found) table[static_cast<size_t>(r)][prefix] = want;
     };
@@ -224,9 +239,81 @@ std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
                 if (!border[static_cast<size_t>(r)]) read(r, a, into_area);
         }
     }
-    for (size_t r = 0; r < n; ++r)
+    return table;
+}
+
+// Every router's expected OSPF routes (own networks left out).
+std::vector<std::map<Prefix, Want>> oracle(const Model& m) {
+    std::vector<std::map<Prefix, Want>> table = ospf_tables(m);
+    for (size_t r = 0; r < table.size(); ++r)
         std::erase_if(table[r], [&](const auto& entry) { return m.connected[r].contains(entry.first); });
     return table;
+}
+
+// The paths of a router to a boundary router, one per area: intra-area
+// where there is one, else through the summaries of that area's border
+// routers.
+using PerArea = std::map<int, Want>;
+
+// The path used of one per area: the least cost, on a tie the highest area.
+std::pair<int, const Want*> used_path(const PerArea& per_area) {
+    std::pair<int, const Want*> used{-1, nullptr};
+    for (const auto& [a, want] : per_area)
+        if (used.second == nullptr || want.cost <= used.second->cost) used = {a, &want};
+    return used;
+}
+
+// Every router's paths to each boundary router, by area, as RFC 2328 16.2
+// and 16.4 have them: border routers announce the path they use into
+// every other area (into the backbone only an intra-area one), and a
+// router takes a summary only in an area where it has no intra-area path.
+std::vector<std::map<int, PerArea>> boundary_paths(const Model& m, const std::set<int>& boundary) {
+    const size_t n = static_cast<size_t>(m.routers);
+    const Distances d = all_distances(m);
+    const std::vector<bool> border = border_routers(m);
+    std::vector<std::map<int, PerArea>> paths(n);
+    for (const auto& [a, members] : m.area_routers)
+        for (int r : members)
+            for (int b : boundary)
+                if (members.contains(b) &&
+                    d.at(a)[static_cast<size_t>(r)][static_cast<size_t>(b)] < kInfinity) {
+                    Want& want = paths[static_cast<size_t>(r)][b][a];
+                    want.cost = d.at(a)[static_cast<size_t>(r)][static_cast<size_t>(b)];
+                    want.intra = true;
+                    if (r != b) want.hops = first_hops(m, a, d.at(a), r, b);
+                }
+    // Summaries into area `into` from its border routers, read by readers.
+    auto read = [&](int into, const std::vector<int>& readers) {
+        std::map<int, std::map<int, long>> announced; // border router -> boundary router -> cost
+        for (int b : m.area_routers.at(into))
+            if (border[static_cast<size_t>(b)])
+                for (const auto& [asbr, per_area] : paths[static_cast<size_t>(b)]) {
+                    const auto [area, want] = used_path(per_area);
+                    if (area != into && (into != 0 || want->intra)) announced[b][asbr] = want->cost;
+                }
+        for (int r : readers) {
+            std::map<int, Want> found;
+            for (const auto& [b, list] : announced) {
+                const long to = d.at(into)[static_cast<size_t>(r)][static_cast<size_t>(b)];
+                if (b == r || to >= kInfinity) continue;
+                for (const auto& [asbr, cost] : list)
+                    if (!paths[static_cast<size_t>(r)][asbr].contains(into))
+                        offer(found[asbr], to + cost, first_hops(m, into, d.at(into), r, b));
+            }
+            for (auto& [asbr, want] : found) paths[static_cast<size_t>(r)][asbr][into] = want;
+        }
+    };
+    if (!m.area_routers.contains(0)) return paths;
+    const std::set<int>& backbone = m.area_routers.at(0);
+    read(0, std::vector<int>(backbone.begin(), backbone.end()));
+    for (const auto& [a, members] : m.area_routers) {
+        if (a == 0) continue;
+        std::vector<int> readers;
+        for (int r : members)
+            if (!border[static_cast<size_t>(r)]) readers.push_back(r);
+        read(a, readers);
+    }
+    return paths;
 }
 
 TEST(OspfOracle, ShortestPathsAndEveryEqualCostNextHop) {
@@ -259,9 +346,9 @@ TEST(OspfOracle, ShortestPathsAndEveryEqualCostNextHop) {
     }
 }
 
-// External routes in one area: random boundary routers redistribute
-// discard routes and routes whose next hop lies on one of their OSPF
-// networks (a forwarding address), as type 1 or 2 with random metrics.
+// External routes: random boundary routers redistribute discard routes
+// and routes whose next hop lies on one of their OSPF networks (a
+// forwarding address), as type 1 or 2 with random metrics.
 struct Redistributed {
     Prefix prefix;
     int router;
@@ -270,19 +357,49 @@ struct Redistributed {
     Address forwarding; // 0: none
 };
 
-TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
-    int through_forwarding_addresses = 0; // externals with a forwarding address weighed
-    for (unsigned seed = 1; seed <= 100; ++seed) {
+// What the oracle counted of the networks drawn, to show they exercise
+// the rules at all.
+struct Exercised {
+    int forwarding_addresses = 0; // externals weighed through a forwarding address
+    int through_summaries = 0;    // through an inter-area path to the boundary router
+};
+
+// The cost and first hops to forwarding address f at router r: through the
+// longest network of its table holding f (its own included, where it sends
+// to f itself); cost kInfinity when there is none.
+Want to_forwarding_address(const Model& m, const Distances& d, const std::map<Prefix, Want>& table, int r,
+                           Address f) {
+    const std::map<Prefix, Want>::const_iterator none = table.end();
+    std::map<Prefix, Want>::const_iterator longest = none;
+    for (auto at = table.begin(); at != table.end(); ++at)
+        if (at->first.contains(f) && (longest == none || at->first.length > longest->first.length))
+            longest = at;
+    Want want;
+    if (longest == none) return want;
+    if (!longest->second.intra) return longest->second;
+    for (const auto& [a, stubs] : m.stubs)
+        for (const Stub& stub : stubs) {
+            if (stub.prefix != longest->first) continue;
+            const long to = d.at(a)[static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
+            if (to >= kInfinity) continue;
+            offer(want, to + stub.cost,
+                  stub.router == r ? std::set<Address>{f} : first_hops(m, a, d.at(a), r, stub.router));
+        }
+    return want;
+}
+
+void check_external_routes(int max_areas, unsigned seeds, Exercised& exercised) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 random(seed);
         auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
         TestNet net;
-        const Model m = random_network(random, net, 0);
-        const auto d = distances(m, 0);
+        const Model m = random_network(random, net, max_areas);
         std::vector<Redistributed> externals;
+        std::set<int> boundary;
         std::vector<std::set<Prefix>> statics(static_cast<size_t>(m.routers));
-        std::vector<std::vector<std::pair<int, long>>> metric_of(static_cast<size_t>(m.routers));
         for (int r = 0; r < m.routers; ++r) {
             if (pick(0, 2) != 0) continue;
+            boundary.insert(r);
             const int type = pick(1, 2);
             const long metric = pick(1, 40);
             net.ospf_params(name(r))["Redistribution"] =
@@ -295,8 +412,9 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
                 if (pick(0, 1) == 1) {
                     // An address on one of its networks that is not its own.
                     std::vector<Stub> own;
-                    for (const Stub& stub : m.stubs.at(0))
-                        if (stub.router == r) own.push_back(stub);
+                    for (const auto& [a, stubs] : m.stubs)
+                        for (const Stub& stub : stubs)
+                            if (stub.router == r) own.push_back(stub);
                     const Stub& on = own[static_cast<size_t>(pick(0, static_cast<int>(own.size()) - 1))];
                     forwarding =
                         on.prefix.address + (on.prefix.length == 30 ? static_cast<Address>(pick(1, 2)) : 9);
@@ -311,6 +429,9 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
             }
         }
         const Result result = net.run();
+        const Distances d = all_distances(m);
+        const std::vector<std::map<Prefix, Want>> tables = ospf_tables(m);
+        const std::vector<std::map<int, PerArea>> to_boundary = boundary_paths(m, boundary);
         // Every router's own addresses, to leave out forwarding addresses it owns.
         std::vector<std::set<Address>> owned(static_cast<size_t>(m.routers));
         for (int r = 0; r < m.routers; ++r)
@@ -320,43 +441,29 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
             std::map<Prefix, std::pair<std::tuple<int, long, long>, Want>> best;
             for (const Redistributed& e : externals) {
                 if (e.router == r || statics[static_cast<size_t>(r)].contains(e.prefix)) continue;
-                long base = kInfinity;
-                std::set<Address> hops;
+                Want base;
                 if (e.forwarding != 0) {
                     if (owned[static_cast<size_t>(r)].contains(e.forwarding)) continue;
-                    // The longest OSPF network holding the forwarding address.
-                    int length = -1;
-                    for (const Stub& stub : m.stubs.at(0))
-                        if (stub.prefix.contains(e.forwarding)) length = std::max(length, stub.prefix.length);
-                    for (const Stub& stub : m.stubs.at(0)) {
-                        if (stub.prefix.length != length || !stub.prefix.contains(e.forwarding)) continue;
-                        const long to = d[static_cast<size_t>(r)][static_cast<size_t>(stub.router)];
-                        if (to >= kInfinity) continue;
-                        const std::set<Address> via = stub.router == r ? std::set<Address>{e.forwarding}
-                                                                       : first_hops(m, 0, d, r, stub.router);
-                        if (to + stub.cost < base) {
-                            base = to + stub.cost;
-                            hops = via;
-                        } else if (to + stub.cost == base) {
-                            hops.insert(via.begin(), via.end());
-                        }
-                    }
+                    base = to_forwarding_address(m, d, tables[static_cast<size_t>(r)], r, e.forwarding);
                 } else {
-                    base = d[static_cast<size_t>(r)][static_cast<size_t>(e.router)];
-                    if (base < kInfinity) hops = first_hops(m, 0, d, r, e.router);
+                    const auto paths = to_boundary[static_cast<size_t>(r)].find(e.router);
+                    if (paths == to_boundary[static_cast<size_t>(r)].end()) continue;
+                    const Want* used = used_path(paths->second).second;
+                    base = *used;
+                    exercised.through_summaries += !used->intra;
                 }
-                if (base >= kInfinity || hops.empty()) continue;
-                const auto rank = e.type == 1 ? std::make_tuple(1, base + e.metric, 0L)
-                                              : std::make_tuple(2, e.metric, base);
+                if (base.cost >= kInfinity || base.hops.empty()) continue;
+                const auto rank = e.type == 1 ? std::make_tuple(1, base.cost + e.metric, 0L)
+                                              : std::make_tuple(2, e.metric, base.cost);
                 Want want;
-                want.cost = e.type == 1 ? base + e.metric : e.metric;
-                want.hops = hops;
-                through_forwarding_addresses += e.forwarding != 0;
+                want.cost = e.type == 1 ? base.cost + e.metric : e.metric;
+                want.hops = base.hops;
+                exercised.forwarding_addresses += e.forwarding != 0;
                 auto [at, added] = best.try_emplace(e.prefix, rank, want);
                 if (!added && rank < at->second.first) {
                     at->second = {rank, want};
                 } else if (!added && rank == at->second.first) {
-                    at->second.second.hops.insert(hops.begin(), hops.end());
+                    at->second.second.hops.insert(want.hops.begin(), want.hops.end());
                 }
             }
             std::map<Prefix, Want> got;
@@ -375,8 +482,21 @@ TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
             }
         }
     }
-    // The networks drawn must exercise forwarding addresses at all.
-    EXPECT_GT(through_forwarding_addresses, 0);
+}
+
+TEST(OspfOracle, ExternalRoutesAndForwardingAddresses) {
+    Exercised exercised;
+    check_external_routes(0, 100, exercised);
+    EXPECT_GT(exercised.forwarding_addresses, 0);
+}
+
+// Boundary routers in any area: the path to each is one per area
+// (intra-area first whatever the costs), the least cost over the areas.
+TEST(OspfOracle, ExternalRoutesThroughAreas) {
+    Exercised exercised;
+    check_external_routes(3, 200, exercised);
+    EXPECT_GT(exercised.forwarding_addresses, 0);
+    EXPECT_GT(exercised.through_summaries, 0);
 }
 
 } // namespace

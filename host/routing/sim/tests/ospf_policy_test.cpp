@@ -60,45 +60,94 @@ const RuleCase kRedistributionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Redistribution, OspfPolicy, testing::ValuesIn(kRedistributionCases), case_name);
 
 const char* const kDefault = "0.0.0.0/0";
+const char* const kRequires = "Default Information Requires Default Route";
 
+// redistributing's network without its redistribution.
+void originating(TestNet& net) {
+    redistributing(net);
+    net.ospf_params("r2").erase("Redistribution");
+}
+
+// r2 originates the default; "Requires" is "Default Information Requires
+// Default Route".
 const RuleCase kDefaultCases[] = {
-    {"WithoutAlwaysNothingWithoutADefaultRoute",
+    {"RequiresNothingWithoutADefaultRoute",
      [](TestNet& n) {
-         redistributing(n);
-         n.ospf_params("r2").erase("Redistribution");
+         originating(n);
+         default_information(n, {{kRequires, true}});
+     },
+     {{"r1", kDefault, "none"}}},
+    {"RequiresWhileTheTableHoldsADefaultRoute",
+     [](TestNet& n) {
+         originating(n);
+         n.static_route("r2", "0.0.0.0", "0.0.0.0", "Null0");
+         default_information(n, {{kRequires, true}});
+     },
+     {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"}}},
+    // r1 originates the default whatever it holds; the one r2 learns from
+    // it is OSPF's own, which does not hold r2's up.
+    {"RequiresNotUpheldByAnOspfDefault",
+     [](TestNet& n) {
+         originating(n);
+         n.ospf_params("r1")["Default Information Originate"] = true;
+         default_information(n, {{kRequires, true}});
+     },
+     {{"r1", kDefault, "none"}, {"r2", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.1"}}},
+    // r2's static default points into r1's LAN, which r2 learns by OSPF:
+    // the default is advertised once that route is there.
+    {"RequiresFollowsAStaticThatResolvesThroughOspf",
+     [](TestNet& n) {
+         originating(n);
+         n.interface("r1", "lan", "10.1.0.1/24");
+         n.ospf("r1", "lan", "0.0.0.0", 0, true);
+         n.static_route("r2", "0.0.0.0", "0.0.0.0", "10.1.0.9");
+         default_information(n, {{kRequires, true}});
+     },
+     {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"},
+      {"r2", kDefault, "0.0.0.0/0 static 0 via 10.1.0.9"}}},
+    {"RequiresOffAdvertisedWithoutADefaultRoute",
+     [](TestNet& n) {
+         originating(n);
+         default_information(n, {{kRequires, false}});
+     },
+     {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"}}},
+    // Models written before "Default Information Requires Default Route"
+    // say it with "Default Information Always" off.
+    {"AlwaysOffRequiresADefaultRoute",
+     [](TestNet& n) {
+         originating(n);
          default_information(n, {{"Default Information Always", false}});
      },
      {{"r1", kDefault, "none"}}},
-    {"WithoutAlwaysWhileTheTableHoldsADefaultRoute",
+    {"AlwaysOnAdvertisedWithoutADefaultRoute",
      [](TestNet& n) {
-         redistributing(n);
-         n.ospf_params("r2").erase("Redistribution");
-         n.static_route("r2", "0.0.0.0", "0.0.0.0", "Null0");
-         default_information(n, {{"Default Information Always", false}});
+         originating(n);
+         default_information(n, {{"Default Information Always", true}});
+     },
+     {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"}}},
+    {"RequiresWrittenBesideAlwaysIsTheOneRead",
+     [](TestNet& n) {
+         originating(n);
+         default_information(n, {{kRequires, false}, {"Default Information Always", false}});
      },
      {{"r1", kDefault, "0.0.0.0/0 ospf 1 via 10.0.12.2"}}},
     // Type 1 adds the cost to r2 (10) to the metric.
     {"MetricAndType",
      [](TestNet& n) {
-         redistributing(n);
-         n.ospf_params("r2").erase("Redistribution");
-         default_information(n, {{"Default Information Always", true},
-                                 {"Default Information Metric", 30},
-                                 {"Default Information Metric Type", 1}});
+         originating(n);
+         default_information(n, {{"Default Information Metric", 30}, {"Default Information Metric Type", 1}});
      },
      {{"r1", kDefault, "0.0.0.0/0 ospf 40 via 10.0.12.2"}}},
     {"RouteMapSetsTheMetric",
      [](TestNet& n) {
-         redistributing(n);
-         n.ospf_params("r2").erase("Redistribution");
+         originating(n);
          policy_list(n, "r2", "Route Maps", "DEFAULT", {entry(10, "Permit", {{"Set Metric", 5}})});
          default_information(n, {{"Default Information Route Map", "DEFAULT"}});
      },
      {{"r1", kDefault, "0.0.0.0/0 ospf 5 via 10.0.12.2"}}},
     {"RouteMapRefuses",
      [](TestNet& n) {
-         redistributing(n);
-         n.ospf_params("r2").erase("Redistribution");
+         originating(n);
          policy_list(n, "r2", "Route Maps", "DEFAULT", {entry(10, "Deny")});
          default_information(n, {{"Default Information Route Map", "DEFAULT"}});
      },

@@ -76,6 +76,38 @@ void redistribute(TestNet& net, const std::string& r, const std::string& protoco
     params["Redistribution"].push_back(row);
 }
 
+// asbr redistributes 172.16.0.0/16 (type 1, metric 20). r (area 1)
+// reaches it over an area-1 link of cost direct_cost, and through abr over
+// an area-1 link of cost via_cost and a backbone link abr-asbr of cost 10.
+void boundary_router_two_ways(TestNet& net, int direct_cost, int via_cost) {
+    net.connect("r", "asbr", "10.1.1.0/30");
+    net.connect("r", "abr", "10.1.2.0/30");
+    net.connect("abr", "asbr", "10.0.0.0/30");
+    net.ospf("r", "r-asbr", "0.0.0.1", direct_cost);
+    net.ospf("asbr", "asbr-r", "0.0.0.1", direct_cost);
+    net.ospf("r", "r-abr", "0.0.0.1", via_cost);
+    net.ospf("abr", "abr-r", "0.0.0.1", via_cost);
+    net.ospf("abr", "abr-asbr", "0.0.0.0", 10);
+    net.ospf("asbr", "asbr-abr", "0.0.0.0", 10);
+    net.static_route("asbr", "172.16.0.0", "255.255.0.0", "Null0");
+    redistribute(net, "asbr", "Static", 20, 1);
+}
+
+// abr reaches asbr (redistributing 172.16.0.0/16, type 1, metric 20) over
+// a backbone link (10.0.0.0/30) and an area-1 link (10.1.0.0/30).
+void boundary_router_in_two_areas(TestNet& net, int backbone_cost, int area1_cost) {
+    net.connect("abr", "asbr", "10.0.0.0/30");
+    net.interface("abr", "a1", "10.1.0.1/30");
+    net.interface("asbr", "a1", "10.1.0.2/30");
+    net.link("abr", "a1", "asbr", "a1");
+    net.ospf("abr", "abr-asbr", "0.0.0.0", backbone_cost);
+    net.ospf("asbr", "asbr-abr", "0.0.0.0", backbone_cost);
+    net.ospf("abr", "a1", "0.0.0.1", area1_cost);
+    net.ospf("asbr", "a1", "0.0.0.1", area1_cost);
+    net.static_route("asbr", "172.16.0.0", "255.255.0.0", "Null0");
+    redistribute(net, "asbr", "Static", 20, 1);
+}
+
 class OspfRules : public testing::TestWithParam<RuleCase> {};
 TEST_P(OspfRules, Hold) { check_rule_case(GetParam()); }
 
@@ -371,6 +403,24 @@ const RuleCase kOspfCases[] = {
          redistribute(n, "asbr", "Static", 20, 1);
      },
      {{"abr", "172.16.0.0/16", "172.16.0.0/16 ospf 30 via 10.1.0.2"}}},
+    // The route to an advertising router: intra-area beats inter-area in
+    // an area whatever the costs; across areas the least cost.
+    {"IntraAreaPathToTheBoundaryRouterBeatsACheaperInterAreaOne",
+     [](TestNet& n) { boundary_router_two_ways(n, 100, 10); },
+     {{"r", "172.16.0.0/16", "172.16.0.0/16 ospf 120 via 10.1.1.2"}}},
+    {"BoundaryRouterThroughTheCheaperOfTwoAreas",
+     [](TestNet& n) { boundary_router_in_two_areas(n, 30, 20); },
+     {{"abr", "172.16.0.0/16", "172.16.0.0/16 ospf 40 via 10.1.0.2"}}},
+    {"BoundaryRouterThroughTheCheaperOfTwoAreasTheBackbone",
+     [](TestNet& n) { boundary_router_in_two_areas(n, 20, 30); },
+     {{"abr", "172.16.0.0/16", "172.16.0.0/16 ospf 40 via 10.0.0.2"}}},
+    {"EqualCostPathsToTheBoundaryRouterMergedWithinAnArea",
+     [](TestNet& n) {
+         square(n);
+         n.static_route("r4", "172.16.0.0", "255.255.0.0", "Null0");
+         redistribute(n, "r4", "Static", 20, 1);
+     },
+     {{"r1", "172.16.0.0/16", "172.16.0.0/16 ospf 40 via 10.0.12.2,10.0.13.2"}}},
     {"StaticThroughAnOspfRoute",
      [](TestNet& n) {
          chain(n);

@@ -40,5 +40,7 @@ inline void check_rule_case(const RuleCase& c) {
 }
 
 inline std::string case_name(const testing::TestParamInfo<RuleCase>& info) { return info.param.name; }
+// A failing case is named, not dumped.
+inline void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
 
 } // namespace routesim::test

@@ -32,17 +32,31 @@ TestNet oscillating() {
     return net;
 }
 
-TEST(Rounds, AConfigurationThatDoesNotSettleStopsAndNamesThePrefixes) {
-    Options options;
-    options.max_rounds = 9;
-    const Result result = oscillating().run(options);
+// The two tables come back every other round: the run stops the first
+// time they do, well before its bound on rounds.
+TEST(Rounds, AConfigurationThatComesBackToEarlierTablesStopsThereAndNamesThePrefixes) {
+    const Result result = oscillating().run();
     EXPECT_FALSE(result.settled);
-    EXPECT_EQ(result.rounds, 9);
+    EXPECT_EQ(result.rounds, 4);
     ASSERT_EQ(result.unsettled.size(), 1u);
     EXPECT_EQ(to_string(result.unsettled[0].prefix), "10.5.0.0/16");
     EXPECT_EQ(result.unsettled[0].routers, (std::vector<std::string>{"top.r1", "top.r2"}));
     EXPECT_NE(
-        warnings_text(result).find("top.r1: the route to 10.5.0.0/16 did not settle in 9 rounds; it still "
+        warnings_text(result).find("top.r1: the route to 10.5.0.0/16 does not settle: round 4 came back to "
+                                   "the tables of round 2; it still changed at top.r1, top.r2"),
+        std::string::npos)
+        << warnings_text(result);
+}
+
+TEST(Rounds, AConfigurationThatDoesNotSettleStopsAfterTheBoundOnRounds) {
+    Options options;
+    options.max_rounds = 3;
+    const Result result = oscillating().run(options);
+    EXPECT_FALSE(result.settled);
+    EXPECT_EQ(result.rounds, 3);
+    ASSERT_EQ(result.unsettled.size(), 1u);
+    EXPECT_NE(
+        warnings_text(result).find("top.r1: the route to 10.5.0.0/16 did not settle in 3 rounds; it still "
                                    "changed at top.r1, top.r2"),
         std::string::npos)
         << warnings_text(result);
