@@ -146,20 +146,25 @@ public:
     std::string token() const { return token_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-    Response request(const std::string& raw) {
+    // wait: how long the reply may take (a poll while a run goes waits for
+    // the run's next step, up to the 30 s the server gives a request).
+    Response request(const std::string& raw, std::chrono::milliseconds wait = 8000ms) {
         Connection c(port_);
         c.send(raw);
-        return parse(c.receive_all());
+        return parse(c.receive_all(wait));
     }
-    Response get(const std::string& target, const std::string& extra_headers = "") {
-        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") +
-                       "token=" + token_ + " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n");
+    Response get(const std::string& target, const std::string& extra_headers = "",
+                 std::chrono::milliseconds wait = 8000ms) {
+        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") + "token=" +
+                           token_ + " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n",
+                       wait);
     }
-    Response act(const json& act) {
+    Response act(const json& act, std::chrono::milliseconds wait = 8000ms) {
         const std::string body = act.dump();
         return request("POST /api/act HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: " + token_ +
-                       "\r\nContent-Type: application/json\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n" + body);
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body,
+                       wait);
     }
 
     // The server's resident memory in MB.
@@ -550,7 +555,7 @@ TEST(ServePicture, AnIdlePollSendsOnlyTheNewEvents) {
 // one more and every table changes with it, so the run takes all its 50
 // rounds, each over a table of every link at every router. With the
 // routing export on.
-fs::path long_run_model(const fs::path& folder, int routers = 500, int depth = 60) {
+fs::path long_run_model(const fs::path& folder, int routers = 400, int depth = 60) {
     const auto address = [](int link, int end) {
         return "10." + std::to_string(link / 250) + "." + std::to_string(link % 250) + "." +
                std::to_string(end);
@@ -605,13 +610,18 @@ std::string text_of(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// While a run goes, a request waits for the run's next step: a round, or
+// reading the model and the first round, which take seconds under the
+// sanitizers on a busy machine. The server's own bound on a request.
+constexpr std::chrono::milliseconds kDuringARun = 30s;
+
 // The menu item's act, sent from a thread of its own: it is answered once
 // the run ends or once the server serves another request meanwhile.
 class RunStarted {
 public:
     explicit RunStarted(Server& server)
         : reply_(std::async(std::launch::async, [&server] {
-              return server.act({{"act", "menu"}, {"item", "Run Simulation"}});
+              return server.act({{"act", "menu"}, {"item", "Run Simulation"}}, kDuringARun);
           })) {}
     Response reply() { return reply_.get(); }
 
@@ -626,11 +636,15 @@ json poll_while_running(Server& server, int advances, std::string* seen) {
     json state = json::object();
     int moved = 0;
     for (int poll = 0; poll < 200 && moved < advances; ++poll) {
-        state = server
-                    .get("/api/state?events=" + std::to_string(state.value("event_count", 0)) +
-                         "&version=" + state.value("version", ""))
-                    .body;
-        if (!state.is_object()) break;
+        const Response polled =
+            server.get("/api/state?events=" + std::to_string(state.value("event_count", 0)) +
+                           "&version=" + state.value("version", ""),
+                       "", kDuringARun);
+        if (!polled.body.is_object()) {
+            ADD_FAILURE() << "a poll was not answered: " << polled.head;
+            return state;
+        }
+        state = polled.body;
         for (const json& e : state["events"]) {
             const std::string line = e;
             *seen += line + "\n";
@@ -646,7 +660,9 @@ json poll_while_running(Server& server, int advances, std::string* seen) {
 std::string poll_until_ended(Server& server, int events_from) {
     std::string seen;
     for (int poll = 0; poll < 600; ++poll) {
-        const json state = server.get("/api/state?events=" + std::to_string(events_from) + "&version=x").body;
+        const json state =
+            server.get("/api/state?events=" + std::to_string(events_from) + "&version=x", "", kDuringARun)
+                .body;
         if (!state.is_object()) break;
         for (const json& e : state["events"]) seen += e.get<std::string>() + "\n";
         events_from = state.value("event_count", events_from);
@@ -674,15 +690,15 @@ TEST(ServeRun, PollsAreAnsweredWhileItRunsOtherActsAreRefusedAndCancelEndsItWrit
 
     for (const json& act : {json{{"act", "menu"}, {"item", "Probe"}},
                             json{{"act", "menu"}, {"item", "Run Simulation"}}, json{{"act", "save"}}}) {
-        const Response refused = server.act(act);
+        const Response refused = server.act(act, kDuringARun);
         EXPECT_EQ(refused.status, 409) << act;
         EXPECT_EQ(refused.body.value("error", ""),
                   "the routing simulation is running: wait for its end, or cancel it");
     }
 
-    const Response cancelled = server.act({{"act", "stop"}});
+    const Response cancelled = server.act({{"act", "stop"}}, kDuringARun);
     EXPECT_EQ(cancelled.status, 200) << cancelled.body;
-    seen += poll_until_ended(server, going["event_count"].get<int>());
+    seen += poll_until_ended(server, going.value("event_count", 0));
     EXPECT_NE(seen.find("progress end\ninfo: the routing simulation was cancelled: nothing written\n"),
               std::string::npos)
         << seen;
