@@ -51,13 +51,16 @@ const HostCommand kHostCommands[] = {
      "    a session with the model and the plug-ins: the host menu, dialogs, prompts\n"
      "    and choosers, driven by commands from FILE, from standard input, or typed\n"
      "    at a prompt on a terminal (its help lists them); the host menu's\n"
-     "    \"Run Simulation\" computes the routing tables as simulate does\n"
+     "    \"Run Simulation\" computes the routing tables as simulate does, ending\n"
+     "    the run (not the session) once the process holds more memory than\n"
+     "    XEQHOST_RUN_MEMORY_MB megabytes (half the physical memory when unset)\n"
      "  --script FILE   the session's commands, one a line\n",
      "xeqhost ui --model examples/campus/campus.json"},
     {"serve", xeqhost::run_serve,
      "serve MODEL.json [--plugin SO...] [--port N] [--address A.B.C.D]\n"
      "    the editor in a web browser: prints the address (with its session token)\n"
-     "    to open; SIGINT or SIGTERM stops it\n"
+     "    to open; SIGINT or SIGTERM stops it. \"Run Simulation\" shows its progress\n"
+     "    with a Cancel button and has the memory bound of ui\n"
      "  --port N           the port; any free one by default\n"
      "  --address A.B.C.D  the address to listen on; 127.0.0.1 by default\n",
      "xeqhost serve examples/campus/campus.json --port 8080"},

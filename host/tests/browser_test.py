@@ -106,6 +106,39 @@ def write_chain(folder, routers):
     return folder
 
 
+def write_long_run(folder, routers, depth=60):
+    """A chain of routers in OSPF whose first router has static routes each
+    reached through the one before it, redistributed, so that the
+    simulation takes all its 50 rounds over tables of every link: long.json,
+    with the routing export on. Returns the folder."""
+    os.makedirs(folder)
+    address = lambda link, end: f"10.{link // 250}.{link % 250}.{end}"
+    objects = []
+    for i in range(routers):
+        interfaces, ospf = [], []
+        if i > 0:
+            interfaces.append({"Name": "down", "Address": address(i - 1, 2), "Subnet Mask": "255.255.255.252"})
+            ospf.append({"Name": "down"})
+        if i + 1 < routers:
+            interfaces.append({"Name": "up", "Address": address(i, 1), "Subnet Mask": "255.255.255.252"})
+            ospf.append({"Name": "up"})
+        ip, routing = {"Interface Information": interfaces}, {"Interface Information": ospf}
+        if i == 0:
+            ip["Static Routing Table"] = [
+                {"Destination": f"172.16.{k}.0", "Subnet Mask": "255.255.255.0",
+                 "Next Hop": address(0, 2) if k == 0 else f"172.16.{k - 1}.1"} for k in range(depth)]
+            routing["Redistribution"] = [{"Protocol": "Static"}]
+        objects.append({"name": f"top.r{i}", "type": "node", "position": [60 + 80 * (i % 40), 60 + 80 * (i // 40)],
+                        "attributes": {"IP Routing Parameters": [ip], "OSPF Parameters": [routing]}})
+    objects += [{"name": f"top.l{i}", "type": "link", "ends": [{"node": f"top.r{i}", "interface": "up"},
+                 {"node": f"top.r{i + 1}", "interface": "down"}]} for i in range(routers - 1)]
+    objects.append({"name": "top.Config_Reachability_Analysis", "type": "node",
+                    "attributes": {"Reachability Info Export": 1}})
+    with open(os.path.join(folder, "long.json"), "w") as f:
+        json.dump({"format": "xeq-model", "version": 1, "name": "long", "objects": objects}, f)
+    return folder
+
+
 def place(model_file, positions):
     """Gives the model's nodes the positions named."""
     with open(model_file) as f:
@@ -506,6 +539,31 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(len({name for rows in seen for name in rows}), 9, seen)
         last = page.js(f"const rows = document.querySelectorAll('{table} tbody tr'); return rows[rows.length - 1].className")
         self.assertNotEqual(last, "spacer", "scrolled to the end, the last row is drawn")
+
+    # A long run of the host's own: the page is answered while it goes, its
+    # progress bar moves on beside a Cancel button, other acts are refused,
+    # and Cancel ends it, writing nothing.
+    def test_a_long_simulation_shows_its_progress_and_can_be_cancelled(self):
+        server = self.serve(write_long_run(os.path.join(self.workdir, "generated", "long"), 600), "long.json")
+        page = Page(self.driver, server.address)
+        shown = lambda id: self.driver.find_element(By.ID, id).is_displayed()
+        bar = "return document.getElementById('progress-bar').value"
+        page.menu("Run Simulation")
+        page.until(lambda: shown("cancel-run"), "the Cancel button while the run goes")
+        self.assertTrue(shown("progress"))
+        self.assertEqual(self.driver.find_element(By.ID, "progress-text").text, "Running the routing simulation")
+        first = page.js(bar)
+        page.until(lambda: page.js(bar) > first, "the progress bar moving on")
+        page.screenshot("long-run-progress.png")
+
+        page.menu("Run Simulation")
+        self.assertEqual(page.error(), "the routing simulation is running: wait for its end, or cancel it")
+        self.driver.find_element(By.ID, "cancel-run").click()
+        page.until(lambda: "info: the routing simulation was cancelled: nothing written" in page.messages(),
+                   "the message that the run was cancelled")
+        page.until(lambda: not shown("progress") and not shown("cancel-run"), "the progress bar and Cancel gone")
+        self.assertFalse(os.path.exists(os.path.join(server.dir, "long.atv.xml")))
+        self.assertFalse(any(m.startswith("info: wrote") for m in page.messages()))
 
     def test_a_server_that_is_gone_is_said_so_with_a_reload_offered(self):
         server = self.serve("campus", "campus.json")

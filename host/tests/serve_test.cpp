@@ -15,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -110,7 +112,8 @@ Response parse(const std::string& raw) {
 // it still runs.
 class Server {
 public:
-    Server(const fs::path& folder, const fs::path& model) {
+    // environment: variables set for the server alone, NAME=VALUE each.
+    Server(const fs::path& folder, const fs::path& model, const std::vector<std::string>& environment = {}) {
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
@@ -119,6 +122,7 @@ public:
             ::close(out[0]);
             ::close(out[1]);
             if (::chdir(folder.c_str()) != 0) _exit(126);
+            for (const std::string& variable : environment) ::putenv(const_cast<char*>(variable.c_str()));
             ::execl(XEQHOST, XEQHOST, "serve", model.c_str(), "--plugin", PROBE_PLUGIN,
                     static_cast<char*>(nullptr));
             _exit(127);
@@ -142,20 +146,25 @@ public:
     std::string token() const { return token_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-    Response request(const std::string& raw) {
+    // wait: how long the reply may take (a poll while a run goes waits for
+    // the run's next step, up to the 30 s the server gives a request).
+    Response request(const std::string& raw, std::chrono::milliseconds wait = 8000ms) {
         Connection c(port_);
         c.send(raw);
-        return parse(c.receive_all());
+        return parse(c.receive_all(wait));
     }
-    Response get(const std::string& target, const std::string& extra_headers = "") {
-        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") +
-                       "token=" + token_ + " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n");
+    Response get(const std::string& target, const std::string& extra_headers = "",
+                 std::chrono::milliseconds wait = 8000ms) {
+        return request("GET " + target + (target.find('?') == std::string::npos ? "?" : "&") + "token=" +
+                           token_ + " HTTP/1.1\r\nHost: " + host() + "\r\n" + extra_headers + "\r\n",
+                       wait);
     }
-    Response act(const json& act) {
+    Response act(const json& act, std::chrono::milliseconds wait = 8000ms) {
         const std::string body = act.dump();
         return request("POST /api/act HTTP/1.1\r\nHost: " + host() + "\r\nX-Token: " + token_ +
-                       "\r\nContent-Type: application/json\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n\r\n" + body);
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body,
+                       wait);
     }
 
     // The server's resident memory in MB.
@@ -539,6 +548,203 @@ TEST(ServePicture, AnIdlePollSendsOnlyTheNewEvents) {
     EXPECT_EQ(moved["windows"][0]["bounds"]["x"], 30);
 }
 
+// ---- the host's own long run: "Run Simulation" -----------------------------------
+
+// A chain of routers in OSPF whose first router has static routes each
+// reached through the one before it, redistributed: every round resolves
+// one more and every table changes with it, so the run takes all its 50
+// rounds, each over a table of every link at every router. With the
+// routing export on.
+fs::path long_run_model(const fs::path& folder, int routers = 400, int depth = 60) {
+    const auto address = [](int link, int end) {
+        return "10." + std::to_string(link / 250) + "." + std::to_string(link % 250) + "." +
+               std::to_string(end);
+    };
+    json objects = json::array();
+    for (int i = 0; i < routers; ++i) {
+        json interfaces = json::array(), ospf = json::array();
+        if (i > 0) {
+            interfaces.push_back(
+                {{"Name", "down"}, {"Address", address(i - 1, 2)}, {"Subnet Mask", "255.255.255.252"}});
+            ospf.push_back({{"Name", "down"}});
+        }
+        if (i + 1 < routers) {
+            interfaces.push_back(
+                {{"Name", "up"}, {"Address", address(i, 1)}, {"Subnet Mask", "255.255.255.252"}});
+            ospf.push_back({{"Name", "up"}});
+        }
+        json ip = {{"Interface Information", interfaces}}, routing = {{"Interface Information", ospf}};
+        if (i == 0) {
+            json statics = json::array();
+            for (int level = 0; level < depth; ++level)
+                statics.push_back({{"Destination", "172.16." + std::to_string(level) + ".0"},
+                                   {"Subnet Mask", "255.255.255.0"},
+                                   {"Next Hop", level == 0 ? address(0, 2)
+                                                           : "172.16." + std::to_string(level - 1) + ".1"}});
+            ip["Static Routing Table"] = statics;
+            routing["Redistribution"] = json::array({{{"Protocol", "Static"}}});
+        }
+        objects.push_back(
+            {{"name", "top.r" + std::to_string(i)},
+             {"type", "node"},
+             {"position", {60 + 80 * (i % 40), 60 + 80 * (i / 40)}}, // no layout to wait for
+             {"attributes", {{"IP Routing Parameters", {ip}}, {"OSPF Parameters", {routing}}}}});
+    }
+    for (int i = 0; i + 1 < routers; ++i)
+        objects.push_back({{"name", "top.l" + std::to_string(i)},
+                           {"type", "link"},
+                           {"ends",
+                            {{{"node", "top.r" + std::to_string(i)}, {"interface", "up"}},
+                             {{"node", "top.r" + std::to_string(i + 1)}, {"interface", "down"}}}}});
+    objects.push_back({{"name", "top.Config_Reachability_Analysis"},
+                       {"type", "node"},
+                       {"attributes", {{"Reachability Info Export", 1}}}});
+    const fs::path model = folder / "long.json";
+    std::ofstream(model) << json{
+        {"format", "xeq-model"}, {"version", 1}, {"name", "long"}, {"objects", objects}};
+    return model;
+}
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// While a run goes, a request waits for the run's next step: a round, or
+// reading the model and the first round, which take seconds under the
+// sanitizers on a busy machine. The server's own bound on a request.
+constexpr std::chrono::milliseconds kDuringARun = 30s;
+
+// The menu item's act, sent from a thread of its own: it is answered once
+// the run ends or once the server serves another request meanwhile.
+class RunStarted {
+public:
+    explicit RunStarted(Server& server)
+        : reply_(std::async(std::launch::async, [&server] {
+              return server.act({{"act", "menu"}, {"item", "Run Simulation"}}, kDuringARun);
+          })) {}
+    Response reply() { return reply_.get(); }
+
+private:
+    std::future<Response> reply_;
+};
+
+// Polls as the page does until the run is seen going with its progress bar
+// moved on by `advances` rounds; the last state polled, and the events
+// seen on the way.
+json poll_while_running(Server& server, int advances, std::string* seen) {
+    json state = json::object();
+    int moved = 0;
+    for (int poll = 0; poll < 200 && moved < advances; ++poll) {
+        const Response polled =
+            server.get("/api/state?events=" + std::to_string(state.value("event_count", 0)) +
+                           "&version=" + state.value("version", ""),
+                       "", kDuringARun);
+        if (!polled.body.is_object()) {
+            ADD_FAILURE() << "a poll was not answered: " << polled.head;
+            return state;
+        }
+        state = polled.body;
+        for (const json& e : state["events"]) {
+            const std::string line = e;
+            *seen += line + "\n";
+            if (state.contains("running") && line.starts_with("progress advance: ")) ++moved;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(moved, advances) << "the run was not seen moving on while polls were answered\n" << *seen;
+    return state;
+}
+
+// Polls until no run goes; the events seen on the way.
+std::string poll_until_ended(Server& server, int events_from) {
+    std::string seen;
+    for (int poll = 0; poll < 600; ++poll) {
+        const json state =
+            server.get("/api/state?events=" + std::to_string(events_from) + "&version=x", "", kDuringARun)
+                .body;
+        if (!state.is_object()) break;
+        for (const json& e : state["events"]) seen += e.get<std::string>() + "\n";
+        events_from = state.value("event_count", events_from);
+        if (!state.contains("running")) return seen;
+        std::this_thread::sleep_for(50ms);
+    }
+    ADD_FAILURE() << "the run never ended\n" << seen;
+    return seen;
+}
+
+TEST(ServeRun, PollsAreAnsweredWhileItRunsOtherActsAreRefusedAndCancelEndsItWritingNothing) {
+    Folder folder;
+    const fs::path model = long_run_model(folder.path);
+    const std::string model_before = text_of(model);
+    Server server(folder.path, model);
+    RunStarted run(server);
+    std::string seen;
+    const json going = poll_while_running(server, 2, &seen);
+    EXPECT_EQ(going.value("running", ""), "the routing simulation") << going;
+    const Response started = run.reply();
+    EXPECT_EQ(started.status, 200);
+    EXPECT_TRUE(started.body.value("waiting", false))
+        << "the act goes on: its page is answered" << started.body;
+    EXPECT_NE(seen.find("progress start: Running the routing simulation (50)"), std::string::npos) << seen;
+
+    for (const json& act : {json{{"act", "menu"}, {"item", "Probe"}},
+                            json{{"act", "menu"}, {"item", "Run Simulation"}}, json{{"act", "save"}}}) {
+        const Response refused = server.act(act, kDuringARun);
+        EXPECT_EQ(refused.status, 409) << act;
+        EXPECT_EQ(refused.body.value("error", ""),
+                  "the routing simulation is running: wait for its end, or cancel it");
+    }
+
+    const Response cancelled = server.act({{"act", "stop"}}, kDuringARun);
+    EXPECT_EQ(cancelled.status, 200) << cancelled.body;
+    seen += poll_until_ended(server, going.value("event_count", 0));
+    EXPECT_NE(seen.find("progress end\ninfo: the routing simulation was cancelled: nothing written\n"),
+              std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("info: wrote"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("settled"), std::string::npos) << "no summary of a run that did not end" << seen;
+    EXPECT_FALSE(fs::exists(folder.path / "long.atv.xml"));
+    EXPECT_EQ(text_of(model), model_before);
+
+    // The session goes on: no run goes, acts are carried out again.
+    EXPECT_EQ(server.act({{"act", "stop"}}).body.value("error", ""), "no run is going");
+    ASSERT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200);
+    EXPECT_EQ(server.get("/api/state").body["windows"].size(), 1u);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A run that takes the process beyond the memory bound ends, the session
+// going on; a bound that is no number of megabytes starts no run.
+TEST(ServeRun, TheMemoryBoundEndsTheRunAndTheSessionGoesOn) {
+    const struct {
+        const char* bound;
+        const char* message;
+        const char* then;
+    } cases[] = {
+        {"1", "warning: the routing simulation was stopped: the process holds ",
+         " MB of memory, beyond the bound of 1 MB (XEQHOST_RUN_MEMORY_MB): nothing written"},
+        {"0", "warning: the routing simulation did not start: XEQHOST_RUN_MEMORY_MB is \"0\", not a whole ",
+         "number of megabytes above 0: nothing written"},
+        {"lots", "warning: the routing simulation did not start: XEQHOST_RUN_MEMORY_MB is \"lots\"", ""},
+    };
+    for (const auto& c : cases) {
+        Folder folder;
+        const fs::path model = long_run_model(folder.path, 4, 2);
+        Server server(folder.path, model, {std::string("XEQHOST_RUN_MEMORY_MB=") + c.bound});
+        const Response ended = server.act({{"act", "menu"}, {"item", "Run Simulation"}});
+        EXPECT_EQ(ended.status, 200) << c.bound;
+        const std::string seen = events(server.get("/api/state"));
+        const size_t message = seen.find(c.message);
+        EXPECT_NE(message, std::string::npos) << c.bound << "\n" << seen;
+        EXPECT_NE(seen.find(c.then, message), std::string::npos) << c.bound << "\n" << seen;
+        EXPECT_EQ(seen.find("info: wrote"), std::string::npos) << seen;
+        EXPECT_FALSE(fs::exists(folder.path / "long.atv.xml")) << c.bound;
+        EXPECT_EQ(server.act({{"act", "menu"}, {"item", "Probe"}}).status, 200) << c.bound;
+        EXPECT_EQ(server.stop(SIGTERM), 0) << c.bound;
+    }
+}
+
 // ---- stopping -----------------------------------------------------------------
 
 TEST(ServeStop, SigtermAndSigintEndTheServerEvenWhileAPromptWaits) {
@@ -552,6 +758,16 @@ TEST(ServeStop, SigtermAndSigintEndTheServerEvenWhileAPromptWaits) {
         Connection held(server.port()); // a connection that sends nothing
         EXPECT_EQ(server.stop(sig), 0) << strsignal(sig);
     }
+}
+
+TEST(ServeStop, SigtermEndsTheServerWhileARunGoesWritingNothing) {
+    Folder folder;
+    Server server(folder.path, long_run_model(folder.path));
+    RunStarted run(server);
+    std::string seen;
+    poll_while_running(server, 1, &seen);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(folder.path / "long.atv.xml"));
 }
 
 // ---- what the page is sent, and from where it is taken ---------------------------

@@ -4,6 +4,8 @@
 // only when the model's export is on.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,6 +150,33 @@ TEST_F(SimulationMenu, AFileThatCannotBeWrittenIsAWarningAndTheSessionGoesOn) {
     const std::string out = run(1, "menu \"Run Simulation\"\necho still here\n", &status);
     expect_in_order(out, {"warning: cannot ", routes().string(), "still here"});
     EXPECT_TRUE(fs::is_directory(routes()));
+}
+
+// A variable of the environment set while it lives, then unset.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+    ~ScopedVariable() { ::unsetenv(name_); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+};
+
+// A run that takes the process beyond the memory bound ends, never the
+// session: nothing written, the next command carried out.
+TEST_F(SimulationMenu, TheMemoryBoundEndsTheRunAndTheSessionGoesOn) {
+    const ScopedVariable bound("XEQHOST_RUN_MEMORY_MB", "1");
+    int status = 1;
+    const std::string out = run(1, "menu \"Run Simulation\"\necho still here\n", &status);
+    EXPECT_EQ(status, 0) << out;
+    expect_in_order(out, {"progress start: Running the routing simulation (50)", "progress end",
+                          "warning: the routing simulation was stopped: the process holds ",
+                          " MB of memory, beyond the bound of 1 MB (XEQHOST_RUN_MEMORY_MB): nothing written",
+                          "still here"});
+    EXPECT_EQ(out.find("info: direct:"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(routes()));
 }
 
 // The model's name is the file's name: one that would put the file outside

@@ -74,6 +74,7 @@ function element(tag, props = {}, children = []) {
 // An idle poll brings only new events: nothing else is drawn again.
 function render(state) {
   renderEvents(state.events, state.event_count);
+  $("cancel-run").hidden = !state.running; // a run of the host's own goes: it can be cancelled
   if (state.unchanged) return;
   $("model-path").textContent = state.model;
   const redrawn = state.picture !== undefined;
@@ -546,6 +547,7 @@ function setUpCanvas() {
   $("reload").onclick = () => location.reload();
   addEventListener("resize", () => placeWindows([], false));
   $("save").onclick = () => act({ act: "save" });
+  $("cancel-run").onclick = () => act({ act: "stop" });
   addEventListener("keydown", (e) => {
     if (e.key === "Escape" && !$("popup").hidden) act({ act: "dismiss" });
   });

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 
 #include "attribute_slips.hpp"
@@ -26,17 +27,19 @@ std::string count(int n, const char* one, const char* many) {
 }
 
 // The host's progress bar over a run: started at the run's first step,
-// filled and ended when the run is over, however it ends.
+// filled when the run is over, ended however it ends (cancelled too).
 class ProgressBar {
 public:
     ~ProgressBar() {
         if (total_ == 0) return;
-        if (shown_ < total_) Xeq_Progress_Bar_Advance(total_ - shown_);
+        const bool stopped = std::uncaught_exceptions() > unwinding_at_start_;
+        if (!stopped && shown_ < total_) Xeq_Progress_Bar_Advance(total_ - shown_);
         Xeq_Progress_Bar_End();
     }
 
-    routesim::Progress callback() {
-        return [this](std::string_view, int done, int total) {
+    // Each step shown, then the run's turn to serve the user or to end.
+    routesim::Progress callback(RunControl::Run& run) {
+        return [this, &run](std::string_view, int done, int total) {
             if (total_ == 0) {
                 total_ = std::max(1, total);
                 Xeq_Progress_Bar_Start("Running the routing simulation", total_);
@@ -44,10 +47,12 @@ public:
             const int reached = std::min(done, total_);
             if (reached > shown_) Xeq_Progress_Bar_Advance(reached - shown_);
             shown_ = std::max(shown_, reached);
+            run.step();
         };
     }
 
 private:
+    const int unwinding_at_start_ = std::uncaught_exceptions();
     int total_ = 0;
     int shown_ = 0;
 };
@@ -130,11 +135,19 @@ std::vector<std::string> export_off_lines() {
                 kExportAttribute + "\" of " + kConfigObject + ") and run the simulation again"};
 }
 
-void run_simulation_item(XeqT_Model_Handle model) {
+void run_simulation_item(XeqT_Model_Handle model, RunControl& runs) {
     routesim::Result result;
-    {
+    try {
+        RunControl::Run run = runs.begin("the routing simulation");
         ProgressBar bar;
-        result = simulate_model(model, bar.callback());
+        result = simulate_model(model, bar.callback(run));
+    } catch (const RunStopped& stopped) {
+        const std::string line = std::string(stopped.what()) + ": nothing written";
+        if (stopped.cancelled())
+            Xeq_Msg_Info(0, line.c_str());
+        else
+            Xeq_Msg_Warning(0, line.c_str());
+        return;
     }
     show_summary(result, forwarding_findings(model, result));
     if (!routing_export_enabled(model)) {

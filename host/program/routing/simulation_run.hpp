@@ -10,6 +10,7 @@
 #include "export_file.hpp"
 #include "findings.hpp"
 #include "routesim.hpp"
+#include "run_control.hpp"
 #include "xeqed.h"
 
 namespace xeqhost {
@@ -52,7 +53,9 @@ std::vector<std::string> export_off_lines();
 // The menu item: runs the simulation on the open model (as it is now,
 // unsaved edits included) with the host's progress bar, shows the summary,
 // the warnings and the loops and black holes as host messages, and writes
-// the routing export file when the model's export is on.
-void run_simulation_item(XeqT_Model_Handle model);
+// the routing export file when the model's export is on. A run of runs: the
+// face serves its user between the rounds; a run cancelled, or stopped at
+// the memory bound, says so and writes nothing.
+void run_simulation_item(XeqT_Model_Handle model, RunControl& runs);
 
 } // namespace xeqhost

@@ -943,7 +943,7 @@ Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model)
     model_directory_ = std::make_unique<ModelDirectoryInUse>(directory_of(model));
     Xeq_Host_Model_Current_Set(model_);
     // The host's own item, after the plug-ins': the menu goes with them.
-    xeq::ui::add_menu_item({kRunSimulationItem, "", [m = model_] { run_simulation_item(m); }});
+    xeq::ui::add_menu_item({kRunSimulationItem, "", [this] { run_simulation_item(model_, runs_); }});
 }
 
 Session::~Session() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model_picture.hpp"
+#include "run_control.hpp"
 #include "xeqed.h"
 
 namespace xeqhost {
@@ -70,12 +71,17 @@ public:
     std::string picture(PathLabels labels = PathLabels::hover) const;
     std::string draw(const std::string& path, PathLabels labels = PathLabels::hover) const;
 
+    // The host's own long runs ("Run Simulation"): a face that serves its
+    // user while one goes says how here, and cancels them.
+    RunControl& runs() { return runs_; }
+
 private:
     class Loop;
     std::unique_ptr<PluginSet> plugins_;
     std::unique_ptr<ModelDirectoryInUse> model_directory_;
     XeqT_Model_Handle model_ = nullptr;
     std::unique_ptr<ModelLayouts> layouts_; // the picture's, kept while the model's layout holds
+    RunControl runs_;
 };
 
 // Loads plug-ins in order (a path or a bare name each), as Session does.

@@ -95,13 +95,32 @@ public:
             entry = waiting_.front();
             waiting_.pop_front();
         }
-        running_.push_back(entry);
-        Reply reply = carry_out(entry->job);
-        running_.pop_back();
-        if (!entry->released)
-            entry->reply.set_value(std::move(reply));
-        else if (reply.status != 200)
-            late_error(reply);
+        serve(entry);
+        return true;
+    }
+
+    // From the UI thread, between the steps of a long act: carries out the
+    // requests waiting now, waiting for none (those that come meanwhile
+    // wait for the next step, so that the act goes on); false once closed.
+    // The act's own page is answered as soon as another request is served.
+    bool serve_waiting() {
+        size_t waiting = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) return false;
+            waiting = waiting_.size();
+        }
+        if (waiting > 0) release_running();
+        for (; waiting > 0; --waiting) {
+            std::shared_ptr<Entry> entry;
+            {
+                std::lock_guard lock(mutex_);
+                if (closed_) return false;
+                entry = waiting_.front();
+                waiting_.pop_front();
+            }
+            serve(entry);
+        }
         return true;
     }
 
@@ -120,6 +139,16 @@ private:
         std::promise<Reply> reply;
         bool released = false;
     };
+
+    void serve(const std::shared_ptr<Entry>& entry) {
+        running_.push_back(entry);
+        Reply reply = carry_out(entry->job);
+        running_.pop_back();
+        if (!entry->released)
+            entry->reply.set_value(std::move(reply));
+        else if (reply.status != 200)
+            late_error(reply);
+    }
 
     // A job that fails is answered as a server error, so that its worker is
     // answered and the UI thread goes on serving the page.
@@ -320,6 +349,7 @@ public:
         for (int i = std::clamp(events_from, 0, count); i < count; ++i)
             events.push_back(Xeq_Host_Event_Get(i));
         json out = {{"version", screen.version}, {"events", events}, {"event_count", count}};
+        if (const auto run = session_.runs().running()) out["running"] = *run;
         if (version == screen.version) {
             out["unchanged"] = true;
             return json_reply(out);
@@ -334,9 +364,11 @@ public:
     // One act of the user: {"act": ..., and its fields}. The reply's
     // "error" is empty when it was done, else why not.
     Reply act(const json& request) {
+        if (const auto run = session_.runs().running(); run && !goes_on_beside_a_run(request))
+            return error_reply(*run + " is running: wait for its end, or cancel it", 409);
         const ActCounted counted(acts_);
         std::optional<ActCounted> may_change_model;
-        if (const auto it = request.find("act"); it == request.end() || *it != "move")
+        if (const auto it = request.find("act"); it == request.end() || (*it != "move" && *it != "stop"))
             may_change_model.emplace(model_changes_);
         try {
             if (const std::string question = replace_question(request); !question.empty())
@@ -391,6 +423,16 @@ private:
         ActCounted(const ActCounted&) = delete;
         ActCounted& operator=(const ActCounted&) = delete;
     };
+
+    // While a run of the host's own goes (it reads the model, and writes
+    // the tables of what it read), only the acts that neither run a handler
+    // nor change the model are carried out: its cancel, and moving a window.
+    // The others are refused at once rather than held: held for the whole
+    // run, their connections would run out of time.
+    static bool goes_on_beside_a_run(const json& request) {
+        const auto act = request.find("act");
+        return act != request.end() && (*act == "stop" || *act == "move");
+    }
 
     // The model and the windows change only in the user's acts while the
     // server runs (the plug-ins run in nothing else), so the screen is
@@ -487,6 +529,7 @@ private:
         if (act == "menu") return run_menu_item(text(r, "item"));
         if (act == "click") return click_object(text(r, "object"), text(r, "button"));
         if (act == "save") return save();
+        if (act == "stop") return session_.runs().cancel() ? "" : "no run is going";
         return "no act '" + act + "'";
     }
 
@@ -1012,7 +1055,9 @@ int serve(const ServeOptions& options) {
     const int echo = Xeq_Host_Echo_Get();
     Xeq_Host_Echo_Set(0); // the page shows the events
     xeq::ui::set_event_loop([&queue] { return queue.serve_one(); });
+    session.runs().set_serve_waiting([&queue] { return queue.serve_waiting(); });
     while (queue.serve_one()) {}
+    session.runs().set_serve_waiting(nullptr);
     xeq::ui::set_event_loop(nullptr);
     Xeq_Host_Echo_Set(echo);
     return 0;
