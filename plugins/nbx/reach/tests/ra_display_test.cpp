@@ -197,19 +197,19 @@ TEST(RaDisplay, MarksEachRouterWithItsRoutesIconAndShowsTheReport) {
     EXPECT_HAS(t.at(kAfterDisplay + 1), "dialog ra/reach_report \"10.50.0.0/16\"");
     EXPECT_HAS(t.at(kAfterDisplay + 1),
                "tbl_reach_report table Routers that reach the network: 5 row(s)\n"
-               " Router | Route | Protocol | Next Hops | Icon\n"
-               " top.lab.r3 | 0.0.0.0/0 | static | 10.0.13.1 | S\n"
-               " top.lab.r1 | 10.50.0.0/16 | ospf | 10.0.12.2,10.0.13.3 | O\n"
-               " top.lab.r2 | 10.50.0.0/16 | direct | 10.0.23.2 | selection\n"
-               " top.lab.r4 | 10.50.0.0/16 | none | - | (none)\n"
-               " top.lab.ghost | 10.50.0.0/16 | rip | 10.0.12.1 | (not in the model)\n");
+               " Router | Route | Protocol | Metric | Next Hops | Icon\n"
+               " top.lab.r3 | 0.0.0.0/0 | static | 1 | 10.0.13.1 | S\n"
+               " top.lab.r1 | 10.50.0.0/16 | ospf | 20,30 | 10.0.12.2,10.0.13.3 | O\n"
+               " top.lab.r2 | 10.50.0.0/16 | direct | 0 | 10.0.23.2 | selection\n"
+               " top.lab.r4 | 10.50.0.0/16 | none | - | - | (none)\n"
+               " top.lab.ghost | 10.50.0.0/16 | rip | 2 | 10.0.12.1 | (not in the model)\n");
     EXPECT_HAS(t.at(kAfterDisplay + 3), "chooser \"Export Reachability Report\": save a file from . (*.csv)");
-    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Next Hops,Icon\n"
-                              "top.lab.r3,0.0.0.0/0,static,10.0.13.1,S\n"
-                              "top.lab.r1,10.50.0.0/16,ospf,\"10.0.12.2,10.0.13.3\",O\n"
-                              "top.lab.r2,10.50.0.0/16,direct,10.0.23.2,selection\n"
-                              "top.lab.r4,10.50.0.0/16,none,-,(none)\n"
-                              "top.lab.ghost,10.50.0.0/16,rip,10.0.12.1,(not in the model)\n");
+    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Metric,Next Hops,Icon\n"
+                              "top.lab.r3,0.0.0.0/0,static,1,10.0.13.1,S\n"
+                              "top.lab.r1,10.50.0.0/16,ospf,\"20,30\",\"10.0.12.2,10.0.13.3\",O\n"
+                              "top.lab.r2,10.50.0.0/16,direct,0,10.0.23.2,selection\n"
+                              "top.lab.r4,10.50.0.0/16,none,-,-,(none)\n"
+                              "top.lab.ghost,10.50.0.0/16,rip,2,10.0.12.1,(not in the model)\n");
     EXPECT_HAS(t.at(kAfterDisplay + 6), "warning: The reachability report could not be written to");
 }
 
@@ -225,9 +225,9 @@ TEST(RaDisplay, TheReportsCsvMarksCellsASpreadsheetWouldRunAsText) {
                            .xml());
     const std::string csv = lab.file("reach.csv");
     lab.run(display("10.50.0.0/16", true) + "press ra/reach_report btn_export\nchoose " + csv + "\n");
-    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Next Hops,Icon\n"
-                              "'=1+2,10.50.0.0/16,rip,10.0.12.1,(not in the model)\n"
-                              "'@SUM(A1),10.50.0.0/16,none,-,(not in the model)\n");
+    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Metric,Next Hops,Icon\n"
+                              "'=1+2,10.50.0.0/16,rip,2,10.0.12.1,(not in the model)\n"
+                              "'@SUM(A1),10.50.0.0/16,none,-,-,(not in the model)\n");
 }
 
 TEST(RaDisplay, TheReportFollowsEveryDisplayAndGoesWithClearAndWithTheWindow) {
