@@ -108,6 +108,35 @@ TEST(RaDisplay, EachNextHopOwnerGetsAPathThroughTheLinkWhenThereIsOne) {
     }
 }
 
+// Regression: r1 and r2 linked directly and through a switch, a next hop
+// across the switch took the switch's link, which does not join the two:
+// the host could not connect the path, left empty. It joins them directly.
+TEST(RaDisplay, ANextHopAcrossASwitchBesideADirectLinkIsDrawn) {
+    const std::string model =
+        LabModel("lab")
+            .router("r1",
+                    {{"r1-ge0", "10.0.12.1", "255.255.255.252"}, {"r1-sw", "10.0.0.1", "255.255.255.0"}})
+            .router("r2",
+                    {{"r2-ge0", "10.0.12.2", "255.255.255.252"}, {"r2-sw", "10.0.0.2", "255.255.255.0"}})
+            .object(R"({"name": "top.lab.sw", "type": "node"})")
+            .link("r1", "r1-ge0", "r2", "r2-ge0")
+            .link("r1", "r1-sw", "sw", "p1")
+            .link("r2", "r2-sw", "sw", "p2")
+            .json();
+    const ModelDir lab("lab", model,
+                       RoutingFile()
+                           .router("top.lab.r1")
+                           .route("10.50.0.0/16", "ospf", 1, {{"10.0.12.2", 20, "1"}, {"10.0.0.2", 20, "1"}})
+                           .xml());
+    const Transcript t = lab.run(display("10.50.0.0/16", false) + "model\n");
+    EXPECT_EQ(
+        paths(t.raw(kAfterDisplay)),
+        (std::vector<std::string>{
+            "path: top.ospf: r1 (r1-ge0) -> r2 (r2-ge0) (ra_next_hop_path): top.lab.r1 -> top.lab.r1-r2 -> "
+            "top.lab.r2",
+            "path: top.ospf: r1 (r1-sw) -> r2 (r2-sw) (ra_next_hop_path): top.lab.r1 -> top.lab.r2"}));
+}
+
 // Regression: interfaces without an address read as 0.0.0.0/0 and, listed
 // first, named the source of every path drawn from their router.
 TEST(RaDisplay, AnInterfaceWithoutAnAddressNeverNamesThePathsSource) {
