@@ -610,7 +610,8 @@ private:
         if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon) || !*icon) return;
         const Badge* b = badge_of(icon);
         used_icons_.insert(icon);
-        out << "<g class=\"badge\"><title>" << escaped(b ? b->meaning : icon) << "</title>";
+        out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\"><title>"
+            << escaped(b ? b->meaning : icon) << "</title>";
         badge_glyph(out, {p.x + 14, p.y - 14}, 9, b ? b->fill : kOtherBadgeFill,
                     b ? b->letter : std::string(1, icon[0]));
         out << "</g>";
