@@ -79,7 +79,7 @@ echo "== the main job on the enterprise example (script examples/enterprise/anal
 if command -v rsvg-convert >/dev/null; then
   for svg in "$pictures"/step*.svg; do rsvg-convert "$svg" -o "${svg%.svg}.png"; done
 fi
-echo "== pictures of each step: $pictures/step1.svg ... step4.svg (and .png)"
+echo "== pictures of each step: $pictures/step1.svg ... step5.svg (and .png)"
 echo "== reachability (nbx): which routers reach 10.1.1.0/24, read from campus.atv.xml"
 "$host" reach --plugin "$nbx" --model "$here/campus/campus.json" --network 10.1.1.0/24
 
