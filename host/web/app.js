@@ -80,8 +80,8 @@ function render(state) {
   renderMenu(state.menu);
   if (redrawn) {
     $("picture").innerHTML = state.picture;
-    names.size = 0; // the new picture's names are placed anew
-    applyView();
+    Object.assign(names, { size: 0, items: null }); // the new picture's names placed before it is laid out
+    sizeNames();
     if (!seen.picture && overflows()) fit();
     seen.picture = state.picture_hash;
   }
@@ -521,7 +521,8 @@ const readable = 0.6; // at a smaller scale the picture's texts cannot be read: 
 function applyView() {
   $("picture").style.transform = `translate(${view.x}px, ${view.y}px) scale(${view.scale})`;
   $("picture").classList.toggle("far", view.scale < readable);
-  if (!names.pending) names.pending = requestAnimationFrame(sizeNames);
+  clearTimeout(names.pending); // names are placed once the view holds still: on a large model it takes a while
+  names.pending = setTimeout(sizeNames, 120);
 }
 
 // A node's name is drawn at least leastNamePx high on the screen: where the
@@ -530,55 +531,62 @@ function applyView() {
 // shows while the pointer is on its node (style.css). Names of marked and
 // selected nodes are placed first.
 const nameUnits = 11, leastNamePx = 10; // as the picture draws names; the least readable height
-const names = { size: 0, pending: 0 };
+const names = { size: 0, pending: 0, items: null }; // pending: a timer; items: the picture's names, read once
+
+function nameItems() {
+  if (names.items) return names.items;
+  const first = (g) => (g.classList.contains("selected") || g.querySelector(".badge") ? 0 : 1);
+  names.items = [...$("picture").querySelectorAll("g.node")].flatMap((g) => {
+    const t = g.querySelector(":scope > text");
+    return t ? [{ t, x: Number(t.getAttribute("x")), y: Number(t.getAttribute("y")), length: t.textContent.length,
+                  first: first(g), crowded: false }] : [];
+  }).sort((a, b) => a.first - b.first);
+  return names.items;
+}
 
 function sizeNames() {
+  clearTimeout(names.pending);
   names.pending = 0;
   const size = Math.max(nameUnits, Math.ceil((leastNamePx / view.scale) * 10) / 10);
   if (size === names.size) return;
   names.size = size;
-  const picture = $("picture");
-  picture.style.setProperty("--name-size", `${size}px`);
-  const nodes = [...picture.querySelectorAll("g.node")];
-  const labels = nodes.map((g) => g.querySelector(":scope > text")).filter(Boolean);
+  $("picture").style.setProperty("--name-size", `${size}px`);
+  const items = nameItems();
   const spread = size > nameUnits; // at the drawn size the layout keeps names apart
-  const taken = new BoxGrid();
-  const symbol = (t) => { const x = Number(t.getAttribute("x")), y = Number(t.getAttribute("y")) - 29;
-    return { left: x - 18, top: y - 18, right: x + 18, bottom: y + 18 }; };
-  if (spread) labels.forEach((t) => taken.add(symbol(t), t));
-  const first = (t) => (t.parentNode.classList.contains("selected") || t.parentNode.querySelector(".badge") ? 0 : 1);
-  for (const t of labels.sort((a, b) => first(a) - first(b))) {
-    const x = Number(t.getAttribute("x")), y = Number(t.getAttribute("y"));
-    const half = (t.textContent.length * size * 0.6) / 2;
-    const box = { left: x - half, top: y - size * 0.8, right: x + half, bottom: y + size * 0.25 };
-    const crowded = spread && taken.covers(box, t);
-    t.classList.toggle("crowded", crowded);
-    if (spread && !crowded) taken.add(box, t);
+  const taken = new BoxGrid(Math.max(64, size * 2));
+  // A node's symbol lies 29 units above its name's baseline (model_picture.cpp).
+  if (spread) for (const n of items) taken.add({ left: n.x - 18, top: n.y - 47, right: n.x + 18, bottom: n.y - 11, owner: n });
+  for (const n of items) {
+    const half = (n.length * size * 0.6) / 2;
+    const box = { left: n.x - half, top: n.y - size * 0.8, right: n.x + half, bottom: n.y + size * 0.25, owner: n };
+    const crowded = spread && taken.covers(box);
+    if (crowded !== n.crowded) n.t.classList.toggle("crowded", (n.crowded = crowded));
+    if (spread && !crowded) taken.add(box);
   }
 }
 
 // Boxes of the picture filed in a grid, so that asking whether one is
-// covered costs as much on a model of 10,000 nodes as on one of ten.
+// covered costs as much on a model of 10,000 nodes as on one of ten. Each
+// box names its owner: a name's own node does not cover it.
 class BoxGrid {
-  constructor() { this.cells = new Map(); }
-  static cell = 64;
-  *cellsOf(b) {
-    const c = BoxGrid.cell;
-    for (let x = Math.floor(b.left / c); x <= Math.floor(b.right / c); ++x)
-      for (let y = Math.floor(b.top / c); y <= Math.floor(b.bottom / c); ++y) yield `${x},${y}`;
-  }
-  add(box, owner) {
-    for (const key of this.cellsOf(box)) {
-      if (!this.cells.has(key)) this.cells.set(key, []);
-      this.cells.get(key).push({ box, owner });
-    }
-  }
-  // Whether a box of another owner overlaps box (a name's own node does not).
-  covers(box, owner) {
-    for (const key of this.cellsOf(box))
-      for (const { box: o, owner: by } of this.cells.get(key) || [])
-        if (by !== owner && o.left < box.right && box.left < o.right && o.top < box.bottom && box.top < o.bottom) return true;
+  constructor(cell) { this.cell = cell; this.cells = new Map(); }
+  // Whether visit holds for one of the cells box lies in (numbered: the
+  // picture lies within a million units of its origin).
+  someCell(box, visit) {
+    const c = this.cell, right = Math.floor(box.right / c), bottom = Math.floor(box.bottom / c);
+    for (let x = Math.floor(box.left / c); x <= right; ++x)
+      for (let y = Math.floor(box.top / c); y <= bottom; ++y) if (visit(x * 1048576 + y)) return true;
     return false;
+  }
+  add(box) {
+    this.someCell(box, (key) => {
+      const boxes = this.cells.get(key);
+      if (boxes) boxes.push(box); else this.cells.set(key, [box]);
+    });
+  }
+  covers(box) {
+    return this.someCell(box, (key) => (this.cells.get(key) || []).some((o) => o.owner !== box.owner &&
+      o.left < box.right && box.left < o.right && o.top < box.bottom && box.top < o.bottom));
   }
 }
 
