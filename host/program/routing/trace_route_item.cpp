@@ -1,6 +1,7 @@
 #include "trace_route_item.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "auto_layout.hpp"
@@ -29,6 +30,8 @@ const PathStyle kFateStyles[] = {
     {kTracePathModel, "#D6336C", true, true, "trace: loop"},
     {kTracePathModel, "#495057", true, true, "trace: hop limit"},
 };
+
+static_assert(std::size(kFateStyles) == static_cast<size_t>(Fate::HopLimit) + 1, "a style for every fate");
 
 const PathStyle& style_of(Fate fate) { return kFateStyles[static_cast<size_t>(fate)]; }
 
