@@ -209,7 +209,7 @@ DialogDefinition read_definition(const std::string& path, const std::string& nam
     Json j;
     try {
         j = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) { // malformed, or a number beyond a double
         const std::string what = e.what();
         const size_t cut = what.find("] ");
         reader.fail(cut == std::string::npos ? what : what.substr(cut + 2));

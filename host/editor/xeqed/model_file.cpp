@@ -493,7 +493,7 @@ std::unique_ptr<Model> parse_model(std::string_view text, const std::string& sou
         place.fail(cut == std::string::npos ? what : what.substr(cut + 2));
     }
     if (!j.is_object()) place.fail("a model file is a JSON object");
-    if (j.value("format", "") != kFormat) place.fail("\"format\" must be \"xeq-model\"");
+    if (!j.contains("format") || j["format"] != kFormat) place.fail("\"format\" must be \"xeq-model\"");
     if (!j.contains("version") || j["version"] != kVersion)
         place.fail("unsupported \"version\" (this host reads version 1)");
     only_keys(j, {"format", "version", "name", "objects"}, place);

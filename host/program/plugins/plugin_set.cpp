@@ -225,7 +225,7 @@ PluginDefinition read_plugin_definition(const std::string& plugin_path) {
     Json j;
     try {
         j = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) { // malformed, or a number beyond a double
         throw HostError(file + ": " + e.what());
     }
     // Compared as values, not read as types: a "format" of another type is

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "file_name.hpp"
 #include "plugin_loader.hpp"
 #include "utf8.hpp"
 #include "vyqlib.h"
@@ -56,13 +57,6 @@ void show_summary(const routesim::Result& result) {
         Xeq_Msg_Warning(0, printable(warning.object + ": " + warning.text).c_str());
 }
 
-// Whether a model's name can be a file's name in its folder.
-bool names_a_file(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(),
-                        [](unsigned char c) { return c == '/' || c < 0x20 || c == 0x7F; });
-}
-
 // Whether a and b are one file, whatever the names: links followed.
 bool same_file(const std::string& a, const std::string& b) {
     struct stat first {
@@ -82,7 +76,7 @@ bool routing_export_enabled(XeqT_Model_Handle model) {
 std::string routing_export_path(XeqT_Model_Handle model) {
     char name[XEQC_MODEL_NAME_SIZE];
     Xeq_Model_Name_Get(model, name);
-    if (!names_a_file(name))
+    if (!hostfiles::is_plain_file_name(name))
         throw HostError(
             "the model's name \"" + std::string(name) +
             "\" cannot name its routing export file (it is empty, \".\" or \"..\", or holds \"/\" "

@@ -72,9 +72,10 @@ Address address_or_throw(std::string_view text) {
 // what was read.
 AddressConfig address_and_length(const Words& words, size_t& next) {
     if (next >= words.size()) throw Unreadable{"an address is missing"};
-    if (const auto with_length = routepolicy::parse_address_with_length(words[next])) {
+    if (const auto with_length = routepolicy::parse_address_with_length(words[next]);
+        with_length && with_length->length) {
         ++next;
-        return {with_length->address, with_length->length};
+        return {with_length->address, *with_length->length};
     }
     const Address address = address_or_throw(words[next]);
     if (next + 1 >= words.size()) throw Unreadable{"the mask of " + std::string(words[next]) + " is missing"};
@@ -474,8 +475,8 @@ private:
     void ospf_network(const Words& w) {
         size_t next = 1;
         Prefix prefix;
-        if (const auto with_length = routepolicy::parse_address_with_length(word(w, 1, "the network"))) {
-            prefix = Prefix::of(with_length->address, with_length->length);
+        if (const auto written = routepolicy::parse_prefix(word(w, 1, "the network"))) {
+            prefix = *written;
             next = 2;
         } else {
             const Address address = address_or_throw(w[1]);
@@ -729,13 +730,13 @@ private:
         BgpNetwork network;
         size_t next = 1;
         const Word first = word(w, 1, "the network");
-        if (const auto with_length = routepolicy::parse_address_with_length(first)) {
-            network.prefix = Prefix::of(with_length->address, with_length->length);
+        if (const auto written = routepolicy::parse_prefix(first)) {
+            network.prefix = *written;
             next = 2;
         } else {
             const Address address = address_or_throw(first);
             next = 2;
-            int length = address < 0x80000000u ? 8 : address < 0xC0000000u ? 16 : 24;
+            int length = routepolicy::classful_length(address).value_or(24);
             if (next < w.size() && w[next] == "mask") {
                 const auto mask = routepolicy::parse_mask(word(w, next + 1, "the mask"));
                 if (!mask) throw Unreadable{quoted(w[next + 1]) + " is not a subnet mask"};
@@ -804,9 +805,9 @@ private:
             entry.le = 32;
             ++next;
         } else {
-            const auto with_length = routepolicy::parse_address_with_length(w[next]);
-            if (!with_length) throw Unreadable{quoted(w[next]) + " is not a prefix"};
-            entry.prefix = Prefix::of(with_length->address, with_length->length);
+            const auto written = routepolicy::parse_prefix(w[next]);
+            if (!written) throw Unreadable{quoted(w[next]) + " is not a prefix"};
+            entry.prefix = *written;
             ++next;
         }
         for (; next < w.size(); next += 2) {

@@ -80,11 +80,29 @@ std::optional<int> parse_wildcard(std::string_view text) {
 
 std::optional<AddressWithLength> parse_address_with_length(std::string_view text) {
     const size_t slash = text.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
     const std::optional<Address> address = parse_address(text.substr(0, slash));
-    const std::optional<uint32_t> length = parse_number(text.substr(slash + 1), 32);
-    if (!address || !length || slash + 1 == text.size() || text.size() - slash - 1 > 2) return std::nullopt;
+    if (!address) return std::nullopt;
+    if (slash == std::string_view::npos) return AddressWithLength{*address, std::nullopt};
+    // A length is one or two plain digits: no sign, no blanks.
+    const std::string_view digits = text.substr(slash + 1);
+    if (digits.size() > 2) return std::nullopt;
+    const std::optional<uint32_t> length = parse_number(digits, 32);
+    if (!length) return std::nullopt;
     return AddressWithLength{*address, static_cast<int>(*length)};
+}
+
+std::optional<Prefix> parse_prefix(std::string_view text) {
+    const std::optional<AddressWithLength> parsed = parse_address_with_length(text);
+    if (!parsed || !parsed->length) return std::nullopt;
+    return Prefix::of(parsed->address, *parsed->length);
+}
+
+std::optional<int> classful_length(Address address) {
+    const uint32_t first = address >> 24;
+    if (first < 128) return 8;
+    if (first < 192) return 16;
+    if (first < 224) return 24;
+    return std::nullopt;
 }
 
 } // namespace routepolicy

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "../core/kpl_list.hpp"
+#include "file_name.hpp"
 #include "xeq_host.h"
 
 namespace routesim {
@@ -136,6 +137,15 @@ std::vector<AnnouncedRoute> read_route_records(std::istream& in, const std::stri
 
 std::vector<AnnouncedRoute> read_route_file(const std::string& name, const RouteFileSearch& search,
                                             int own_as, const std::string& node, Warnings& warnings) {
+    // The name is the model's: a path in it would read whatever file it
+    // names, wherever, so only a plain name is looked for, and only in the
+    // model directories.
+    if (!hostfiles::is_plain_file_name(name)) {
+        warnings.push_back({node, "route file \"" + name +
+                                      "\" is not a plain file name (no \"/\", \"..\" or control "
+                                      "characters); its routes are not announced"});
+        return {};
+    }
     const std::string file = name + ".gdf";
     for (const std::string& directory : search.directories) {
         const std::filesystem::path path = std::filesystem::path(directory) / file;

@@ -93,16 +93,13 @@ void read_prefix_lists(const NodeReader& node, Policy& policy) {
             policy.prefix_lists(),
             [&](const std::string& row, const std::string& name, int sequence, Action action) -> std::string {
                 const std::string text = node.text(row + ".Prefix").value_or("");
-                const std::optional<routepolicy::AddressWithLength> prefix =
-                    routepolicy::parse_address_with_length(text);
+                const std::optional<routepolicy::Prefix> prefix = routepolicy::parse_prefix(text);
                 if (!prefix) return "\"" + row + ".Prefix\" is \"" + text + "\", not a prefix \"a.b.c.d/n\"";
                 std::string why;
                 const std::optional<int> ge = length_of(node, row + ".Minimum Length", why);
                 const std::optional<int> le = length_of(node, row + ".Maximum Length", why);
                 if (!why.empty()) return why;
-                policy.add(name, routepolicy::PrefixListEntry{
-                                     sequence, action,
-                                     routepolicy::Prefix::of(prefix->address, prefix->length), ge, le});
+                policy.add(name, routepolicy::PrefixListEntry{sequence, action, *prefix, ge, le});
                 return "";
             });
 }

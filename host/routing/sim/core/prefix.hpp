@@ -1,59 +1,23 @@
-// IPv4 addresses and prefixes as the simulation handles them: plain 32-bit
-// numbers, first octet most significant. The one reader of addresses,
-// masks and "A.B.C.D/N" texts for the host's routing work.
+// The simulation's names for the host's one reader of IPv4 addresses and
+// prefixes (routepolicy's address.hpp), so that its code reads as its own.
 #pragma once
 
-#include <compare>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "address.hpp"
 
 namespace routesim {
 
-using Address = uint32_t;
-
-constexpr uint32_t mask_of(int length) {
-    return length <= 0 ? 0u : length >= 32 ? 0xFFFFFFFFu : ~0u << (32 - length);
-}
-
-// A network: its address with the host bits cleared, and its length.
-// Ordered by address, then by length, which is the order routes are
-// written in (the routing export file).
-struct Prefix {
-    Address address = 0;
-    int length = 0;
-
-    static Prefix of(Address address, int length) { return {address & mask_of(length), length}; }
-    uint32_t mask() const { return mask_of(length); }
-    bool contains(Address a) const { return (a & mask()) == address; }
-    auto operator<=>(const Prefix&) const = default;
-};
-
-inline constexpr Prefix kDefaultPrefix{0, 0};
-
-std::string dotted(Address address);
-std::string to_string(const Prefix& prefix); // "10.0.0.0/8"
-
-// A dotted quad; nothing for anything else.
-std::optional<Address> parse_address(std::string_view text);
-// A contiguous dotted mask's length; nothing for anything else.
-std::optional<int> parse_mask(std::string_view text);
-
-// "A.B.C.D/N" (N one or two digits, 0 to 32) or a bare "A.B.C.D", whose
-// length is then none: the caller knows what a bare address stands for.
-// The address is as written, host bits included.
-struct AddressWithLength {
-    Address address = 0;
-    std::optional<int> length;
-};
-std::optional<AddressWithLength> parse_address_with_length(std::string_view text);
-// "A.B.C.D/N" only, host bits cleared; nothing for anything else.
-std::optional<Prefix> parse_prefix(std::string_view text);
-
-// The length of the classful network holding address: 8 (class A), 16
-// (B) or 24 (C); none beyond class C (multicast and reserved addresses
-// have no network part).
-std::optional<int> classful_length(Address address);
+using routepolicy::Address;
+using routepolicy::AddressWithLength;
+using routepolicy::classful_length;
+using routepolicy::dotted;
+using routepolicy::DottedAddress;
+using routepolicy::kDefaultPrefix;
+using routepolicy::mask_of;
+using routepolicy::parse_address;
+using routepolicy::parse_address_with_length;
+using routepolicy::parse_mask;
+using routepolicy::parse_prefix;
+using routepolicy::Prefix;
+using routepolicy::to_string;
 
 } // namespace routesim

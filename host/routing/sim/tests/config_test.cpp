@@ -171,6 +171,16 @@ const WarningCase kWarningCases[] = {
                     {{{"IP Address", "10.0.0.1"}, {"Remote AS", 65000}, {"Route File", "nowhere"}}})}}});
      },
      "top.x: route file nowhere.gdf is in none of the model directories nor beside the model"},
+    {"RouteFileOutsideTheModelDirectories",
+     [](TestNet& n) {
+         n.external_as("x", 64500);
+         n.interface("x", "ge0", "10.0.0.9/24");
+         n.node_attributes("x")["BGP Parameters"] =
+             json::array({{{"Neighbor Information", json::array({{{"IP Address", "10.0.0.1"},
+                                                                  {"Remote AS", 65000},
+                                                                  {"Route File", "../../etc/peer"}}})}}});
+     },
+     "top.x: route file \"../../etc/peer\" is not a plain file name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Read, ConfigurationWarnings, testing::ValuesIn(kWarningCases),
