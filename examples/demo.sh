@@ -79,7 +79,7 @@ echo "== the main job on the enterprise example (script examples/enterprise/anal
 if command -v rsvg-convert >/dev/null; then
   for svg in "$pictures"/step*.svg; do rsvg-convert "$svg" -o "${svg%.svg}.png"; done
 fi
-echo "== pictures of each step: $pictures/step1.svg ... step4.svg (and .png)"
+echo "== pictures of each step: $pictures/step1.svg ... step5.svg (and .png)"
 echo "== reachability (nbx): which routers reach 10.1.1.0/24, read from campus.atv.xml"
 "$host" reach --plugin "$nbx" --model "$here/campus/campus.json" --network 10.1.1.0/24
 
@@ -133,4 +133,5 @@ cp "$here/enterprise/enterprise.json" "$editor/"
 echo "== the editor in a web browser, on a copy of the enterprise example:"
 echo "   cd $editor && $host serve enterprise.json --port 8416"
 echo "   then open the address it prints, http://127.0.0.1:8416/?token=... (Ctrl-C stops it);"
-echo "   press Run Simulation for the routing tables, then Reachability Analysis"
+echo "   press Run Simulation for the routing tables, then Reachability Analysis,"
+echo "   or click a router or host and press Trace Route"

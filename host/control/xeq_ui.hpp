@@ -105,7 +105,8 @@ XEQ_API std::optional<std::vector<std::string>> popup_menu();
 // ---- acts of the user ----------------------------------------------------------
 // Each returns an empty text when done, else why it could not be done (no
 // such control, a control of another kind, an export that no loaded
-// plug-in has). Handlers run before the act returns.
+// plug-in has). Handlers run before the act returns. A prompt's text field
+// is typed into as a dialog's (ask_text).
 XEQ_API std::string type_text(XeqT_Dbox dbox, std::string_view control, std::string_view text);
 XEQ_API std::string set_toggle(XeqT_Dbox dbox, std::string_view control, bool on);
 XEQ_API std::string pick_entry(XeqT_Dbox dbox, std::string_view control, std::string_view entry);
@@ -133,6 +134,17 @@ struct MenuItem {
 XEQ_API void add_menu_item(MenuItem item);
 XEQ_API const std::vector<MenuItem>& menu();
 XEQ_API std::string run_menu_item(std::string_view text);
+
+// ---- the host's own questions ------------------------------------------------------
+// The text field of a prompt that asks for a text.
+inline constexpr char kPromptField[] = "edt_text";
+// Asks for one text, as the host's own menu items do: a prompt (a window
+// named "prompt") with title, lines, a text edit kPromptField labelled
+// label and holding text, and the buttons "OK" and "Cancel"; it waits
+// (Xeq_Dbox_Block) until the user answers. The text as typed on OK;
+// nullopt on Cancel, on the close box, or when the user's input ends.
+XEQ_API std::optional<std::string> ask_text(std::string_view title, const std::vector<std::string>& lines,
+                                            std::string_view label, std::string_view text);
 
 // ---- clicks on objects ------------------------------------------------------------
 // A plug-in's handler for the objects of one model ("model" attribute):

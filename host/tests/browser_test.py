@@ -276,6 +276,16 @@ class Page:
     def messages(self):
         return [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#messages li")]
 
+    def name_heights(self):
+        """Each node's name by its node: the height it shows at on the screen in pixels, 0 when not shown."""
+        self.until(lambda: self.js("return names.size > 0 && !names.pending"), "the names placed for the scale")
+        return self.js("""return Object.fromEntries([...document.querySelectorAll('#picture g.node')].map((g) => {
+            const style = getComputedStyle(g.querySelector(':scope > text'));
+            return [g.dataset.object, style.display === 'none' ? 0 : parseFloat(style.fontSize) * view.scale]; }));""")
+
+    def hover(self, css):
+        ActionChains(self.driver).move_to_element(self.driver.find_element(By.CSS_SELECTOR, css)).perform()
+
     def rect(self, css):
         """The element's box in the viewport: left, top, right, bottom."""
         return self.js("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
@@ -446,6 +456,17 @@ class BrowserTest(unittest.TestCase):
             urllib.request.urlopen(base + "api/state", timeout=WAIT)
         self.assertEqual(refused.exception.code, 403)
 
+    def assert_names_readable(self, page):
+        """Every node's name shows at least 10 pixels high, or, where it would cover another, while the
+        pointer is on its node."""
+        heights = page.name_heights()
+        for node, height in heights.items():
+            if height == 0:
+                page.hover(f'#picture g.node[data-object="{node}"] > :is(circle, rect)')
+                height = page.name_heights()[node]
+            self.assertGreaterEqual(height, 10, f"the name of {node}")
+        self.assertTrue(any(heights.values()), "names shown without the pointer")
+
     def laptop(self):
         """The page as a 1366x768 screen shows it below the browser's own bars."""
         viewport(self.driver, 1366, 640)
@@ -464,8 +485,7 @@ class BrowserTest(unittest.TestCase):
         svg, pc2 = "#picture svg", '#picture g.node[data-object="top.campus.east_pc2"]'
         page.until(lambda: page.inside(svg), "a picture larger than the view fitted when the page opens")
         self.assertLess(page.js("return view.scale"), 0.6)
-        name_shown = f"return getComputedStyle(document.querySelector('{pc2} > text')).display !== 'none'"
-        self.assertFalse(page.js(name_shown), "names too small to read are not drawn")
+        self.assert_names_readable(page)
         canvas = self.driver.find_element(By.ID, "canvas")
         ActionChains(self.driver).move_to_element_with_offset(canvas, 650, 0).click_and_hold() \
             .move_by_offset(-1300, 0).release().perform()  # the picture panned out of the view
@@ -482,7 +502,7 @@ class BrowserTest(unittest.TestCase):
                    "east_pc2 found and selected")
         page.until(lambda: page.inside(pc2), "east_pc2 brought into view")
         self.assertEqual(page.js("return view.scale"), 1, "found at a scale where its name can be read")
-        self.assertTrue(page.js(name_shown))
+        self.assertEqual(page.name_heights()["top.campus.east_pc2"], 11)
         self.assertFalse(page.covered_by_a_window(pc2), "the Find Node window moved off the node it found")
         page.screenshot("campus-find-node-in-view.png")
 
@@ -516,6 +536,76 @@ class BrowserTest(unittest.TestCase):
         page.press("ra/reach_report", "btn_export")  # scrolled to within the window's body when it must be
         page.modal("chooser").find_element(By.XPATH, './/button[.="Cancel"]').click()
         page.no_modal()
+
+    def serve_enterprise(self):
+        """The enterprise example with its routing tables (the golden copy the simulation writes)."""
+        server = self.serve("enterprise", "enterprise.json")
+        shutil.copy(os.path.join(EXAMPLES, "tests", "enterprise.atv.xml"), server.dir)
+        return server
+
+    # A laptop's screen and a network in the corner where the report would
+    # open: the windows go where they leave the network's router in view,
+    # the picture moving where they cannot; names readable at Fit.
+    def test_at_laptop_size_the_windows_leave_the_network_asked_for_in_view(self):
+        self.laptop()
+        page = Page(self.driver, self.serve_enterprise().address)
+        page.until(lambda: page.inside("#picture svg"), "the picture fitted")
+        self.assert_names_readable(page)
+        self.display_reachability(page, "10.20.10.0/24")
+        for network in ("10.20.10.0/24", "10.30.20.0/24", "198.51.100.0/24"):
+            page.type("ra/find_network", "edt_ip_network", network)
+            page.press("ra/find_network", "btk_display")
+            page.until(lambda: page.table("ra/reach_report", "tbl_reach_report"), "the reachability report")
+            page.idle()
+            held = page.js("""return [...document.querySelectorAll('#picture g.badge[data-icon="selection"]')]
+                .map((b) => b.closest('g.node').dataset.object);""")
+            self.assertEqual(len(held), 1, network)
+            node = f'#picture g.node[data-object="{held[0]}"]'
+            page.until(lambda: page.inside(node) and not page.covered_by_a_window(node),
+                       f"{held[0]}, holding {network}, in view and clear of the windows")
+            page.screenshot(f"enterprise-laptop-{network.split('/')[0]}.png")
+            page.press("ra/find_network", "btn_clear")  # the report goes with the marks
+            self.driver.find_element(By.ID, "fit").click()
+
+    # The host's menu item on a host picked in the picture: the address asked
+    # for in a prompt, Enter answering it; each branch drawn in the colour of
+    # its fate, which the legend names; the messages newest last.
+    def test_trace_route_from_a_picked_host(self):
+        page = Page(self.driver, self.serve_enterprise().address)
+        page.click(lambda: self.driver.find_element(
+            By.CSS_SELECTOR, '#picture g.node[data-object="top.branch1.br1_pc1"] > rect'), "br1_pc1 picked")
+        page.idle()
+        page.menu("Trace Route")
+        prompt = page.modal("prompt")
+        self.assertIn("From top.branch1.br1_pc1 to the address:", prompt.text)
+        field = prompt.find_element(By.CSS_SELECTOR, "input")
+        self.assertEqual(self.driver.switch_to.active_element, field, "the field takes what is typed")
+        field.send_keys("10.10.20.10", Keys.ENTER)
+        page.no_modal()
+        page.idle()
+        page.until(lambda: page.messages()[-1:] == ["info: 2 branches: 2 delivered"], "the trace said, newest last")
+        self.assertIn("info: branch 1: delivered to top.hq.hq_mail", page.messages())
+        traced = {name: ends for name, ends in page.paths().items() if name.startswith("top.trace")}
+        self.assertEqual(traced, {"top.trace 1: delivered at hq_mail": ("top.branch1.br1_pc1", "top.hq.hq_mail"),
+                                  "top.trace 2: delivered at hq_mail": ("top.branch1.br1_pc1", "top.hq.hq_mail")})
+        legend = """return [...document.querySelectorAll('#picture g.legend-path text')].map((t) => t.textContent);"""
+        self.assertEqual(page.js(legend), ["trace: delivered"])
+        page.screenshot("enterprise-trace-route.png")
+
+        # Again, to where branch 2's static routes send packets round: the
+        # address last asked for offered, the loop drawn in its own colour.
+        page.menu("Trace Route")
+        field = page.modal("prompt").find_element(By.CSS_SELECTOR, "input")
+        self.assertEqual(field.get_attribute("value"), "10.10.20.10")
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys("10.30.99.1", Keys.ENTER)
+        page.no_modal()
+        page.until(lambda: page.messages()[-1:] == ["info: 1 branch: 1 loop"], "the loop said")
+        self.assertIn("warning: branch 1: loop at top.branch2.br2_gw: top.hq.hq_wan -> top.branch2.br2_gw -> "
+                      "top.hq.hq_wan", page.messages())
+        page.until(lambda: page.js(legend) == ["trace: loop"], "the loop in the legend, the last trace gone")
+        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, '#picture g.path')), 1)
+        page.screenshot("enterprise-trace-route-loop.png")
 
     # A long report draws only the rows in its view: scrolled anywhere, the
     # rows in view are drawn, and its last row can be reached.

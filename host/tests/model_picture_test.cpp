@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,59 @@ TEST(ModelPicture, LegendAgreesWithTheDrawing) {
     const auto legend_x = svg.all("//s:g[@class='legend']/s:rect/@x");
     ASSERT_EQ(legend_x.size(), 1u);
     EXPECT_GT(std::stod(legend_x[0]), 700 + 16) << "beside the model, not over it";
+}
+
+// Routers a and b with c between them, linked round c and through the
+// switch sw below it: a path keeps to the corners of the links it runs
+// along, whichever way it runs; one between a and b without a link goes
+// through the switch both are linked to, as the packets do; none crosses
+// c; and paths along the same links keep apart.
+TEST(ModelPicture, PathsRunAlongTheLinksTheyFollow) {
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "bends", "objects": [
+        {"name": "top.a", "type": "node", "position": [0, 0], "attributes": {"IP Routing Parameters": [
+          {"Interface Information": [{"Name": "a-b", "Address": "10.0.0.1/30"}, {"Name": "a-sw", "Address": "10.1.0.1/24"}]}]}},
+        {"name": "top.b", "type": "node", "position": [200, 0], "attributes": {"IP Routing Parameters": [
+          {"Interface Information": [{"Name": "b-a", "Address": "10.0.0.2/30"}, {"Name": "b-sw", "Address": "10.1.0.2/24"}]}]}},
+        {"name": "top.c", "type": "node", "position": [100, 0], "attributes": {"IP Routing Parameters": [{}]}},
+        {"name": "top.sw", "type": "node", "position": [100, 200]},
+        {"name": "top.a-b", "type": "link", "ends": [{"node": "top.a", "interface": "a-b"}, {"node": "top.b", "interface": "b-a"}]},
+        {"name": "top.a-sw", "type": "link", "ends": [{"node": "top.a", "interface": "a-sw"}, {"node": "top.sw", "interface": "p1"}]},
+        {"name": "top.b-sw", "type": "link", "ends": [{"node": "top.b", "interface": "b-sw"}, {"node": "top.sw", "interface": "p2"}]},
+        {"name": "top.there", "type": "path", "route": ["top.a", "top.a-b", "top.b"]},
+        {"name": "top.back", "type": "path", "route": ["top.b", "top.a-b", "top.a"]},
+        {"name": "top.switched", "type": "path", "route": ["top.a", "top.b"]}]})");
+    xeqhost::ModelLayout layout = xeqhost::model_layout(m.model());
+    layout.bends[m.obj("top.a-b")] = {{0, -100}, {200, -100}};
+    const Svg svg(xeqhost::model_picture_svg(m.model(), layout, {}, xeqhost::PathLabels::hover));
+    const auto line = [&](const char* path) {
+        const auto points = svg.all(std::string("//s:g[@data-object='") + path + "']/s:polyline/@points");
+        std::vector<xeqhost::Point> out;
+        std::istringstream in(points.empty() ? "" : points[0]);
+        for (double x, y; in >> x && in.ignore(1) >> y;) out.push_back({x, y});
+        return out;
+    };
+    const auto near = [](xeqhost::Point p, xeqhost::Point q, double within) {
+        return std::hypot(p.x - q.x, p.y - q.y) <= within;
+    };
+    // The first path on the link lies on it; the arrow ends at b's rim.
+    const std::vector<xeqhost::Point> there = line("top.there");
+    EXPECT_EQ(there, (std::vector<xeqhost::Point>{{0, 0}, {0, -100}, {200, -100}, {200, -20}}));
+    // The way back runs the corners the other way round, beside the first.
+    const std::vector<xeqhost::Point> back = line("top.back");
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_TRUE(near(back[1], {200, -100}, 10) && near(back[2], {0, -100}, 10))
+        << back[1].x << "," << back[1].y;
+    EXPECT_FALSE(near(back[1], {200, -100}, 3)) << "drawn over the first";
+    const std::vector<xeqhost::Point> switched = line("top.switched");
+    ASSERT_EQ(switched.size(), 3u);
+    EXPECT_EQ(switched[1], (xeqhost::Point{100, 200})) << "through the switch";
+    for (const auto& drawn : {there, back, switched})
+        for (size_t i = 1; i < drawn.size(); ++i) {
+            const xeqhost::Point p = drawn[i - 1], q = drawn[i];
+            for (double t = 0; t <= 1; t += 0.05)
+                EXPECT_FALSE(near({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t}, {100, 0}, 16))
+                    << "through c";
+        }
 }
 
 // A node of a declared configuration model is a settings card; without

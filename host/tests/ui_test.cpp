@@ -265,7 +265,8 @@ TEST(HostUi, CompletionOffersWhatEachWordOfACommandTakes) {
     const Case cases[] = {
         {"t", {"type", "toggle"}, 0},
         {"menu ",
-         {"Probe", "\"Broken Probe\"", "\"Failing Probe\"", "\"Widening Probe\"", "\"Run Simulation\""},
+         {"Probe", "\"Broken Probe\"", "\"Failing Probe\"", "\"Widening Probe\"", "\"Run Simulation\"",
+          "\"Trace Route\""},
          5},
         {"menu \"Fa", {"\"Failing Probe\""}, 5},
         {"menu  Wi", {"\"Widening Probe\""}, 6},

@@ -81,6 +81,8 @@ function render(state) {
   renderMenu(state.menu);
   if (redrawn) {
     $("picture").innerHTML = state.picture;
+    Object.assign(names, { size: 0, items: null }); // the new picture's names placed before it is laid out
+    sizeNames();
     if (!seen.picture && overflows()) fit();
     seen.picture = state.picture_hash;
   }
@@ -99,15 +101,20 @@ function renderMenu(items) {
     element("button", { type: "button", textContent: item, onclick: () => act({ act: "menu", item }) })));
 }
 
-// Two refreshes can cross: only the events past those shown are new.
+// Two refreshes can cross: only the events past those shown are new. The
+// newest come last, as in a log, and stay in view unless the user scrolled
+// back to read older ones.
 function renderEvents(events, count) {
   const fresh = events.slice(Math.max(0, seen.events - (count - events.length)));
   seen.events = Math.max(seen.events, count);
+  const log = $("log");
+  const following = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
   for (const line of fresh) {
     if (line.startsWith("progress")) { renderProgress(line); continue; }
     const kind = line.split(":")[0];
-    $("messages").prepend(element("li", { className: kind, textContent: line }));
+    $("messages").append(element("li", { className: kind, textContent: line }));
   }
+  if (following) log.scrollTop = log.scrollHeight;
 }
 
 function renderProgress(line) {
@@ -187,7 +194,9 @@ function dragToMove(handle, node, w) {
     const drop = (e) => {
       removeEventListener("mousemove", follow);
       removeEventListener("mouseup", drop);
-      act({ act: "move", dialog: w.id, x: Math.round(e.clientX - dx), y: Math.round(e.clientY - dy) });
+      const at = { x: Math.round(e.clientX - dx), y: Math.round(e.clientY - dy) };
+      placing.sent.set(w.id, at);
+      act({ act: "move", dialog: w.id, ...at }).then(() => placing.sent.delete(w.id));
     };
     addEventListener("mousemove", follow);
     addEventListener("mouseup", drop);
@@ -282,7 +291,10 @@ function drawRowsInView(box, t, height) {
 }
 
 // ---- windows in the view ------------------------------------------------------------
-const placing = { acted: null }; // the window whose act was answered last
+// The window whose act was answered last; the places the page sent for
+// windows, kept until the server's state has them, so that a state asked
+// for before a move arrived does not put the window back.
+const placing = { acted: null, sent: new Map() };
 
 const titleHeight = 24; // the title bar above a window's controls, as style.css draws it
 
@@ -297,27 +309,40 @@ function fitted(b) {
 
 // Every window inside the view; a window just opened, and the window whose
 // act changed the picture, away from what is marked in the model and from
-// the other windows where there is room. The server is told the places
-// the page chose, so that they outlast a reload; the message line stays.
+// the other windows where there is room, and never over the nodes holding
+// the network an analysis marked (held): where no place keeps it clear, the
+// picture moves to show it beside the windows. The server is told the
+// places the page chose, so that they outlast a reload; the message line
+// stays.
 function placeWindows(opened, redrawn) {
   const first = !seen.version;
   const acted = redrawn && seen.windows.has(placing.acted) ? [placing.acted] : [];
   placing.acted = null;
   const moving = first ? [] : [...opened, ...acted];
   const marks = moving.length ? markedRects() : [];
+  const held = moving.length ? heldRects() : [];
   for (const [id, { node, w }] of seen.windows) {
-    let b = fitted(w.bounds);
+    const sent = placing.sent.get(id);
+    if (sent && sent.x === w.bounds.x && sent.y === w.bounds.y) placing.sent.delete(id);
+    let b = fitted(placing.sent.get(id) ? { ...w.bounds, ...sent } : w.bounds);
     if (moving.includes(id)) {
       const others = [...seen.windows.values()].filter((o) => o.w.id !== id).map((o) => o.node.getBoundingClientRect());
-      b = awayFrom(b, [...marks, ...others]);
+      b = awayFrom(b, [...marks, ...others, ...held]);
     }
     place(node, b);
-    if (b.x !== w.bounds.x || b.y !== w.bounds.y) {
-      const move = { act: "move", dialog: id, x: Math.round(b.x), y: Math.round(b.y) };
-      acting = acting.then(() => request("api/act", { method: "POST", body: JSON.stringify(move) }))
-        .catch(() => {}).then(refresh);
-    }
+    if (b.x !== w.bounds.x || b.y !== w.bounds.y) sendPlace(id, b);
   }
+  if (held.length) showBesideWindows(held);
+}
+
+// Tells the server where a window now is, once.
+function sendPlace(id, b) {
+  const at = { x: Math.round(b.x), y: Math.round(b.y) };
+  const sent = placing.sent.get(id);
+  if (sent && sent.x === at.x && sent.y === at.y) return;
+  placing.sent.set(id, at);
+  acting = acting.then(() => request("api/act", { method: "POST", body: JSON.stringify({ act: "move", dialog: id, ...at }) }))
+    .catch(() => placing.sent.delete(id)).then(refresh);
 }
 
 function markedRects() {
@@ -327,18 +352,53 @@ function markedRects() {
   return [...marked].map((e) => e.getBoundingClientRect());
 }
 
-// The place nearest to b, for a window of b's size below the header, that
-// covers the fewest cells of the obstacles; b itself when no place covers
-// fewer. Cells of 8 pixels, counted with a table of sums, so that a
-// thousand obstacles and every place in the view cost a few milliseconds.
-function awayFrom(b, obstacles) {
-  const cell = 8, top = $("canvas").offsetTop;
-  const cols = Math.ceil(innerWidth / cell), rows = Math.ceil((innerHeight - top) / cell);
-  const covered = new Uint8Array(cols * rows);
+// The nodes badged as holding the marked network (the icon of a directly
+// connected route): what the user asked about.
+const heldWeight = 1000; // a cell of them weighs as much as a thousand cells of other marks
+function heldRects() {
+  return [...$("picture").querySelectorAll('g.badge[data-icon="selection"]')].map((badge) => {
+    const { left, top, right, bottom } = badge.closest("g.node").getBoundingClientRect();
+    return { left, top, right, bottom, weight: heldWeight };
+  });
+}
+
+// The first of the held nodes moved into the view where no window covers
+// it, as near to where it is as there is room, when a window covers it or
+// it lies outside the view.
+function showBesideWindows(held) {
+  const canvas = $("canvas").getBoundingClientRect();
+  const windows = [...seen.windows.values()].map((o) => o.node.getBoundingClientRect());
+  const r = held[0];
+  const covered = windows.some((w) => w.left < r.right && r.left < w.right && w.top < r.bottom && r.top < w.bottom);
+  const inside = r.left >= canvas.left && r.right <= canvas.right && r.top >= canvas.top && r.bottom <= canvas.bottom;
+  if (!covered && inside) return;
+  // With room round it, for the network's other nodes where there is.
+  const margin = Math.min(60, (canvas.width - (r.right - r.left)) / 2, (canvas.height - (r.bottom - r.top)) / 2);
+  const box = { x: r.left - margin, y: r.top - margin, width: r.right - r.left + 2 * margin,
+                height: r.bottom - r.top + 2 * margin };
+  const to = awayFrom(box, windows, canvas);
+  view.x += to.x - box.x;
+  view.y += to.y - box.y;
+  applyView();
+}
+
+// The place nearest to b, for a box of b's size inside area (the page
+// below the header unless given), that covers the least weight of the
+// obstacles (each cell of one weighs its weight, 1 unless it says); b
+// itself when no place covers less. Cells of 8 pixels, counted with a
+// table of sums, so that a thousand obstacles and every place in the view
+// cost a few milliseconds.
+function awayFrom(b, obstacles, area = null) {
+  const cell = 8;
+  const left = area ? area.left : 0, top = area ? area.top : $("canvas").offsetTop;
+  const cols = Math.floor((area ? area.width : innerWidth) / cell);
+  const rows = Math.floor((area ? area.height : innerHeight - top) / cell);
+  const covered = new Uint32Array(cols * rows);
   for (const r of obstacles) {
-    const c0 = Math.max(0, Math.floor(r.left / cell)), c1 = Math.min(cols, Math.ceil(r.right / cell));
+    const c0 = Math.max(0, Math.floor((r.left - left) / cell)), c1 = Math.min(cols, Math.ceil((r.right - left) / cell));
     const r0 = Math.max(0, Math.floor((r.top - top) / cell)), r1 = Math.min(rows, Math.ceil((r.bottom - top) / cell));
-    for (let y = r0; y < r1; ++y) covered.fill(1, y * cols + c0, Math.max(y * cols + c0, y * cols + c1));
+    for (let y = r0; y < r1; ++y)
+      for (let x = c0; x < c1; ++x) covered[y * cols + x] = Math.max(covered[y * cols + x], r.weight || 1);
   }
   const sums = new Uint32Array((cols + 1) * (rows + 1)); // sums[(y)(cols+1)+x]: the cells above and left of (x, y)
   for (let y = 0; y < rows; ++y)
@@ -351,15 +411,17 @@ function awayFrom(b, obstacles) {
     const x1 = Math.min(cols, x + w), y1 = Math.min(rows, y + h);
     return sums[y1 * (cols + 1) + x1] - sums[y * (cols + 1) + x1] - sums[y1 * (cols + 1) + x] + sums[y * (cols + 1) + x];
   };
-  const at = { x: Math.floor(b.x / cell), y: Math.floor((b.y - top) / cell) };
-  let best = { ...at, cost: cost(at.x, at.y), distance: 0 };
+  const at = { x: Math.floor((b.x - left) / cell), y: Math.floor((b.y - top) / cell) };
+  const inside = at.x >= 0 && at.y >= 0 && at.x + w <= cols && at.y + h <= rows;
+  let best = inside ? { ...at, cost: cost(at.x, at.y), distance: 0 } : { cost: Infinity };
   if (best.cost === 0) return b;
   for (let y = 0; y + h <= rows; ++y)
     for (let x = 0; x + w <= cols; ++x) {
       const c = cost(x, y), distance = Math.hypot(x - at.x, y - at.y);
       if (c < best.cost || (c === best.cost && distance < best.distance)) best = { x, y, cost: c, distance };
     }
-  return best.x === at.x && best.y === at.y ? b : { ...b, x: best.x * cell, y: best.y * cell + top };
+  if (best.cost === Infinity || (best.x === at.x && best.y === at.y)) return b;
+  return { ...b, x: best.x * cell + left, y: best.y * cell + top };
 }
 
 // ---- prompts and choosers: modal ----------------------------------------------------
@@ -372,13 +434,33 @@ function renderModal(w) {
   $("modal").replaceChildren(w.kind === "prompt" ? promptElement(w) : chooserElement(w));
 }
 
+// A prompt that asks for a text has its fields below its lines: what is
+// typed goes with the answer, and Enter answers with its first button.
 function promptElement(w) {
-  const buttons = w.buttons.map((b) =>
-    element("button", { type: "button", textContent: b, onclick: () => act({ act: "answer", dialog: w.id, button: b }) }));
-  return element("div", { className: "window prompt" }, [
+  const fields = w.controls.filter((c) => c.kind === "edit").map((c) => {
+    const input = element("input", { type: "text", value: c.text });
+    input.dataset.name = c.name;
+    input.onkeydown = (e) => {
+      if (e.key !== "Enter") return;
+      e.preventDefault();
+      answer(w.buttons[0]);
+    };
+    return element("label", { className: "field" }, [c.label, " ", input]);
+  });
+  const answer = (button) => {
+    if (button === w.buttons[0])
+      for (const input of fields.map((f) => f.querySelector("input")))
+        act({ act: "type", dialog: w.id, control: input.dataset.name, text: input.value });
+    act({ act: "answer", dialog: w.id, button });
+  };
+  const buttons = w.buttons.map((b) => element("button", { type: "button", textContent: b, onclick: () => answer(b) }));
+  const box = element("div", { className: "window prompt" }, [
     element("h2", { textContent: w.title }),
     ...w.lines.map((l) => element("p", { textContent: l })),
+    ...fields,
     element("div", { className: "buttons" }, buttons)]);
+  setTimeout(() => fields[0]?.querySelector("input").focus());
+  return box;
 }
 
 function chooserElement(w) {
@@ -432,13 +514,81 @@ function renderPopup(entries) {
 
 // ---- the picture: pan, zoom and clicks on objects ---------------------------------------
 const view = { x: 0, y: 0, scale: 1 };
-const readable = 0.6; // at a smaller scale names cannot be read: a found object is shown at 100 %
+const readable = 0.6; // at a smaller scale the picture's texts cannot be read: a found object is shown at 100 %
 
 // Texts too small to read are not drawn: on a model of 10,000 routers they
 // were two thirds of the time the browser took to lay the picture out.
+// Node names are the exception (sizeNames).
 function applyView() {
   $("picture").style.transform = `translate(${view.x}px, ${view.y}px) scale(${view.scale})`;
   $("picture").classList.toggle("far", view.scale < readable);
+  clearTimeout(names.pending); // names are placed once the view holds still: on a large model it takes a while
+  names.pending = setTimeout(sizeNames, 120);
+}
+
+// A node's name is drawn at least leastNamePx high on the screen: where the
+// picture is shown smaller than drawn, the name is larger in the picture,
+// and a name that would then cover another name or a node is left out; it
+// shows while the pointer is on its node (style.css). Names of marked and
+// selected nodes are placed first.
+const nameUnits = 11, leastNamePx = 10; // as the picture draws names; the least readable height
+const names = { size: 0, pending: 0, items: null }; // pending: a timer; items: the picture's names, read once
+
+function nameItems() {
+  if (names.items) return names.items;
+  const first = (g) => (g.classList.contains("selected") || g.querySelector(".badge") ? 0 : 1);
+  names.items = [...$("picture").querySelectorAll("g.node")].flatMap((g) => {
+    const t = g.querySelector(":scope > text");
+    return t ? [{ t, x: Number(t.getAttribute("x")), y: Number(t.getAttribute("y")), length: t.textContent.length,
+                  first: first(g), crowded: false }] : [];
+  }).sort((a, b) => a.first - b.first);
+  return names.items;
+}
+
+function sizeNames() {
+  clearTimeout(names.pending);
+  names.pending = 0;
+  const size = Math.max(nameUnits, Math.ceil((leastNamePx / view.scale) * 10) / 10);
+  if (size === names.size) return;
+  names.size = size;
+  $("picture").style.setProperty("--name-size", `${size}px`);
+  const items = nameItems();
+  const spread = size > nameUnits; // at the drawn size the layout keeps names apart
+  const taken = new BoxGrid(Math.max(64, size * 2));
+  // A node's symbol lies 29 units above its name's baseline (model_picture.cpp).
+  if (spread) for (const n of items) taken.add({ left: n.x - 18, top: n.y - 47, right: n.x + 18, bottom: n.y - 11, owner: n });
+  for (const n of items) {
+    const half = (n.length * size * 0.6) / 2;
+    const box = { left: n.x - half, top: n.y - size * 0.8, right: n.x + half, bottom: n.y + size * 0.25, owner: n };
+    const crowded = spread && taken.covers(box);
+    if (crowded !== n.crowded) n.t.classList.toggle("crowded", (n.crowded = crowded));
+    if (spread && !crowded) taken.add(box);
+  }
+}
+
+// Boxes of the picture filed in a grid, so that asking whether one is
+// covered costs as much on a model of 10,000 nodes as on one of ten. Each
+// box names its owner: a name's own node does not cover it.
+class BoxGrid {
+  constructor(cell) { this.cell = cell; this.cells = new Map(); }
+  // Whether visit holds for one of the cells box lies in (numbered: the
+  // picture lies within a million units of its origin).
+  someCell(box, visit) {
+    const c = this.cell, right = Math.floor(box.right / c), bottom = Math.floor(box.bottom / c);
+    for (let x = Math.floor(box.left / c); x <= right; ++x)
+      for (let y = Math.floor(box.top / c); y <= bottom; ++y) if (visit(x * 1048576 + y)) return true;
+    return false;
+  }
+  add(box) {
+    this.someCell(box, (key) => {
+      const boxes = this.cells.get(key);
+      if (boxes) boxes.push(box); else this.cells.set(key, [box]);
+    });
+  }
+  covers(box) {
+    return this.someCell(box, (key) => (this.cells.get(key) || []).some((o) => o.owner !== box.owner &&
+      o.left < box.right && box.left < o.right && o.top < box.bottom && box.top < o.bottom));
+  }
 }
 
 function pictureSize() {

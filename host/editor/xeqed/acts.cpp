@@ -90,10 +90,13 @@ Window* reachable(XeqT_Dbox dbox, DialogKind kind, std::string* error) {
     return w;
 }
 
-// The control of a reachable dialog, of the wanted kind.
+// The control of a reachable dialog, or of a prompt's fields, of the
+// wanted kind.
 Control* reachable_control(XeqT_Dbox dbox, std::string_view name, ControlKind kind, Window** window,
                            std::string* error) {
-    Window* w = reachable(dbox, DialogKind::Dialog, error);
+    const Window* shown = window_of(dbox);
+    const bool prompt = shown && shown->kind == DialogKind::Prompt;
+    Window* w = reachable(dbox, prompt ? DialogKind::Prompt : DialogKind::Dialog, error);
     if (!w) return nullptr;
     Control* c = w->control(name);
     if (!c) {

@@ -64,6 +64,35 @@ std::optional<std::string> value_text(const Control& c) {
     return std::nullopt;
 }
 
+// A prompt on the screen, its lines and fields below its title, said in
+// the host's events as it opens.
+XeqT_Dbox open_prompt(std::unique_ptr<Window> window) {
+    constexpr int kLine = 18, kField = 28;
+    window->kind = DialogKind::Prompt;
+    window->name = "prompt";
+    const int lines = static_cast<int>(window->prompt.lines.size());
+    window->bounds = {200, 160, 460, 60 + kLine * lines + kField * static_cast<int>(window->controls.size())};
+    std::vector<std::string> said = window->prompt.lines;
+    for (Control& field : window->controls) {
+        field.def.at = {10, 10 + kLine * lines, 440, kField - 6};
+        said.push_back(field.def.label + ": \"" + field.text + "\"");
+    }
+    std::string event = "prompt: " + window->title + ": " + joined_lines(said);
+    for (const std::string& b : window->prompt.buttons) event += " [" + b + "]";
+    const XeqT_Dbox dbox = open_window(std::move(window)).handle();
+    Xeq_Host_Event_Add(event.c_str());
+    return dbox;
+}
+
+// The text a prompt asking for one was answered with: kept in the answer
+// its asker waits for (the prompt's state), on OK only.
+int text_answered(XeqT_Dbox prompt, int status) {
+    auto* answer = static_cast<std::optional<std::string>*>(Xeq_Dbox_State_Get(prompt));
+    const Window* w = window_of(prompt);
+    if (answer && w && status == 0) *answer = w->controls.front().text;
+    return 1;
+}
+
 int clamp_component(double c) {
     if (!(c > 0.0)) return 0; // NaN too
     if (c >= 1.0) return 255;
@@ -185,6 +214,29 @@ XeqT_Dbox create_dialog(const DialogDefinition& definition, void* state) {
         if (handler) handler(dbox, XEQC_DBOX_MSG_CREATE, 0, nullptr, nullptr);
     }
     return dbox;
+}
+
+std::optional<std::string> ask_text(std::string_view title, const std::vector<std::string>& lines,
+                                    std::string_view label, std::string_view text) {
+    std::optional<std::string> answer;
+    auto window = std::make_unique<Window>();
+    window->title = std::string(title);
+    window->state = &answer;
+    window->prompt.lines = lines;
+    window->prompt.buttons = {"OK", "Cancel"};
+    window->prompt.callback = text_answered;
+    Control field;
+    field.def.name = kPromptField;
+    field.def.kind = ControlKind::Edit;
+    field.def.label = std::string(label);
+    field.text = std::string(text);
+    window->controls.push_back(std::move(field));
+    const XeqT_Dbox prompt = open_prompt(std::move(window));
+    // The user's input ended with the prompt still open: an answer given
+    // later, when the screen closes, has no asker left to take it.
+    if (Xeq_Dbox_Block(prompt) == 0)
+        if (Window* open = window_of(prompt)) open->state = nullptr;
+    return answer;
 }
 
 } // namespace xeq::ui
@@ -430,20 +482,13 @@ XeqT_Dbox Xeq_Prompt_Dbox_Generic_Create(const char* title, const QovT_Textlist*
                                          XeqT_Prompt_Callback callback, int flags) {
     if (!title) return nullptr;
     auto window = std::make_unique<Window>();
-    window->kind = DialogKind::Prompt;
-    window->name = "prompt";
     window->title = title;
     for (int i = 0; lines && i < Qov_Textlist_Count(lines); ++i)
         window->prompt.lines.emplace_back(Qov_Textlist_Line_Get(lines, i));
     window->prompt.buttons =
         flags == 1 ? std::vector<std::string>{"OK", "Cancel"} : std::vector<std::string>{"OK"};
     window->prompt.callback = callback;
-    window->bounds = {200, 160, 460, 60 + 18 * static_cast<int>(window->prompt.lines.size())};
-    std::string event = "prompt: " + window->title + ": " + joined_lines(window->prompt.lines);
-    for (const std::string& b : window->prompt.buttons) event += " [" + b + "]";
-    const XeqT_Dbox dbox = open_window(std::move(window)).handle();
-    Xeq_Host_Event_Add(event.c_str());
-    return dbox;
+    return open_prompt(std::move(window));
 }
 
 } // extern "C"

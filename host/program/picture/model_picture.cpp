@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -103,16 +104,49 @@ std::vector<XeqT_Obj_Handle> objects_of(XeqT_Model_Handle model, XeqT_Obj_Type t
     return objects;
 }
 
-// The nodes a path runs through, in order (its links lie between them).
-std::vector<XeqT_Obj_Handle> path_nodes(XeqT_Obj_Handle path) {
+// The nodes and links a path runs through, in order.
+std::vector<XeqT_Obj_Handle> path_route(XeqT_Obj_Handle path) {
+    std::vector<XeqT_Obj_Handle> route;
+    XeqT_Obj_List list = Xeq_Obj_List_Create();
+    Xeq_Obj_Path_Route_Get(path, list);
+    for (int i = 0; i < Xeq_Obj_List_Size(list); ++i) route.push_back(Xeq_Obj_List_Object_Get(list, i));
+    Xeq_Obj_List_Destroy(list);
+    return route;
+}
+
+std::vector<XeqT_Obj_Handle> nodes_of(const std::vector<XeqT_Obj_Handle>& route) {
     std::vector<XeqT_Obj_Handle> nodes;
-    XeqT_Obj_List route = Xeq_Obj_List_Create();
-    Xeq_Obj_Path_Route_Get(path, route);
-    for (int i = 0; i < Xeq_Obj_List_Size(route); ++i)
-        if (Xeq_Obj_Type_Get(Xeq_Obj_List_Object_Get(route, i)) == XEQC_OBJ_NODE)
-            nodes.push_back(Xeq_Obj_List_Object_Get(route, i));
-    Xeq_Obj_List_Destroy(route);
+    std::copy_if(route.begin(), route.end(), std::back_inserter(nodes),
+                 [](XeqT_Obj_Handle obj) { return Xeq_Obj_Type_Get(obj) == XEQC_OBJ_NODE; });
     return nodes;
+}
+
+// The line moved sideways by offset, to the left of its direction for a
+// positive one: each corner on the bisector of its two segments, as far
+// out as keeps both segments offset apart (at most twice that, at sharp
+// corners).
+std::vector<Point> offset_line(const std::vector<Point>& line, double offset) {
+    if (offset == 0 || line.size() < 2) return line;
+    const auto normal = [&](size_t i) { // of the segment from point i to i + 1; zero when it has no length
+        const double dx = line[i + 1].x - line[i].x, dy = line[i + 1].y - line[i].y, len = std::hypot(dx, dy);
+        return len == 0 ? Point{0, 0} : Point{dy / len, -dx / len};
+    };
+    std::vector<Point> moved;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const Point before = i > 0 ? normal(i - 1) : Point{0, 0};
+        const Point after = i + 1 < line.size() ? normal(i) : Point{0, 0};
+        Point n{before.x + after.x, before.y + after.y};
+        const double len = std::hypot(n.x, n.y);
+        if (len < 1e-9) {
+            moved.push_back(line[i]);
+            continue;
+        }
+        n = {n.x / len, n.y / len};
+        const Point side = i > 0 ? before : after; // a segment the corner belongs to
+        const double reach = std::min(2.0, 1 / std::max(0.5, n.x * side.x + n.y * side.y));
+        moved.push_back({line[i].x + n.x * offset * reach, line[i].y + n.y * offset * reach});
+    }
+    return moved;
 }
 
 // The width of a text in DejaVu Sans at a size, near enough to keep labels
@@ -261,6 +295,11 @@ public:
                 {frame.left - kMargin, frame.top - kMargin, frame.right + kMargin, frame.bottom + kMargin});
         width_ = std::max(width_, right_ - left_);
         height_ = std::max(height_, bottom_ - top_);
+        for (XeqT_Obj_Handle link : objects_of(model_, XEQC_OBJ_LINK)) {
+            const XeqT_Obj_Handle a = Xeq_Host_Link_End_Get(link, 0), b = Xeq_Host_Link_End_Get(link, 1);
+            neighbours_[a].emplace_back(link, b);
+            neighbours_[b].emplace_back(link, a);
+        }
     }
 
     std::string svg() {
@@ -348,9 +387,10 @@ private:
     }
 
     void paths(std::ostream& out) {
-        std::map<std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>, int> drawn; // paths per node pair, for offsets
+        Lanes lanes;
         for (XeqT_Obj_Handle path : objects_of(model_, XEQC_OBJ_PATH)) {
-            const std::vector<XeqT_Obj_Handle> nodes = path_nodes(path);
+            const std::vector<XeqT_Obj_Handle> route = drawn_route(path_route(path));
+            const std::vector<XeqT_Obj_Handle> nodes = nodes_of(route);
             if (nodes.size() < 2) continue;
             const std::string object_model = text_attr(path, "model");
             const auto color_value = int_attr(path, "color");
@@ -361,8 +401,7 @@ private:
             const std::string color = own_color.value_or(style.color);
             const double width =
                 std::clamp(static_cast<double>(int_attr(path, "thickness").value_or(3)) * 0.7, 1.0, 8.0);
-            const int nth = drawn[std::minmax(nodes.front(), nodes.back())]++;
-            std::vector<Point> line = path_line(nodes, nth, style.arrow);
+            std::vector<Point> line = path_line(route, lanes.take(nodes), style.arrow);
             const bool selected = Xeq_Host_Obj_Selected_Get(path);
             const std::string name = text_attr(path, "name");
             out << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
@@ -390,16 +429,83 @@ private:
         return text.str();
     }
 
-    // Where the nth path between its end nodes runs: beside the ones before
-    // it, 0, 7, -7, 14, ... units off the line between them, its end at the
-    // rim of the last node when an arrow points there.
-    std::vector<Point> path_line(const std::vector<XeqT_Obj_Handle>& nodes, int nth, bool arrow) const {
-        const double offset = (nth % 2 ? -1 : 1) * 7.0 * ((nth + 1) / 2);
-        std::vector<Point> line;
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const Point p = shifted(nodes, i, offset);
-            line.push_back(arrow && i + 1 == nodes.size() ? pulled_back(line.back(), p) : p);
+    // The route as it is drawn: a step between two nodes without a link,
+    // where both are linked to one switch or hub, runs through it, as the
+    // packets do; a step between nodes nothing joins so is drawn straight
+    // (a BGP next hop further away).
+    std::vector<XeqT_Obj_Handle> drawn_route(const std::vector<XeqT_Obj_Handle>& route) const {
+        std::vector<XeqT_Obj_Handle> drawn;
+        for (const XeqT_Obj_Handle obj : route) {
+            if (!drawn.empty() && Xeq_Obj_Type_Get(obj) == XEQC_OBJ_NODE &&
+                Xeq_Obj_Type_Get(drawn.back()) == XEQC_OBJ_NODE) {
+                const std::vector<XeqT_Obj_Handle> via = bridge_between(drawn.back(), obj);
+                drawn.insert(drawn.end(), via.begin(), via.end());
+            }
+            drawn.push_back(obj);
         }
+        return drawn;
+    }
+
+    // The link to a switch or hub linked to b as well, the switch and its
+    // link to b; none when there is no such switch.
+    std::vector<XeqT_Obj_Handle> bridge_between(XeqT_Obj_Handle a, XeqT_Obj_Handle b) const {
+        const auto from_a = neighbours_.find(a);
+        if (from_a == neighbours_.end()) return {};
+        for (const auto& [to_bridge, bridge] : from_a->second) {
+            if (!at_.count(bridge) || glyph_of(bridge) != Glyph::device) continue;
+            for (const auto& [to_b, other] : neighbours_.at(bridge))
+                if (other == b) return {to_bridge, bridge, to_b};
+        }
+        return {};
+    }
+
+    // Each path keeps to a lane of its own where it runs beside others:
+    // lane 0 on the line between its nodes, then 7 units to either side,
+    // 14, ...; a path takes the first lane free on every step it makes.
+    class Lanes {
+    public:
+        int take(const std::vector<XeqT_Obj_Handle>& nodes) {
+            std::vector<std::set<int>*> steps;
+            for (size_t i = 1; i < nodes.size(); ++i)
+                steps.push_back(&taken_[std::minmax(nodes[i - 1], nodes[i])]);
+            int lane = 0;
+            while (std::any_of(steps.begin(), steps.end(),
+                               [&](const std::set<int>* t) { return t->count(lane); }))
+                ++lane;
+            for (std::set<int>* step : steps) step->insert(lane);
+            return lane;
+        }
+
+    private:
+        std::map<std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>, std::set<int>> taken_;
+    };
+
+    // Where a path runs: from node to node along the corners of the links
+    // of its route, in its lane, its end at the rim of the last node when
+    // an arrow points there. The lane's side is taken from the path's end
+    // nodes in one order whichever way it runs, so that two paths between
+    // the same nodes in opposite directions keep apart.
+    std::vector<Point> path_line(const std::vector<XeqT_Obj_Handle>& route, int lane, bool arrow) const {
+        std::vector<Point> line;
+        XeqT_Obj_Handle from = 0, first = 0, last = 0;
+        for (const XeqT_Obj_Handle obj : route) {
+            if (Xeq_Obj_Type_Get(obj) == XEQC_OBJ_NODE) {
+                line.push_back(at_.at(obj));
+                from = obj;
+                first = first ? first : obj;
+                last = obj;
+                continue;
+            }
+            const auto corners = layout_.bends.find(obj);
+            if (corners == layout_.bends.end()) continue;
+            if (Xeq_Host_Link_End_Get(obj, 0) == from)
+                line.insert(line.end(), corners->second.begin(), corners->second.end());
+            else
+                line.insert(line.end(), corners->second.rbegin(), corners->second.rend());
+        }
+        const double offset = (lane % 2 ? -1 : 1) * 7.0 * ((lane + 1) / 2) * (first < last ? 1 : -1);
+        line = offset_line(line, offset);
+        if (arrow && line.size() >= 2) line.back() = pulled_back(line[line.size() - 2], line.back());
         return line;
     }
 
@@ -412,16 +518,6 @@ private:
                                                           : object_model;
         path_kinds_.try_emplace({style_number, legend, color},
                                 PathKind{legend, color, style.dashed, style.arrow});
-    }
-
-    // Node i of a path, moved sideways by offset so that paths between the
-    // same nodes lie side by side.
-    Point shifted(const std::vector<XeqT_Obj_Handle>& nodes, size_t i, double offset) const {
-        const Point a = at_.at(nodes.front()), b = at_.at(nodes.back());
-        const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        const Point p = at_.at(nodes[i]);
-        if (len == 0 || offset == 0) return p;
-        return {p.x - dy / len * offset, p.y + dx / len * offset};
     }
 
     // The end of a path's last segment at the rim of the node's circle.
@@ -514,7 +610,8 @@ private:
         if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon) || !*icon) return;
         const Badge* b = badge_of(icon);
         used_icons_.insert(icon);
-        out << "<g class=\"badge\"><title>" << escaped(b ? b->meaning : icon) << "</title>";
+        out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\"><title>"
+            << escaped(b ? b->meaning : icon) << "</title>";
         badge_glyph(out, {p.x + 14, p.y - 14}, 9, b ? b->fill : kOtherBadgeFill,
                     b ? b->letter : std::string(1, icon[0]));
         out << "</g>";
@@ -618,6 +715,8 @@ private:
     std::map<std::tuple<size_t, std::string, std::string>, PathKind> path_kinds_;
     std::vector<PathLabel> labels_;
     Occupied taken_;
+    // Each node's links, with the node at each one's other end.
+    std::map<XeqT_Obj_Handle, std::vector<std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>>> neighbours_;
 };
 
 } // namespace

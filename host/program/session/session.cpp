@@ -19,6 +19,7 @@
 #include "plugin_set.hpp"
 #include "replace_file.hpp"
 #include "simulation_run.hpp"
+#include "trace_route_item.hpp"
 #include "utf8.hpp"
 #include "xeq_attr_procs.h"
 #include "xeq_host.h"
@@ -160,6 +161,7 @@ void print_window(const xeq::ui::DialogView& v, std::ostream& out) {
     case DialogKind::Prompt:
         out << "prompt \"" << v.title << "\"" << (v.blocked ? " (waits for an answer)" : "") << "\n";
         for (const auto& line : v.lines) out << "  " << line << "\n";
+        for (const auto& c : v.controls) print_control(c, out);
         out << " ";
         for (const auto& b : v.buttons) out << " [" << b << "]";
         out << "\n";
@@ -658,7 +660,11 @@ private:
         out_ << "routing tables for the analysis: menu \"" << kRunSimulationItem
              << "\" computes them from the model as it is now\n"
                 "  and writes <model name>.atv.xml beside it when the model's routing-table export is on\n"
-                "  (the analysis window's Configure page); run it again after a change\n";
+                "  (the analysis window's Configure page); run it again after a change\n"
+             << "where packets go: select a router or host, menu \"" << kTraceRouteItem
+             << "\", then type prompt " << xeq::ui::kPromptField
+             << " A.B.C.D and answer OK:\n"
+                "  each branch is drawn in the colour of its fate, which the messages say\n";
         return {};
     }
 
@@ -942,8 +948,12 @@ Session::Session(std::unique_ptr<PluginSet> plugins, const std::string& model)
     if (!model_) throw HostError(error);
     model_directory_ = std::make_unique<ModelDirectoryInUse>(directory_of(model));
     Xeq_Host_Model_Current_Set(model_);
-    // The host's own item, after the plug-ins': the menu goes with them.
+    // The host's own items, after the plug-ins': the menu goes with them.
     xeq::ui::add_menu_item({kRunSimulationItem, "", [this] { run_simulation_item(model_, runs_); }});
+    xeq::ui::add_menu_item(
+        {kTraceRouteItem, "", [item = std::make_shared<TraceRouteItem>(model_)] { item->run(); }});
+    styles_ = plugins_->picture_styles();
+    for (PathStyle& style : trace_path_styles()) styles_.paths.push_back(std::move(style));
 }
 
 Session::~Session() {
@@ -986,7 +996,7 @@ std::string Session::act(const std::vector<std::string>& words) {
 Session::Completion Session::complete(const std::string& line) const { return Loop::complete(*this, line); }
 
 std::string Session::picture(PathLabels labels) const {
-    return model_picture_svg(model_, layouts_->of(model_), plugins_->picture_styles(), labels);
+    return model_picture_svg(model_, layouts_->of(model_), styles_, labels);
 }
 
 std::string Session::draw(const std::string& path, PathLabels labels) const {

@@ -66,7 +66,7 @@ public:
     XeqT_Model_Handle model() const { return model_; }
     const PluginSet& plugins() const { return *plugins_; }
     // The picture of the model as it is shown now, paths in the plug-ins'
-    // styles (model_picture.hpp); draw writes it to a file and returns why
+    // styles and the host's own (model_picture.hpp); draw writes it to a file and returns why
     // it could not, or an empty text.
     std::string picture(PathLabels labels = PathLabels::hover) const;
     std::string draw(const std::string& path, PathLabels labels = PathLabels::hover) const;
@@ -82,6 +82,7 @@ private:
     XeqT_Model_Handle model_ = nullptr;
     std::unique_ptr<ModelLayouts> layouts_; // the picture's, kept while the model's layout holds
     RunControl runs_;
+    PictureStyles styles_; // the plug-ins' paths, then the host's own
 };
 
 // Loads plug-ins in order (a path or a bare name each), as Session does.

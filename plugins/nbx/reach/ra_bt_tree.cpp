@@ -168,6 +168,18 @@ struct PathEnds {
     const char* next_hop_intf;
 };
 
+// The path joins the two directly. A next hop across a switch from a
+// router that is also linked to it directly gets the link of the switch,
+// which does not join the two: no route the host can connect, and an
+// empty path, but for this.
+bool connect_directly(XeqT_Obj_Handle path, const PathEnds& ends) {
+    QOV_FRAME("connect_directly(path, ends)");
+    xeq::ObjList direct(Xeq_Obj_List_Create());
+    Xeq_Obj_List_Insert(direct.get(), ends.source, KPLC_LISTPOS_TAIL);
+    Xeq_Obj_List_Insert(direct.get(), ends.next_hop_node, KPLC_LISTPOS_TAIL);
+    return Xeq_Obj_Path_Install_Connect(path, direct.get()) == 1;
+}
+
 // Creates and connects the path of one next hop through route_objects.
 void draw_path(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, const PathEnds& ends,
                XeqT_Obj_List route_objects, XeqT_Color colour) {
@@ -198,7 +210,8 @@ void draw_path(const RaIpRouteEntry& route, const RaIpRouteNextHop& hop, const P
     format_tooltip(route, hop, tooltip);
     Xeq_Obj_Attr_Set(path, "tooltip", tooltip);
 
-    if (Xeq_Obj_Path_Install_Connect(path, route_objects) == 1)
+    if (Xeq_Obj_Path_Install_Connect(path, route_objects) == 1 ||
+        (Xeq_Obj_List_Size(route_objects) == 3 && connect_directly(path, ends)))
         Xeq_Obj_UI_Status_Set(path, kUiStatusHighlighted);
 }
 

@@ -1,5 +1,6 @@
 #include "reach/ra_reach_report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <new>
@@ -17,7 +18,7 @@ namespace {
 
 constexpr char kDialogName[] = "ra/reach_report";
 constexpr char kTableName[] = "tbl_reach_report";
-constexpr const char* kHeaders[] = {"Router", "Route", "Protocol", "Next Hops", "Icon"};
+constexpr const char* kHeaders[] = {"Router", "Route", "Protocol", "Metric", "Next Hops", "Icon"};
 constexpr int kColumnCount = sizeof kHeaders / sizeof kHeaders[0];
 constexpr char kNoNextHop[] = "-";
 constexpr char kNoIcon[] = "(none)";
@@ -39,6 +40,21 @@ std::string route_text(const RaIpRouteEntry& route) {
     const KplT_IP_Address destination = route.get_destination();
     return dotted(destination) + "/" +
            std::to_string(kpl_ip_address_mask_prefix_length_compute(kpl_ip_address_mask_get(destination)));
+}
+
+// The metrics of the route's next hops, each once, in next-hop order: one
+// number for a route whose next hops agree, as they do in a routing table.
+std::string metric_text(const RaIpRouteEntry& route) {
+    QOV_FRAME("metric_text(route)");
+    const QovT_Ll_Desc* hops = route.get_next_hops();
+    std::vector<int> metrics;
+    for (int i = 0; i < kpl_list_size(hops); ++i) {
+        const int metric = static_cast<const RaIpRouteNextHop*>(kpl_list_access(hops, i))->get_metric();
+        if (std::find(metrics.begin(), metrics.end(), metric) == metrics.end()) metrics.push_back(metric);
+    }
+    std::string text;
+    for (const int metric : metrics) text += (text.empty() ? "" : ",") + std::to_string(metric);
+    return text.empty() ? kNoNextHop : text;
 }
 
 std::string next_hops_text(const RaIpRouteEntry& route) {
@@ -66,7 +82,11 @@ Row row_of(const RaBtStateData& record) {
     QOV_FRAME("row_of(record)");
     const char* router = record.get_node()->get_name();
     const RaIpRouteEntry& route = *record.get_route();
-    return {router, route_text(route), route.get_protocol_as_string(), next_hops_text(route),
+    return {router,
+            route_text(route),
+            route.get_protocol_as_string(),
+            metric_text(route),
+            next_hops_text(route),
             icon_text(router)};
 }
 

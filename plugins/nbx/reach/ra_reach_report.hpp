@@ -1,7 +1,8 @@
 // The reachability report: what the last Display Reachability marked, one
-// row per router (its name, the route, the protocol, the next hops and the
-// icon it got), so that routers that no node of the model stands for, and
-// next hops that no path shows, can still be read; exportable as CSV.
+// row per router (its name, the route, the protocol, the metric, the next
+// hops and the icon it got), so that routers that no node of the model
+// stands for, and next hops that no path shows, can still be read;
+// exportable as CSV.
 #pragma once
 
 #include "kpllib.h"
@@ -25,7 +26,7 @@ XEQ_EXPORT int ra_reach_report_export_data(XeqT_Dbox report, const char* path);
 XEQ_EXPORT void ra_reach_report_default_handler(XeqT_Dbox dbox_ptr, int message, int submessage,
                                                 const char* control, void* data);
 // The text of one cell; row -1 is the header row. Rows past the last are
-// empty, columns past the fifth have no text (null).
+// empty, columns past the sixth have no text (null).
 XEQ_EXPORT const char* ra_reach_report_table_display_handler(XeqT_Dbox dbox_ptr, const char* control_name,
                                                              int row, int column, void* state_ptr);
 // Opens the save chooser for the CSV file (one per report at a time).

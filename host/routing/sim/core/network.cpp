@@ -142,19 +142,6 @@ bool shut(const NodeReader& reader, const std::string& row) {
     return true;
 }
 
-// The links on the node's physical interfaces, in row order (0 for none).
-std::vector<XeqT_Obj_Handle> interface_links(XeqT_Obj_Handle node) {
-    const KplList list = make_kpl_list();
-    std::vector<XeqT_Obj_Handle> links;
-    if (!list || Rule_Nt_Device_Interface_List_Generate(node, RULEC_NT_INTF_PHYSICAL, list.get()) < 0)
-        return links;
-    for (int i = 0; i < kpl_list_size(list.get()); ++i) {
-        const auto* entry = static_cast<const RuleT_Nt_Interface*>(kpl_list_access(list.get(), i));
-        links.push_back(Rule_Nt_Port_Receive_Link_Get(Rule_Nt_Interface_Port_Get(entry)));
-    }
-    return links;
-}
-
 void read_interfaces(const NodeReader& reader, Router& router, Segments& segments) {
     const std::vector<XeqT_Obj_Handle> links = interface_links(router.node);
     const std::string physical = kIpRouting + ".Interface Information";
@@ -229,6 +216,23 @@ void report_unsimulated(const NodeReader& reader) {
 
 } // namespace
 
+std::vector<XeqT_Obj_Handle> interface_links(XeqT_Obj_Handle node) {
+    const KplList list = make_kpl_list();
+    std::vector<XeqT_Obj_Handle> links;
+    if (!list || Rule_Nt_Device_Interface_List_Generate(node, RULEC_NT_INTF_PHYSICAL, list.get()) < 0)
+        return links;
+    for (int i = 0; i < kpl_list_size(list.get()); ++i) {
+        const auto* entry = static_cast<const RuleT_Nt_Interface*>(kpl_list_access(list.get(), i));
+        links.push_back(Rule_Nt_Port_Receive_Link_Get(Rule_Nt_Interface_Port_Get(entry)));
+    }
+    return links;
+}
+
+bool bridges(XeqT_Obj_Handle node) {
+    return node != 0 && Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") != 1 &&
+           Xeq_Obj_Attr_Exists(node, "IP Host Parameters") != 1;
+}
+
 Segments::Segments(XeqT_Model_Handle model) {
     const int links = Xeq_Topo_Object_Count_Get(model, XEQC_OBJ_LINK);
     parent_.resize(static_cast<size_t>(std::max(links, 0)));
@@ -239,9 +243,7 @@ Segments::Segments(XeqT_Model_Handle model) {
         index_[link] = i;
         for (int end = 0; end < 2; ++end) {
             const XeqT_Obj_Handle node = Xeq_Host_Link_End_Get(link, end);
-            if (node == 0 || Xeq_Obj_Attr_Exists(node, "IP Routing Parameters") == 1 ||
-                Xeq_Obj_Attr_Exists(node, "IP Host Parameters") == 1)
-                continue;
+            if (!bridges(node)) continue;
             auto [at, first] = first_link_of_bridge.try_emplace(node, i);
             if (!first) unite(at->second, i);
         }

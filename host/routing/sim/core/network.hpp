@@ -58,8 +58,14 @@ struct Router {
     bool owns(Address address) const;
 };
 
-// The layer-2 segments of a model: links joined through nodes that are
-// neither routers nor hosts (switches, hubs) form one segment.
+// The links on the node's physical interfaces, in row order (0 for none).
+std::vector<XeqT_Obj_Handle> interface_links(XeqT_Obj_Handle node);
+
+// Whether the node passes frames on at layer 2 only: neither a router nor
+// a host (a switch, a hub).
+bool bridges(XeqT_Obj_Handle node);
+
+// The layer-2 segments of a model: links joined through nodes that bridge.
 class Segments {
 public:
     explicit Segments(XeqT_Model_Handle model);

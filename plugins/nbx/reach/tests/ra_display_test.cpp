@@ -108,6 +108,35 @@ TEST(RaDisplay, EachNextHopOwnerGetsAPathThroughTheLinkWhenThereIsOne) {
     }
 }
 
+// Regression: r1 and r2 linked directly and through a switch, a next hop
+// across the switch took the switch's link, which does not join the two:
+// the host could not connect the path, left empty. It joins them directly.
+TEST(RaDisplay, ANextHopAcrossASwitchBesideADirectLinkIsDrawn) {
+    const std::string model =
+        LabModel("lab")
+            .router("r1",
+                    {{"r1-ge0", "10.0.12.1", "255.255.255.252"}, {"r1-sw", "10.0.0.1", "255.255.255.0"}})
+            .router("r2",
+                    {{"r2-ge0", "10.0.12.2", "255.255.255.252"}, {"r2-sw", "10.0.0.2", "255.255.255.0"}})
+            .object(R"({"name": "top.lab.sw", "type": "node"})")
+            .link("r1", "r1-ge0", "r2", "r2-ge0")
+            .link("r1", "r1-sw", "sw", "p1")
+            .link("r2", "r2-sw", "sw", "p2")
+            .json();
+    const ModelDir lab("lab", model,
+                       RoutingFile()
+                           .router("top.lab.r1")
+                           .route("10.50.0.0/16", "ospf", 1, {{"10.0.12.2", 20, "1"}, {"10.0.0.2", 20, "1"}})
+                           .xml());
+    const Transcript t = lab.run(display("10.50.0.0/16", false) + "model\n");
+    EXPECT_EQ(
+        paths(t.raw(kAfterDisplay)),
+        (std::vector<std::string>{
+            "path: top.ospf: r1 (r1-ge0) -> r2 (r2-ge0) (ra_next_hop_path): top.lab.r1 -> top.lab.r1-r2 -> "
+            "top.lab.r2",
+            "path: top.ospf: r1 (r1-sw) -> r2 (r2-sw) (ra_next_hop_path): top.lab.r1 -> top.lab.r2"}));
+}
+
 // Regression: interfaces without an address read as 0.0.0.0/0 and, listed
 // first, named the source of every path drawn from their router.
 TEST(RaDisplay, AnInterfaceWithoutAnAddressNeverNamesThePathsSource) {
@@ -197,19 +226,19 @@ TEST(RaDisplay, MarksEachRouterWithItsRoutesIconAndShowsTheReport) {
     EXPECT_HAS(t.at(kAfterDisplay + 1), "dialog ra/reach_report \"10.50.0.0/16\"");
     EXPECT_HAS(t.at(kAfterDisplay + 1),
                "tbl_reach_report table Routers that reach the network: 5 row(s)\n"
-               " Router | Route | Protocol | Next Hops | Icon\n"
-               " top.lab.r3 | 0.0.0.0/0 | static | 10.0.13.1 | S\n"
-               " top.lab.r1 | 10.50.0.0/16 | ospf | 10.0.12.2,10.0.13.3 | O\n"
-               " top.lab.r2 | 10.50.0.0/16 | direct | 10.0.23.2 | selection\n"
-               " top.lab.r4 | 10.50.0.0/16 | none | - | (none)\n"
-               " top.lab.ghost | 10.50.0.0/16 | rip | 10.0.12.1 | (not in the model)\n");
+               " Router | Route | Protocol | Metric | Next Hops | Icon\n"
+               " top.lab.r3 | 0.0.0.0/0 | static | 1 | 10.0.13.1 | S\n"
+               " top.lab.r1 | 10.50.0.0/16 | ospf | 20,30 | 10.0.12.2,10.0.13.3 | O\n"
+               " top.lab.r2 | 10.50.0.0/16 | direct | 0 | 10.0.23.2 | selection\n"
+               " top.lab.r4 | 10.50.0.0/16 | none | - | - | (none)\n"
+               " top.lab.ghost | 10.50.0.0/16 | rip | 2 | 10.0.12.1 | (not in the model)\n");
     EXPECT_HAS(t.at(kAfterDisplay + 3), "chooser \"Export Reachability Report\": save a file from . (*.csv)");
-    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Next Hops,Icon\n"
-                              "top.lab.r3,0.0.0.0/0,static,10.0.13.1,S\n"
-                              "top.lab.r1,10.50.0.0/16,ospf,\"10.0.12.2,10.0.13.3\",O\n"
-                              "top.lab.r2,10.50.0.0/16,direct,10.0.23.2,selection\n"
-                              "top.lab.r4,10.50.0.0/16,none,-,(none)\n"
-                              "top.lab.ghost,10.50.0.0/16,rip,10.0.12.1,(not in the model)\n");
+    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Metric,Next Hops,Icon\n"
+                              "top.lab.r3,0.0.0.0/0,static,1,10.0.13.1,S\n"
+                              "top.lab.r1,10.50.0.0/16,ospf,\"20,30\",\"10.0.12.2,10.0.13.3\",O\n"
+                              "top.lab.r2,10.50.0.0/16,direct,0,10.0.23.2,selection\n"
+                              "top.lab.r4,10.50.0.0/16,none,-,-,(none)\n"
+                              "top.lab.ghost,10.50.0.0/16,rip,2,10.0.12.1,(not in the model)\n");
     EXPECT_HAS(t.at(kAfterDisplay + 6), "warning: The reachability report could not be written to");
 }
 
@@ -225,9 +254,9 @@ TEST(RaDisplay, TheReportsCsvMarksCellsASpreadsheetWouldRunAsText) {
                            .xml());
     const std::string csv = lab.file("reach.csv");
     lab.run(display("10.50.0.0/16", true) + "press ra/reach_report btn_export\nchoose " + csv + "\n");
-    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Next Hops,Icon\n"
-                              "'=1+2,10.50.0.0/16,rip,10.0.12.1,(not in the model)\n"
-                              "'@SUM(A1),10.50.0.0/16,none,-,(not in the model)\n");
+    EXPECT_EQ(read_file(csv), "Router,Route,Protocol,Metric,Next Hops,Icon\n"
+                              "'=1+2,10.50.0.0/16,rip,2,10.0.12.1,(not in the model)\n"
+                              "'@SUM(A1),10.50.0.0/16,none,-,-,(not in the model)\n");
 }
 
 TEST(RaDisplay, TheReportFollowsEveryDisplayAndGoesWithClearAndWithTheWindow) {

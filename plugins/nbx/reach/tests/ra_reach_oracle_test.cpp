@@ -135,8 +135,7 @@ public:
         return marks;
     }
 
-    // "(model): route" of every path the display draws; the route is
-    // empty for a path the host cannot connect.
+    // "(model): route" of every path the display draws, each one connected.
     std::vector<std::string> expected_paths(const Prefix& network, bool aggregate) const {
         std::vector<std::string> paths;
         for (const Router& router : routers_) {
@@ -237,21 +236,19 @@ private:
     }
 
     // The path from router to owner: through the link on the owner's
-    // interface when it joins the two; a link of the owner's interface to
-    // a third router while the two are linked elsewhere makes a route the
-    // host cannot connect.
+    // interface when it joins the two; when that link leads to a third
+    // router while the two are linked elsewhere, straight from one to the
+    // other, a next-hop path all the same (the two are neighbours).
     std::string path_of(const std::string& router, const Interface& owner,
                         const std::string& protocol) const {
         const bool linked = std::any_of(interfaces_.begin(), interfaces_.end(), [&](const Interface& i) {
             return i.router == router && i.link_peer == owner.router;
         });
         std::vector<std::string> route = {router};
-        if (linked && !owner.link.empty()) {
-            if (owner.link_peer != router) return "(ra_next_hop_path):";
-            route.push_back(owner.link);
-        }
+        const bool by_link = linked && !owner.link.empty();
+        if (by_link && owner.link_peer == router) route.push_back(owner.link);
         route.push_back(owner.router);
-        const bool shortcut = route.size() == 2 && protocol == "bgp";
+        const bool shortcut = !by_link && protocol == "bgp";
         std::string line = shortcut ? "(ra_shortcut_path):" : "(ra_next_hop_path):";
         for (size_t i = 0; i < route.size(); ++i) line += (i == 0 ? " " : " -> ") + route[i];
         return line;
@@ -331,9 +328,7 @@ TEST(RaReachOracle, MarksAndPathsEqualABruteForceEvaluation) {
                 EXPECT_HAS(node_group(svg, hname), "class=\"badge\"");
             }
             EXPECT_EQ(occurrences(svg, "class=\"badge\""), marks.size());
-            const size_t connected = static_cast<size_t>(std::count_if(
-                paths.begin(), paths.end(), [](const std::string& p) { return p.back() != ':'; }));
-            EXPECT_EQ(occurrences(svg, "<g class=\"path\" "), connected);
+            EXPECT_EQ(occurrences(svg, "<g class=\"path\" "), paths.size());
         }
     }
 }
