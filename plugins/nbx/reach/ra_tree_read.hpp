@@ -1,6 +1,6 @@
 // The reachability tree of a routing export file: the routing reader's
-// routers, each of their route entries filed under its destination as it
-// is read.
+// routers, each of their route entries filed under its destination while
+// the file is read (a few thousand entries at a time, in file order).
 #pragma once
 
 class RaBtTree;
