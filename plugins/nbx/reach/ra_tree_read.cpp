@@ -41,6 +41,7 @@ public:
     // (the reading then counts as incomplete).
     bool file_told() {
         for (; filed_ < told_; ++filed_) {
+            look_ahead(filed_);
             auto* record = new RaBtStateData;
             if (record == nullptr) return false;
             record->insert_node(batch_[filed_].node);
@@ -60,6 +61,20 @@ private:
         RaIpRouteEntry* entry;
     };
     static constexpr size_t kBatch = 16384;
+    // How far ahead of the entry being filed its successors are fetched:
+    // the entry itself (its destination), then the tree's cache slot for
+    // that destination, then the state the slot names.
+    static constexpr size_t kEntryAhead = 12;
+    static constexpr size_t kSlotAhead = 8;
+    static constexpr size_t kStateAhead = 4;
+
+    void look_ahead(size_t filing) const {
+        if (filing + kEntryAhead < told_) __builtin_prefetch(batch_[filing + kEntryAhead].entry);
+        if (filing + kSlotAhead < told_)
+            tree_.prefetch_slot(batch_[filing + kSlotAhead].entry->get_destination());
+        if (filing + kStateAhead < told_)
+            tree_.prefetch_state(batch_[filing + kStateAhead].entry->get_destination());
+    }
 
     RaBtTree& tree_;
     Told* batch_ = nullptr;
