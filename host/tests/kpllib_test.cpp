@@ -341,6 +341,12 @@ TEST(KplIpAddress, ParseTable) {
         {"255.255.255.255/32", "", true, 0xFFFFFFFF, 0xFFFFFFFF},
         {"1.2.3.4", "0.0.0.0", true, 0x01020304, 0},
         {"001.02.3.4", "", true, 0x01020304, 0xFFFFFFFF},
+        // octets of one, two and three digits in every place
+        {"1.22.255.0", "", true, 0x0116FF00, 0xFFFFFFFF},
+        {"255.0.22.1", "", true, 0xFF001601, 0xFFFFFFFF},
+        {"12.199.3.99", "255.255.255.0", true, 0x0CC70363, 0xFFFFFF00},
+        {"1.2.3.1000", "", false, 0, 0},
+        {"1.2.3000.4", "", false, 0, 0},
         {"256.1.1.1", "", false, 0, 0},
         {"1.2.3", "", false, 0, 0},
         {"1.2.3.4.5", "", false, 0, 0},
