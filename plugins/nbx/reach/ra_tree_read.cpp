@@ -60,7 +60,7 @@ private:
         RaIpNode* node;
         RaIpRouteEntry* entry;
     };
-    static constexpr size_t kBatch = 16384;
+    static constexpr size_t kBatch = 65536;
     // How far ahead of the entry being filed its successors are fetched:
     // the entry itself (its destination), then the tree's cache slot for
     // that destination, then the state the slot names.
