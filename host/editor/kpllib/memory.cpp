@@ -104,12 +104,11 @@ struct KplS_Pmo {
         KplS_Pmo* pool;
         void* free_list;      // released payloads, threaded through their words
         unsigned char* fresh; // slots never handed out since the chunk was last empty
-        unsigned char* end;
         unsigned char* first;
+        size_t slots;
         size_t live;
         size_t index; // in chunks
 
-        bool has_room() const { return free_list != nullptr || fresh != end; }
         void restart() {
             free_list = nullptr;
             fresh = first;
@@ -128,9 +127,10 @@ struct KplS_Pmo {
     int live = 0;
     std::vector<Chunk*> chunks; // in the order made, kept for the life of the process
     // One bit per chunk, set exactly while it has room. Objects are taken
-    // from the lowest chunk with room (current), so the pool's objects stay
-    // packed into its first chunks and a build after a deletion lays its
-    // objects out in the order it makes them.
+    // from current: the lowest chunk with room when it was chosen, moved
+    // down by any release below it, null once it fills up. So the pool's
+    // objects stay packed into its first chunks, and a build after a
+    // deletion lays its objects out in the order it makes them.
     std::vector<uint64_t> room;
     Chunk* current = nullptr;
 
@@ -141,7 +141,9 @@ struct KplS_Pmo {
 
 private:
     void set_room(size_t index, bool has_room);
-    Chunk* lowest_with_room() const;
+    // The lowest chunk with room, made current; a new chunk when none has
+    // room; null when memory is out.
+    Chunk* refill();
     Chunk* new_chunk();
 };
 
@@ -175,10 +177,11 @@ void KplS_Pmo::set_room(size_t index, bool has_room) {
         room[index / 64] &= ~bit;
 }
 
-KplS_Pmo::Chunk* KplS_Pmo::lowest_with_room() const {
+KplS_Pmo::Chunk* KplS_Pmo::refill() {
     for (size_t word = 0; word < room.size(); ++word)
-        if (room[word] != 0) return chunks[word * 64 + static_cast<size_t>(std::countr_zero(room[word]))];
-    return nullptr;
+        if (room[word] != 0)
+            return current = chunks[word * 64 + static_cast<size_t>(std::countr_zero(room[word]))];
+    return current = new_chunk();
 }
 
 // A new chunk at the end of chunks, with room; null when memory is out.
@@ -187,8 +190,7 @@ KplS_Pmo::Chunk* KplS_Pmo::new_chunk() {
     const size_t header = round_up(sizeof(Chunk), kBlockAlignment);
     auto* bytes = static_cast<unsigned char*>(allocate_aligned(header + slot_size * count));
     if (bytes == nullptr) return nullptr;
-    auto* chunk = new (bytes) Chunk{this, nullptr, nullptr, nullptr, bytes + header, 0, chunks.size()};
-    chunk->end = chunk->first + slot_size * count;
+    auto* chunk = new (bytes) Chunk{this, nullptr, nullptr, bytes + header, count, 0, chunks.size()};
     chunk->restart();
     try {
         chunks.push_back(chunk);
@@ -205,11 +207,7 @@ KplS_Pmo::Chunk* KplS_Pmo::new_chunk() {
 
 void* KplS_Pmo::alloc() {
     Chunk* chunk = current;
-    if (chunk == nullptr || !chunk->has_room()) {
-        chunk = lowest_with_room();
-        if (chunk == nullptr && (chunk = new_chunk()) == nullptr) return nullptr;
-        current = chunk;
-    }
+    if (chunk == nullptr && (chunk = refill()) == nullptr) return nullptr;
     void* payload = chunk->free_list;
     if (payload != nullptr) {
         chunk->free_list = reinterpret_cast<void*>(word_of(payload));
@@ -217,16 +215,18 @@ void* KplS_Pmo::alloc() {
         payload = chunk->fresh + sizeof(Word);
         chunk->fresh += slot_size;
     }
-    if (!chunk->has_room()) set_room(chunk->index, false);
     word_of(payload) = owner_of(chunk);
-    ++chunk->live;
     ++live;
+    if (++chunk->live == chunk->slots) {
+        set_room(chunk->index, false);
+        current = nullptr;
+    }
     return payload;
 }
 
 void KplS_Pmo::release(void* payload) {
     Chunk* chunk = chunk_of(word_of(payload));
-    const bool had_room = chunk->has_room();
+    if (chunk->live == chunk->slots) set_room(chunk->index, true);
     word_of(payload) = reinterpret_cast<Word>(chunk->free_list);
     chunk->free_list = payload;
     --live;
@@ -235,7 +235,6 @@ void KplS_Pmo::release(void* payload) {
         // stay clear of the live bit, so a second release is still refused.
         chunk->restart();
     }
-    if (!had_room) set_room(chunk->index, true);
     if (current == nullptr || chunk->index < current->index) current = chunk;
 }
 
