@@ -1,9 +1,9 @@
 // Plain blocks and pool objects share one release call, so the word just
 // before every payload says whose it is: the address of the pool's chunk
 // that holds it with the low "live" bit set, or the bare live bit for a
-// plain block. A pool slot
-// back on its free list holds the next free slot instead, live bit clear, so
-// a second release of the same object is recognised and refused.
+// plain block. A pool slot back on its free list holds the next free slot
+// instead, live bit clear, so a second release of the same object is
+// recognised and refused.
 //
 // One word per object, not a padded header: pool objects are the many small
 // ones (tree nodes of three pointers), where a 16-byte header would double

@@ -15,8 +15,8 @@ namespace {
 constexpr size_t kPathSize = 1024;
 
 // Files the route entries in the tree a batch at a time: the reader tells
-// of each entry as it reads it, and every kBatch entries, and at the end,
-// those told are filed one after another in file order. Filed amid the
+// of each entry as it reads it, and every RAC_TREE_FILING_BATCH entries,
+// and at the end, those told are filed one after another in file order. Filed amid the
 // parse, one by one, each entry found its prefix's state and the end of its
 // list gone from the cache and the TLB (the parse streams through far more
 // memory between two entries of one prefix); filed back to back, the
@@ -60,7 +60,7 @@ private:
         RaIpNode* node;
         RaIpRouteEntry* entry;
     };
-    static constexpr size_t kBatch = 65536;
+    static constexpr size_t kBatch = RAC_TREE_FILING_BATCH;
     // How far ahead of the entry being filed its successors are fetched:
     // the entry itself (its destination), then the tree's cache slot for
     // that destination, then the state the slot names.
