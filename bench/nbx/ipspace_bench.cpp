@@ -13,7 +13,8 @@
 //   of one dependent load into memory on this machine.
 // - How cost grows: the build and its floor back to back, memory and random
 //   address look-ups, for 100 to 100,000 routers (BM_BuildScale,
-//   BM_AddressLookUpScale; the same layout, two hosts per router).
+//   BM_AddressLookUpScale; the same layout, two hosts per router); each
+//   build alone in the process and beside another IP space.
 //
 // Each model is generated as JSON and parsed by the host once per process;
 // nothing is written to disk.
@@ -21,15 +22,14 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "back_to_back.hpp"
 #include "ipspace/gip.hpp"
 #include "xeq_host.h"
 
@@ -103,13 +103,18 @@ Generated generate(int routers) {
     return out;
 }
 
+// The models generated so far, by router count.
+std::map<int, Generated>& models() {
+    static std::map<int, Generated> generated_models;
+    return generated_models;
+}
+
 // The model of that many routers, generated on first use and made the
 // current model (the benchmarks may run interleaved).
 const Generated& use_model(int routers) {
-    static std::map<int, Generated> models;
-    auto it = models.find(routers);
-    if (it == models.end()) {
-        it = models.emplace(routers, generate(routers)).first;
+    auto it = models().find(routers);
+    if (it == models().end()) {
+        it = models().emplace(routers, generate(routers)).first;
         Xeq_Host_Echo_Set(0);
         if (Xeq_Client_State_By_Name_Get("(NBX) Network IP Space") < 0) nbx_ed_xeq_init();
     }
@@ -227,6 +232,13 @@ BENCHMARK(BM_BuildFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The current model's IP space, built once and kept as its client state.
 void ensure_ip_space() { nbx_gip_get_data_by_address(KplT_IP_Address{0, ~0u}, nullptr); }
+
+// Deletes the IP spaces kept with the generated models (the look-ups'), so
+// that none lives in the process.
+void drop_kept_ip_spaces() {
+    const int id = Xeq_Client_State_By_Name_Get("(NBX) Network IP Space");
+    for (const auto& [routers, model] : models()) Xeq_Model_Network_State_Set(model.model, id, nullptr);
+}
 
 // kAddressLookUps probes in random order, nine in ten owned by the model.
 std::vector<KplT_IP_Address> address_probes(const Generated& g) {
@@ -398,20 +410,19 @@ HeldBytes measure_held(const Generated& g) {
     return held;
 }
 
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
+// The second argument: 1 to keep the model's own IP space alive while the
+// pairs run, as when another model's IP space lives in the process: the
+// host's pools then never empty between builds.
 void BM_BuildScale(benchmark::State& state) {
     const Generated& g = use_model(static_cast<int>(state.range(0)));
+    const bool beside_another = state.range(1) != 0;
     const double addresses = static_cast<double>(g.addresses.size());
+    drop_kept_ip_spaces();
     const HeldBytes held = measure_held(g);
-    double floor_seconds = 0;
-    double build_seconds = 0;
+    if (beside_another) ensure_ip_space();
+    back_to_back::Ratios ratios;
     for (auto _ : state) {
-        floor_seconds += seconds_of([] {
+        const back_to_back::Seconds floor = back_to_back::time_of([] {
             std::uint64_t sink = 0;
             read_hosts(sink);
             read_routers(sink);
@@ -419,25 +430,26 @@ void BM_BuildScale(benchmark::State& state) {
         });
         Xeq_Host_Events_Clear();
         NbxGipTree* tree = nullptr;
-        const double build = seconds_of([&] { tree = nbx_gip_pstate_create(); });
-        build_seconds += build;
-        state.SetIterationTime(build);
+        const back_to_back::Seconds build = back_to_back::time_of([&] { tree = nbx_gip_pstate_create(); });
+        state.SetIterationTime(build.wall);
         delete tree;
         Xeq_Host_Events_Clear();
+        ratios.add(floor, build);
     }
+    drop_kept_ip_spaces();
     const double n = static_cast<double>(state.iterations());
     state.counters["addresses"] = addresses;
-    state.counters["floor_ns_per_address"] = floor_seconds / n / addresses * 1e9;
-    state.counters["build_ns_per_address"] = build_seconds / n / addresses * 1e9;
-    state.counters["build_per_floor"] = build_seconds / floor_seconds;
+    state.counters["floor_ns_per_address"] = ratios.floor_total().wall / n / addresses * 1e9;
+    state.counters["build_ns_per_address"] = ratios.work_total().wall / n / addresses * 1e9;
+    state.counters["build_per_floor"] = ratios.median_wall();
+    state.counters["build_per_floor_cpu"] = ratios.median_cpu();
     state.counters["bytes_per_address"] = static_cast<double>(held.pooled + held.plain) / addresses;
     state.counters["index_bytes_per_address"] = static_cast<double>(held.index) / addresses;
 }
 BENCHMARK(BM_BuildScale)
-    ->Arg(100)
-    ->Arg(1'000)
-    ->Arg(10'000)
-    ->Arg(100'000)
+    ->ArgsProduct({{100, 1'000, 10'000, 100'000}, {0, 1}})
+    ->ArgNames({"routers", "beside_another"})
+    ->MinTime(1.5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,9 @@
 // - campus: 1,000 routers that all know the same 1,000 destinations
 //   (about a million route entries, 170 MB). The floor is libxml2's SAX1
 //   parser reading the same file with callbacks that do nothing; the aim is
-//   the whole read (parse, model, tree) within 1.5 times the floor.
+//   the whole read (parse, model, tree) within 1.5 times the floor
+//   (BM_CampusReadAgainstFloor: pairs back to back, the median ratio of
+//   wall and of CPU time).
 // - internet edge: 2 routers with the same 1,000,000 distinct prefixes.
 //   Reported: the read time, and the memory per route entry and per
 //   distinct prefix, retained after the read and at its peak (aim: at most
@@ -20,8 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +35,7 @@
 #include "reach/ra_tree_read.hpp"
 #include "routing/ra_net_data.hpp"
 #include "xml/nbx_xml.hpp"
+#include "back_to_back.hpp"
 #include "snapshot_generator.hpp"
 
 namespace {
@@ -165,18 +166,6 @@ void read_benchmark(benchmark::State& state, const std::string& path) {
 
 void BM_CampusRead(benchmark::State& state) { read_benchmark(state, campus_file()); }
 
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct ReadMemory {
     double retained = 0, peak = 0, entries = 1, prefixes = 1;
 };
@@ -184,34 +173,34 @@ struct ReadMemory {
 ReadMemory measure_in_child(const std::string& path);
 
 // The read and its floor back to back in every iteration, so that both see
-// the same machine; reported: the median of the iterations' ratios, and
-// time and memory per route entry.
+// the same machine; reported: the medians of the iterations' ratios (wall
+// and CPU time), and time and memory per route entry.
 void read_against_floor(benchmark::State& state, const std::string& path) {
-    std::vector<double> ratios;
-    double floor_total = 0, read_total = 0;
+    back_to_back::Ratios ratios;
     TreeCounts counts;
     for (auto _ : state) {
-        const double floor = seconds_of([&] { parse_with_empty_callbacks(path.c_str()); });
+        const back_to_back::Seconds floor =
+            back_to_back::time_of([&] { parse_with_empty_callbacks(path.c_str()); });
         RaBtTree* tree = nullptr;
-        const double read = seconds_of([&] { tree = ra_parse_xml_file(path.c_str()); });
+        const back_to_back::Seconds read =
+            back_to_back::time_of([&] { tree = ra_parse_xml_file(path.c_str()); });
         if (tree == nullptr) {
             state.SkipWithError("the file could not be read");
             break;
         }
         counts = count(*tree);
         delete tree;
-        state.SetIterationTime(read);
-        ratios.push_back(read / floor);
-        floor_total += floor;
-        read_total += read;
+        state.SetIterationTime(read.wall);
+        ratios.add(floor, read);
     }
     const double entries = static_cast<double>(counts.entries);
     const double n = static_cast<double>(state.iterations());
     const ReadMemory memory = measure_in_child(path);
     state.counters["route_entries"] = entries;
-    state.counters["floor_ns_per_entry"] = floor_total / n / entries * 1e9;
-    state.counters["read_ns_per_entry"] = read_total / n / entries * 1e9;
-    state.counters["read_per_floor"] = median(ratios);
+    state.counters["floor_ns_per_entry"] = ratios.floor_total().wall / n / entries * 1e9;
+    state.counters["read_ns_per_entry"] = ratios.work_total().wall / n / entries * 1e9;
+    state.counters["read_per_floor"] = ratios.median_wall();
+    state.counters["read_per_floor_cpu"] = ratios.median_cpu();
     state.counters["retained_B_per_entry"] = memory.retained / memory.entries;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -265,6 +266,47 @@ TEST(KplPool, AnEmptiedPoolStartsAgainFromItsFirstSlot) {
     kpl_mem_free(first[1]);
 }
 
+// While other objects of the pool live on (another model's tree), the
+// objects of a tree deleted whole are handed out again in the order they
+// were first handed out, not in the order they came back; the lowest slots
+// free are reused first, so a partly emptied pool stays packed.
+TEST(KplPool, ObjectsReleasedBesideLiveOnesAreReusedInAddressOrder) {
+    if (kPoolsAllocateOneByOne) GTEST_SKIP() << "pools allocate object by object under the sanitizer";
+    KplT_Pmo_Handle pool = kpl_pmo_define("KplPoolTestBeside", 24, 4);
+    auto take = [&](int count) {
+        std::vector<void*> objects;
+        for (int i = 0; i < count; ++i) objects.push_back(kpl_pmo_alloc(pool));
+        return objects;
+    };
+    const std::vector<void*> kept = take(30);
+    const std::vector<void*> built = take(300);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<void*> shuffled = built;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(round));
+        for (void* object : shuffled) kpl_mem_free(object);
+        EXPECT_EQ(kpl_pmo_live_count(pool), 30);
+        // The first few may come from the one block shared with the kept
+        // objects; past it, every object follows the one before in memory.
+        const std::vector<void*> again = take(300);
+        EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(built.begin(), built.end()));
+        int out_of_order = 0;
+        for (size_t i = 1; i < again.size(); ++i)
+            out_of_order +=
+                static_cast<unsigned char*>(again[i]) != static_cast<unsigned char*>(again[i - 1]) + 32;
+        EXPECT_LE(out_of_order, 40) << "round " << round;
+        EXPECT_EQ(std::vector<void*>(again.end() - 200, again.end()),
+                  std::vector<void*>(built.end() - 200, built.end()));
+    }
+
+    // A slot freed below the ones in use is the next one handed out.
+    kpl_mem_free(kept[5]);
+    void* reused = kpl_pmo_alloc(pool);
+    EXPECT_EQ(reused, kept[5]);
+    for (void* object : built) kpl_mem_free(object);
+    for (void* object : kept) kpl_mem_free(object);
+    EXPECT_EQ(kpl_pmo_live_count(pool), 0);
+}
+
 TEST(KplPool, DefinitionRules) {
     KplT_Pmo_Handle pool = kpl_pmo_define("KplPoolTestDefine", 24, 8);
     ASSERT_NE(pool, nullptr);
@@ -299,6 +341,12 @@ TEST(KplIpAddress, ParseTable) {
         {"255.255.255.255/32", "", true, 0xFFFFFFFF, 0xFFFFFFFF},
         {"1.2.3.4", "0.0.0.0", true, 0x01020304, 0},
         {"001.02.3.4", "", true, 0x01020304, 0xFFFFFFFF},
+        // octets of one, two and three digits in every place
+        {"1.22.255.0", "", true, 0x0116FF00, 0xFFFFFFFF},
+        {"255.0.22.1", "", true, 0xFF001601, 0xFFFFFFFF},
+        {"12.199.3.99", "255.255.255.0", true, 0x0CC70363, 0xFFFFFF00},
+        {"1.2.3.1000", "", false, 0, 0},
+        {"1.2.3000.4", "", false, 0, 0},
         {"256.1.1.1", "", false, 0, 0},
         {"1.2.3", "", false, 0, 0},
         {"1.2.3.4.5", "", false, 0, 0},

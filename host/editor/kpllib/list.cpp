@@ -110,10 +110,19 @@ void kpl_list_init(QovT_Ll_Desc* list) {
 
 int kpl_list_insert(QovT_Ll_Desc* list, void* item, int position) {
     if (list == nullptr) return 0;
-    // Appending where there is room, by far the commonest insertion.
-    if (position == KPLC_LISTPOS_TAIL && list->count < list->capacity && list->capacity > 1) {
-        list->cells[physical(list, list->count++)] = item;
-        return 1;
+    // Appending where there is room, by far the commonest insertion, and the
+    // first item of a list, which its descriptor holds.
+    if (position == KPLC_LISTPOS_TAIL) {
+        if (list->count < list->capacity && list->capacity > 1) {
+            list->cells[physical(list, list->count++)] = item;
+            return 1;
+        }
+        if (list->capacity == 0) {
+            list->capacity = 1;
+            list->count = 1;
+            list->item = item;
+            return 1;
+        }
     }
     int index = position;
     if (position == KPLC_LISTPOS_TAIL)

@@ -1,14 +1,16 @@
 // Plain blocks and pool objects share one release call, so the word just
-// before every payload says whose it is: the owning pool's address with the
-// low "live" bit set, or the bare live bit for a plain block. A pool slot
-// back on its free list holds the next free slot instead, live bit clear, so
-// a second release of the same object is recognised and refused.
+// before every payload says whose it is: the address of the pool's chunk
+// that holds it with the low "live" bit set, or the bare live bit for a
+// plain block. A pool slot back on its free list holds the next free slot
+// instead, live bit clear, so a second release of the same object is
+// recognised and refused.
 //
 // One word per object, not a padded header: pool objects are the many small
 // ones (tree nodes of three pointers), where a 16-byte header would double
 // their footprint. Plain blocks keep 16-byte alignment; pool objects get 8,
 // the alignment of every pointer, integer and double they hold.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -92,9 +94,25 @@ struct KplS_Pmo {
     KplS_Pmo(const char* pool_name, size_t object, size_t slot, int count)
         : name(pool_name), object_size(object), slot_size(slot), block_count(count) {}
 
+    // A chunk's header sits at the start of its memory, its slots after it;
+    // the word of a live slot names its chunk, so that a release finds the
+    // chunk's free list and count. Each chunk keeps its own free slots: a
+    // chunk whose slots have all come back (the objects of one tree, deleted
+    // whole) is carved again from its first slot, in address order, whatever
+    // the order of the releases and whatever else the pool still holds.
     struct Chunk {
-        unsigned char* bytes;
+        KplS_Pmo* pool;
+        void* free_list;      // released payloads, threaded through their words
+        unsigned char* fresh; // slots never handed out since the chunk was last empty
+        unsigned char* first;
         size_t slots;
+        size_t live;
+        size_t index; // in chunks
+
+        void restart() {
+            free_list = nullptr;
+            fresh = first;
+        }
     };
 
     std::string name;
@@ -106,32 +124,35 @@ struct KplS_Pmo {
     // million route records takes few, large chunks instead of a malloc per
     // object.
     size_t next_chunk = static_cast<size_t>(block_count);
-    void* free_list = nullptr; // released payloads, threaded through their words
     int live = 0;
-    std::vector<Chunk> chunks; // kept for the life of the process
-    // Slots not handed out since the pool was last empty, taken in address
-    // order from fresh up to fresh_end, in chunks[fresh_chunk] and the chunks
-    // after it. A pool that empties (a tree deleted whole) starts again from
-    // its first chunk rather than from a free list in the order of deletion,
-    // so the next build lays its objects out in the order it makes them.
-    unsigned char* fresh = nullptr;
-    unsigned char* fresh_end = nullptr;
-    size_t fresh_chunk = 0;
+    std::vector<Chunk*> chunks; // in the order made, kept for the life of the process
+    // One bit per chunk, set exactly while it has room. Objects are taken
+    // from current: the lowest chunk with room when it was chosen, moved
+    // down by any release below it, null once it fills up. So the pool's
+    // objects stay packed into its first chunks, and a build after a
+    // deletion lays its objects out in the order it makes them.
+    std::vector<uint64_t> room;
+    Chunk* current = nullptr;
 
-    Word owner() const { return reinterpret_cast<Word>(this) | kLive; }
+    static Word owner_of(const Chunk* chunk) { return reinterpret_cast<Word>(chunk) | kLive; }
+    static Chunk* chunk_of(Word owner) { return reinterpret_cast<Chunk*>(owner & ~kLive); }
     void* alloc();
     void release(void* payload);
 
 private:
-    void use_chunk(size_t index);
-    bool take_next_chunk();
+    void set_room(size_t index, bool has_room);
+    // The lowest chunk with room, made current; a new chunk when none has
+    // room; null when memory is out.
+    Chunk* refill();
+    Chunk* new_chunk();
 };
 
 #ifdef KPL_POOLS_ALLOCATE_ONE_BY_ONE
 // Under AddressSanitizer each object is its own heap block, so a use after
-// kpl_mem_free and a never-released object are reported at the culprit.
+// kpl_mem_free and a never-released object are reported at the culprit; its
+// word names the pool itself.
 void* KplS_Pmo::alloc() {
-    void* payload = allocate_block(object_size, owner());
+    void* payload = allocate_block(object_size, reinterpret_cast<Word>(this) | kLive);
     if (payload != nullptr) ++live;
     return payload;
 }
@@ -141,59 +162,85 @@ void KplS_Pmo::release(void* payload) {
     word_of(payload) = 0;
     free_block(payload);
 }
+
+namespace {
+void release_pool_object(Word owner, void* payload) {
+    reinterpret_cast<KplS_Pmo*>(owner & ~kLive)->release(payload);
+}
+} // namespace
 #else
-void KplS_Pmo::use_chunk(size_t index) {
-    fresh_chunk = index;
-    fresh = chunks[index].bytes;
-    fresh_end = fresh + slot_size * chunks[index].slots;
+void KplS_Pmo::set_room(size_t index, bool has_room) {
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    if (has_room)
+        room[index / 64] |= bit;
+    else
+        room[index / 64] &= ~bit;
 }
 
-// Moves the fresh slots to the next chunk, allocating one when every chunk
-// has been used since the pool was last empty; false when memory is out.
-bool KplS_Pmo::take_next_chunk() {
-    const size_t next = fresh == nullptr ? 0 : fresh_chunk + 1;
-    if (next < chunks.size()) {
-        use_chunk(next);
-        return true;
-    }
+KplS_Pmo::Chunk* KplS_Pmo::refill() {
+    for (size_t word = 0; word < room.size(); ++word)
+        if (room[word] != 0)
+            return current = chunks[word * 64 + static_cast<size_t>(std::countr_zero(room[word]))];
+    return current = new_chunk();
+}
+
+// A new chunk at the end of chunks, with room; null when memory is out.
+KplS_Pmo::Chunk* KplS_Pmo::new_chunk() {
     const size_t count = next_chunk;
-    auto* bytes = static_cast<unsigned char*>(allocate_aligned(slot_size * count));
-    if (bytes == nullptr) return false;
+    const size_t header = round_up(sizeof(Chunk), kBlockAlignment);
+    auto* bytes = static_cast<unsigned char*>(allocate_aligned(header + slot_size * count));
+    if (bytes == nullptr) return nullptr;
+    auto* chunk = new (bytes) Chunk{this, nullptr, nullptr, bytes + header, count, 0, chunks.size()};
+    chunk->restart();
     try {
-        chunks.push_back({bytes, count});
+        chunks.push_back(chunk);
+        if (room.size() * 64 < chunks.size()) room.push_back(0);
     } catch (const std::bad_alloc&) {
+        if (chunks.size() > chunk->index) chunks.pop_back();
         std::free(bytes);
-        return false;
+        return nullptr;
     }
+    set_room(chunk->index, true);
     next_chunk = std::max(next_chunk, std::min(count * 2, kChunkBytes / slot_size));
-    use_chunk(chunks.size() - 1);
-    return true;
+    return chunk;
 }
 
 void* KplS_Pmo::alloc() {
-    void* payload = free_list;
+    Chunk* chunk = current;
+    if (chunk == nullptr && (chunk = refill()) == nullptr) return nullptr;
+    void* payload = chunk->free_list;
     if (payload != nullptr) {
-        free_list = reinterpret_cast<void*>(word_of(payload));
+        chunk->free_list = reinterpret_cast<void*>(word_of(payload));
     } else {
-        if (fresh == fresh_end && !take_next_chunk()) return nullptr;
-        payload = fresh + sizeof(Word);
-        fresh += slot_size;
+        payload = chunk->fresh + sizeof(Word);
+        chunk->fresh += slot_size;
     }
-    word_of(payload) = owner();
+    word_of(payload) = owner_of(chunk);
     ++live;
+    if (++chunk->live == chunk->slots) {
+        set_room(chunk->index, false);
+        current = nullptr;
+    }
     return payload;
 }
 
 void KplS_Pmo::release(void* payload) {
-    word_of(payload) = reinterpret_cast<Word>(free_list);
-    free_list = payload;
-    if (--live == 0) {
+    Chunk* chunk = chunk_of(word_of(payload));
+    if (chunk->live == chunk->slots) set_room(chunk->index, true);
+    word_of(payload) = reinterpret_cast<Word>(chunk->free_list);
+    chunk->free_list = payload;
+    --live;
+    if (--chunk->live == 0) {
         // Every slot is free: the free list can go, the words of its slots
         // stay clear of the live bit, so a second release is still refused.
-        free_list = nullptr;
-        use_chunk(0);
+        chunk->restart();
     }
+    if (current == nullptr || chunk->index < current->index) current = chunk;
 }
+
+namespace {
+void release_pool_object(Word owner, void* payload) { KplS_Pmo::chunk_of(owner)->pool->release(payload); }
+} // namespace
 #endif
 
 namespace {
@@ -225,7 +272,7 @@ void kpl_mem_free(void* block) {
         free_block(block);
         return;
     }
-    reinterpret_cast<KplS_Pmo*>(owner & ~kLive)->release(block);
+    release_pool_object(owner, block);
 }
 
 KplT_Pmo_Handle kpl_pmo_define(const char* name, size_t object_size, int block_count) {

@@ -17,6 +17,9 @@ namespace {
 struct Prefix {
     uint32_t value;
     int length; // 0..32
+
+    // The value's bits within the length, the others clear.
+    uint32_t bits() const { return length == 0 ? 0 : value & ~uint32_t{0} << (32 - length); }
 };
 
 Prefix prefix_of(KplT_IP_Address address) {
@@ -383,12 +386,23 @@ RaBtTree::~RaBtTree() {
     kpl_mem_free(file_path);
 }
 
+void RaBtTree::prefetch_slot(KplT_IP_Address address) const {
+    const Prefix prefix = prefix_of(address);
+    recent_states.prefetch(prefix.bits(), prefix.length);
+}
+
+void RaBtTree::prefetch_state(KplT_IP_Address address) const {
+    const Prefix prefix = prefix_of(address);
+    if (const RaBtState* state = recent_states.find(prefix.bits(), prefix.length))
+        __builtin_prefetch(state->get_data());
+}
+
 bool RaBtTree::insert_ip_address(KplT_IP_Address address, RaBtStateData* node_ptr) {
     QOV_FRAME("RaBtTree::insert_ip_address(address, node_ptr)");
     NbxBtNode* node = get_root();
     if (node == nullptr) return false;
     const Prefix prefix = prefix_of(address);
-    const uint32_t bits = prefix.length == 0 ? 0 : prefix.value & ~uint32_t{0} << (32 - prefix.length);
+    const uint32_t bits = prefix.bits();
     if (RaBtState* known = recent_states.find(bits, prefix.length)) return known->insert_data(node_ptr);
     for (int i = 0; i < prefix.length; ++i) {
         NbxBtNode* child;

@@ -115,6 +115,7 @@ public:
         const Slot& slot = slots[slot_of(value, length)];
         return slot.value == value && slot.length == length ? slot.state : nullptr;
     }
+    void prefetch(uint32_t value, int length) const { __builtin_prefetch(&slots[slot_of(value, length)]); }
     void remember(uint32_t value, int length, RaBtState* state) {
         slots[slot_of(value, length)] = {value, length, state};
     }
@@ -141,6 +142,13 @@ public:
     // Files node_ptr (which the tree's state then owns) under the prefix of
     // address (value and mask). False, filing nothing, when memory runs out.
     bool insert_ip_address(KplT_IP_Address address, RaBtStateData* node_ptr);
+    // Look-ahead for a run of inserts under scattered prefixes, so that
+    // their cache misses overlap rather than follow one another:
+    // prefetch_slot starts fetching the cache slot of the address's prefix,
+    // prefetch_state (called once that slot is in) the state it names.
+    // Neither changes anything.
+    void prefetch_slot(KplT_IP_Address address) const;
+    void prefetch_state(KplT_IP_Address address) const;
 
     // Exact mode: the tree's own state for exactly the prefix of
     // ip_network, or null; it belongs to the tree.

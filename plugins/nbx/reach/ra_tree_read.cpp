@@ -14,24 +14,72 @@ namespace {
 // Path of the model's own file and of the export file beside it.
 constexpr size_t kPathSize = 1024;
 
-// Files every route entry under its destination as the reader makes it, so
-// that the entry is filed while it is still in the cache.
+// Files the route entries in the tree a batch at a time: the reader tells
+// of each entry as it reads it, and every RAC_TREE_FILING_BATCH entries,
+// and at the end, those told are filed one after another in file order. Filed amid the
+// parse, one by one, each entry found its prefix's state and the end of its
+// list gone from the cache and the TLB (the parse streams through far more
+// memory between two entries of one prefix); filed back to back, the
+// states of the prefixes that the routers share stay at hand.
 class TreeFiler final : public RaRouteSink {
 public:
     explicit TreeFiler(RaBtTree& tree) : tree_(tree) {}
+    ~TreeFiler() { kpl_mem_free(batch_); }
+    TreeFiler(const TreeFiler&) = delete;
+    TreeFiler& operator=(const TreeFiler&) = delete;
 
     bool route_read(RaIpNode* node, RaIpRouteEntry* entry) override {
-        auto* record = new RaBtStateData;
-        if (record == nullptr) return false;
-        record->insert_node(node);
-        record->insert_route(entry);
-        if (tree_.insert_ip_address(entry->get_destination(), record)) return true;
-        delete record;
-        return false;
+        if (told_ == kBatch && !file_told()) return false;
+        if (batch_ == nullptr &&
+            (batch_ = static_cast<Told*>(kpl_mem_alloc(kBatch * sizeof(Told)))) == nullptr)
+            return false;
+        batch_[told_++] = {node, entry};
+        return true;
+    }
+
+    // Files the entries told and not yet filed; false when memory runs out
+    // (the reading then counts as incomplete).
+    bool file_told() {
+        for (; filed_ < told_; ++filed_) {
+            look_ahead(filed_);
+            auto* record = new RaBtStateData;
+            if (record == nullptr) return false;
+            record->insert_node(batch_[filed_].node);
+            record->insert_route(batch_[filed_].entry);
+            if (!tree_.insert_ip_address(batch_[filed_].entry->get_destination(), record)) {
+                delete record;
+                return false;
+            }
+        }
+        told_ = filed_ = 0;
+        return true;
     }
 
 private:
+    struct Told {
+        RaIpNode* node;
+        RaIpRouteEntry* entry;
+    };
+    static constexpr size_t kBatch = RAC_TREE_FILING_BATCH;
+    // How far ahead of the entry being filed its successors are fetched:
+    // the entry itself (its destination), then the tree's cache slot for
+    // that destination, then the state the slot names.
+    static constexpr size_t kEntryAhead = 12;
+    static constexpr size_t kSlotAhead = 8;
+    static constexpr size_t kStateAhead = 4;
+
+    void look_ahead(size_t filing) const {
+        if (filing + kEntryAhead < told_) __builtin_prefetch(batch_[filing + kEntryAhead].entry);
+        if (filing + kSlotAhead < told_)
+            tree_.prefetch_slot(batch_[filing + kSlotAhead].entry->get_destination());
+        if (filing + kStateAhead < told_)
+            tree_.prefetch_state(batch_[filing + kStateAhead].entry->get_destination());
+    }
+
     RaBtTree& tree_;
+    Told* batch_ = nullptr;
+    size_t told_ = 0;
+    size_t filed_ = 0;
 };
 
 } // namespace
@@ -45,6 +93,10 @@ RaBtTree* ra_parse_xml_file(const char* path) {
     // Without its routers the tree's records point at routers deleted
     // already: it goes too, before anyone can look a route up.
     if (routers == nullptr) return nullptr;
+    if (!filer.file_told()) {
+        xeq::ObjectList<RaIpNode> unfiled(routers);
+        return nullptr;
+    }
     tree->set_node_list(routers);
     return tree->set_file_path(path) ? tree.release() : nullptr;
 }

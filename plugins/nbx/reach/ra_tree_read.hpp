@@ -1,9 +1,14 @@
 // The reachability tree of a routing export file: the routing reader's
-// routers, each of their route entries filed under its destination as it
-// is read.
+// routers, each of their route entries filed under its destination while
+// the file is read.
 #pragma once
 
+#include <cstddef>
+
 class RaBtTree;
+
+// The entries read before they are filed, in file order, a batch at a time.
+constexpr std::size_t RAC_TREE_FILING_BATCH = 65536;
 
 // The routing export file of the current model ("<model name>.atv.xml"
 // beside the model's own file in the model directories), read into a new

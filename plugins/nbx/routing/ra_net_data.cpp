@@ -158,8 +158,10 @@ const char* RaIpRouteEntry::get_protocol_as_string() const {
 void RaIpRouteEntry::insert_protocol_as_string(const char* proto_str) {
     QOV_FRAME("RaIpRouteEntry::insert_protocol_as_string(const char *proto_str)");
     if (proto_str == nullptr) return;
+    // The names differ in their first letters but for "igrp" and "isis":
+    // that letter spares most comparisons of a file's million entries.
     for (const Protocol& p : kProtocols)
-        if (std::strcmp(p.name, proto_str) == 0) {
+        if (p.name[0] == proto_str[0] && std::strcmp(p.name, proto_str) == 0) {
             protocol = p.code;
             return;
         }

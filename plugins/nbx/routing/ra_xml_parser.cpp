@@ -61,23 +61,25 @@ bool copy_field(char (&field)[kAddressFieldSize], const char* value) {
 bool short_decimal(const char* value, double& result) {
     static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr long kMostDigits = 15;
     const char* at = value;
     const bool negative = *at == '-';
     if (negative) ++at;
-    uint64_t mantissa = 0;
-    int digits = 0;
-    int fraction_digits = 0;
-    bool point = false;
-    for (; *at != '\0'; ++at) {
-        if (*at == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (*at < '0' || *at > '9' || ++digits > 15) return false;
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
-        if (point) ++fraction_digits;
+    uint64_t mantissa = 0; // wraps harmlessly past 15 digits, which are refused
+    const auto read_digits = [&] {
+        const char* first = at;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*at) - unsigned{'0'}) <= 9; ++at)
+            mantissa = mantissa * 10 + digit;
+        return at - first;
+    };
+    long digits = read_digits();
+    long fraction_digits = 0;
+    if (*at == '.') {
+        ++at;
+        fraction_digits = read_digits();
+        digits += fraction_digits;
     }
-    if (digits == 0) return false;
+    if (*at != '\0' || digits == 0 || digits > kMostDigits) return false;
     const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction_digits];
     result = negative ? -magnitude : magnitude;
     return true;

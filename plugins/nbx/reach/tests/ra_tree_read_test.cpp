@@ -80,6 +80,47 @@ TEST(RaParseXmlFile, FilesWhatTheReaderKeepsAndNothingElse) {
     EXPECT_EQ(routes, "a bgp; b rip; ");
 }
 
+// More entries than two filing batches hold, three routers sharing every
+// destination in different orders, one of them holding a destination twice:
+// every destination's records come in file order, none lost or filed twice
+// where a batch ends.
+TEST(RaParseXmlFile, FilesInFileOrderAcrossFilingBatches) {
+    constexpr int kDestinations = static_cast<int>(RAC_TREE_FILING_BATCH * 2 / 3) + 7;
+    const auto destination = [](int d) {
+        return "10." + std::to_string(d >> 8) + "." + std::to_string(d & 0xFF) + ".0";
+    };
+    const auto entry = [&](int d, const char* prot) {
+        return "<IpRteEntry addr=\"" + destination(d) + "\" mask=\"255.255.255.0\" prot=\"" + prot + "\"/>\n";
+    };
+    std::string body;
+    body += "<IpNode hname=\"up\"><IpRteTable>\n";
+    for (int d = 0; d < kDestinations; ++d) body += entry(d, "ospf");
+    body += "</IpRteTable></IpNode>\n<IpNode hname=\"down\"><IpRteTable>\n";
+    for (int d = kDestinations; d-- > 0;) body += entry(d, "bgp") + (d % 1000 == 0 ? entry(d, "static") : "");
+    body += "</IpRteTable></IpNode>\n<IpNode hname=\"odd-even\"><IpRteTable>\n";
+    for (int d = 1; d < kDestinations; d += 2) body += entry(d, "rip");
+    for (int d = 0; d < kDestinations; d += 2) body += entry(d, "rip");
+    body += "</IpRteTable></IpNode>\n";
+    TempDir dir;
+    const std::string path = dir.write("r.atv.xml", document(body));
+    const std::unique_ptr<RaBtTree> tree(ra_parse_xml_file(path.c_str()));
+    ASSERT_NE(tree, nullptr);
+    int records = 0;
+    for (int d = 0; d < kDestinations; ++d) {
+        const RaBtState* state = tree->get_state_by_prefix(prefix((destination(d) + "/24").c_str()), false);
+        ASSERT_NE(state, nullptr) << destination(d);
+        std::string seen;
+        for (const auto& [router, route] : pairs(state->get_data()))
+            seen += std::string(router->get_name()) + " " + route->get_protocol_as_string() + "; ";
+        ASSERT_EQ(seen, d % 1000 == 0 ? "up ospf; down bgp; down static; odd-even rip; "
+                                      : "up ospf; down bgp; odd-even rip; ")
+            << destination(d);
+        records += kpl_list_size(state->get_data());
+    }
+    EXPECT_EQ(records, 3 * kDestinations + (kDestinations + 999) / 1000);
+    EXPECT_GT(records, 2 * static_cast<int>(RAC_TREE_FILING_BATCH));
+}
+
 TEST(RaParseXml, FindsTheCurrentModelsExportFileInTheModelDirectories) {
     ModelFixture model(R"({"format": "xeq-model", "version": 1, "name": "campus", "objects": []})");
     TempDir empty;
