@@ -36,7 +36,6 @@ using Word = uintptr_t;
 constexpr Word kLive = 1;
 constexpr size_t kBlockAlignment = 16; // plain blocks: what malloc gives
 constexpr size_t kSlotAlignment = sizeof(Word);
-constexpr size_t kChunkBytes = 64 * 1024; // where pool chunks stop growing
 
 Word& word_of(void* payload) { return static_cast<Word*>(payload)[-1]; }
 
@@ -169,6 +168,10 @@ void release_pool_object(Word owner, void* payload) {
 }
 } // namespace
 #else
+namespace {
+constexpr size_t kChunkBytes = 64 * 1024; // where pool chunks stop growing
+} // namespace
+
 void KplS_Pmo::set_room(size_t index, bool has_room) {
     const uint64_t bit = uint64_t{1} << (index % 64);
     if (has_room)
