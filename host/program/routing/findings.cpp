@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "loops.hpp"
+#include "name_list.hpp"
 #include "utf8.hpp"
 
 namespace xeqhost {
@@ -13,12 +14,9 @@ namespace {
 constexpr size_t kRoutersNamed = 10;
 
 std::string router_list(const routesim::Network& network, const std::vector<int>& routers) {
-    std::string text;
-    for (size_t i = 0; i < routers.size() && i < kRoutersNamed; ++i)
-        text += (i == 0 ? "" : ", ") + network.routers[static_cast<size_t>(routers[i])].name;
-    if (routers.size() > kRoutersNamed)
-        text += " and " + std::to_string(routers.size() - kRoutersNamed) + " more";
-    return text;
+    std::vector<std::string> names;
+    for (int router : routers) names.push_back(network.routers[static_cast<size_t>(router)].name);
+    return xeq::text::name_list(names, kRoutersNamed);
 }
 
 Finding finding_of(const routesim::Network& network, const forwarding::ForwardingFault& fault) {

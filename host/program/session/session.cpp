@@ -16,6 +16,7 @@
 
 #include "model_directories.hpp"
 #include "model_picture.hpp"
+#include "name_list.hpp"
 #include "plugin_set.hpp"
 #include "replace_file.hpp"
 #include "simulation_run.hpp"
@@ -232,13 +233,7 @@ Screen screen_of(XeqT_Model_Handle m) {
 
 // A list of names for the account: a large model may mark thousands of
 // routers at once, so a few are named and the rest counted.
-std::string named(const std::vector<std::string>& names) {
-    constexpr size_t kNamed = 5;
-    std::string text;
-    for (size_t i = 0; i < names.size() && i < kNamed; ++i) text += (i ? ", " : "") + names[i];
-    if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
-    return text;
-}
+std::string named(const std::vector<std::string>& names) { return xeq::text::name_list(names, 5); }
 
 template <typename T, typename Key>
 std::vector<T> missing_from(const std::vector<T>& items, const std::vector<T>& others, Key key) {

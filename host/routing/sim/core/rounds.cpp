@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "fingerprint.hpp"
+#include "name_list.hpp"
 
 namespace routesim {
 
@@ -66,11 +67,8 @@ uint64_t fingerprint(const std::vector<RoutingTable>& tables) {
     return h;
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
+// Routers named in a warning of a route that does not settle.
+constexpr size_t kRoutersNamed = 10;
 
 } // namespace
 
@@ -132,9 +130,10 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
         why = " does not settle: its best paths go round a cycle for good, one state of it kept";
     }
     for (const UnsettledPrefix& prefix : result.unsettled)
-        result.warnings.push_back({prefix.routers.front(), "the route to " + to_string(prefix.prefix) + why +
-                                                               "; it still changed at " +
-                                                               joined(prefix.routers)});
+        result.warnings.push_back(
+            {prefix.routers.front(), "the route to " + to_string(prefix.prefix) + why +
+                                         "; it still changed at " +
+                                         xeq::text::name_list(prefix.routers, kRoutersNamed)});
     result.summary = std::move(last.summary);
     for (Protocol protocol : {Protocol::Direct, Protocol::Static, Protocol::Ospf, Protocol::Bgp})
         result.summary[protocol].routes_installed = 0;

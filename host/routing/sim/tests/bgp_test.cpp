@@ -729,35 +729,51 @@ TEST(Bgp, RowsNamingOneNeighbourTwiceAreOne) {
     EXPECT_EQ(result.summary.at(Protocol::Bgp).sessions_configured, 1);
 }
 
-// Three ASes around the origin, each preferring (local preference 200) what
-// its clockwise neighbour sends over the origin's own path: no choice is
+// ASes around the origin, each preferring (local preference 200) what its
+// clockwise neighbour sends over the origin's own path: no choice is
 // stable: the exchanges come back to best paths they had, one state of
-// them is kept, and the run ends naming the prefix and the routers.
-TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
+// them is kept, and the run ends naming the prefix and the routers (ten of
+// them at most: a wheel of thousands must not make a warning of thousands
+// of names).
+Result dispute_wheel(int size) {
     TestNet net;
     bgp_router(net, "r0", 65000);
     net.interface("r0", "lan", "172.16.1.1/24");
     bgp_network(net, "r0", "172.16.1.0", "255.255.255.0");
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; i <= size; ++i) {
         bgp_router(net, named("r", i), i);
         peer(net, "r0", named("r", i), named("10.0.0.", 4 * i) + "/30");
     }
-    for (int i = 1; i <= 3; ++i) {
-        const int next = i % 3 + 1;
+    for (int i = 1; i <= size; ++i) {
+        const int next = i % size + 1;
         auto rows = peer(net, named("r", i), named("r", next), named("10.0.", i) + "0.0/30");
         (*rows.first)["Local Preference"] = 200;
     }
-    const Result result = net.run();
-    EXPECT_FALSE(result.settled);
-    EXPECT_LT(result.rounds, 10);
-    ASSERT_FALSE(result.unsettled.empty());
-    EXPECT_EQ(to_string(result.unsettled.front().prefix), "172.16.1.0/24");
-    EXPECT_NE(warnings_text(result).find(
-                  "top.r1: the route to 172.16.1.0/24 does not settle: its best paths go "
-                  "round a cycle for good, one state of it kept; it still changed at top.r1, "
-                  "top.r2, top.r3"),
-              std::string::npos)
-        << warnings_text(result);
+    return net.run();
+}
+
+TEST(Bgp, PathsThatNeverSettleEndTheRunWithAWarning) {
+    const struct {
+        int size;
+        const char* routers;
+    } cases[] = {
+        {3, "top.r1, top.r2, top.r3\n"},
+        {12, "top.r1, top.r2, top.r3, top.r4, top.r5, top.r6, top.r7, top.r8, top.r9, top.r10 and 2 more\n"},
+    };
+    for (const auto& c : cases) {
+        const Result result = dispute_wheel(c.size);
+        EXPECT_FALSE(result.settled) << c.size;
+        EXPECT_LT(result.rounds, 10) << c.size;
+        ASSERT_FALSE(result.unsettled.empty()) << c.size;
+        EXPECT_EQ(to_string(result.unsettled.front().prefix), "172.16.1.0/24");
+        EXPECT_NE(
+            warnings_text(result).find(std::string("top.r1: the route to 172.16.1.0/24 does not settle: its "
+                                                   "best paths go round a cycle for good, one state of it "
+                                                   "kept; it still changed at ") +
+                                       c.routers),
+            std::string::npos)
+            << warnings_text(result);
+    }
 }
 
 } // namespace
