@@ -2,7 +2,8 @@
 // routing work: an OSPF backbone and three areas of switched LAN segments,
 // iBGP through two route reflectors, and two external AS nodes announcing
 // 1,000 routes each from route files (half of them the same networks, so
-// best paths are chosen). Written as a model file and its route files.
+// best paths are chosen), or a provider's full table each (full_table.hpp).
+// Written as a model file and its route files.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "full_table.hpp"
 
 namespace routesim_bench {
 
@@ -29,14 +32,27 @@ inline std::string address(int segment, int host) {
 class Enterprise {
 public:
     Enterprise(int routers, const fs::path& dir) : dir_(dir) {
-        fs::create_directories(dir_);
-        plan(routers);
-        write_model();
+        write(routers);
         for (int k = 0; k < 2; ++k) write_route_file(k);
+    }
+    // With each external AS node announcing table.
+    Enterprise(int routers, const fs::path& dir, const FullTable& table) : dir_(dir) {
+        write(routers);
+        for (int k = 0; k < 2; ++k) {
+            std::ofstream out(route_file(k));
+            table.write(out, k, external_link(k, 1));
+        }
     }
     std::string model_path() const { return (dir_ / "bench.json").string(); }
 
 private:
+    void write(int routers) {
+        fs::create_directories(dir_);
+        plan(routers);
+        write_model();
+    }
+    fs::path route_file(int k) const { return dir_ / ("ext" + std::to_string(k) + ".gdf"); }
+
     struct Port {
         int segment;
         int area;
@@ -166,7 +182,7 @@ private:
     // ext0 announces networks 0..999, ext1 500..1499: half of each are
     // offered by both, with paths of different lengths and MEDs.
     void write_route_file(int k) const {
-        std::ofstream out(dir_ / ("ext" + std::to_string(k) + ".gdf"));
+        std::ofstream out(route_file(k));
         out << "# network;next hop;MED;local preference;AS path;origin;\n";
         for (int i = 0; i < kExternalRoutes; ++i) {
             const int n = i + k * kExternalRoutes / 2;
