@@ -36,10 +36,9 @@ void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
             route.protocol = Protocol::Bgp;
             route.process = bgp.configs[r].as;
             route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
-            route.metric =
-                static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
-            route.next_hops.push_back(
-                {best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
+            const PathAttributes& attributes = bgp.attributes[best->attributes];
+            route.metric = static_cast<int>(std::min<uint32_t>(attributes.med, std::numeric_limits<int>::max()));
+            route.next_hops.push_back({attributes.next_hop, bgp_insert_time(attributes.sessions)});
             route.internal_bgp = !external;
             output.offer(static_cast<int>(r), std::move(route));
         }

@@ -39,25 +39,25 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     candidates_.clear();
     paths_.clear();
     for (const BgpPath& path : rib.paths) {
+        const PathAttributes& attributes = bgp.attributes[path.attributes];
         BestPathCandidate candidate;
-        candidate.weight = path.attributes.weight;
-        candidate.local_preference = path.attributes.local_preference;
+        candidate.weight = attributes.weight;
+        candidate.local_preference = attributes.local_preference;
         candidate.locally_originated = path.local();
-        candidate.as_path_length = bgp.as_paths.size(path.attributes.as_path);
-        candidate.origin = path.attributes.origin;
-        candidate.med = path.attributes.med;
-        candidate.neighbor_as = bgp.as_paths.front(path.attributes.as_path);
-        candidate.cluster_list_length = bgp.cluster_lists.size(path.attributes.cluster_list);
+        candidate.as_path_length = bgp.as_paths.size(attributes.as_path);
+        candidate.origin = attributes.origin;
+        candidate.med = attributes.med;
+        candidate.neighbor_as = bgp.as_paths.front(attributes.as_path);
+        candidate.cluster_list_length = bgp.cluster_lists.size(attributes.cluster_list);
         candidate.from = path.from;
         if (!path.local()) {
             const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
             const std::optional<int> cost =
                 speaker.next_hops.igp_cost(bgp.network, r, context.tables[static_cast<size_t>(r)],
-                                           path.attributes.next_hop, bgp.prefixes[prefix]);
+                                           attributes.next_hop, bgp.prefixes[prefix]);
             if (!cost) continue;
             candidate.igp_cost = *cost;
-            candidate.router_id =
-                path.attributes.originator != 0 ? path.attributes.originator : bgp.router_id(end.peer);
+            candidate.router_id = attributes.originator != 0 ? attributes.originator : bgp.router_id(end.peer);
             candidate.neighbor_address = end.peer_address;
             candidate.external = end.external;
         }
@@ -69,22 +69,25 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
     return *paths_[static_cast<size_t>(best - candidates_.data())];
 }
 
-// A path as router sends it over end, before the route map out: external
+// A path (held, from where the router has it) as router sends it over end,
+// before the route map out: external
 // sessions prepend the AS, set the next hop to the sending address unless
 // it lies in the subnet shared with the peer, and keep the MED of the
 // router's own paths only (a route map out may still set one); internal
 // ones keep the next hop unless Next Hop Self is set; reflecting sets the
 // originator and adds the cluster ID.
-PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPath& path, bool reflected) {
-    PathAttributes attributes = path.attributes;
-    const bool self = path.local() || end.next_hop_self;
+PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, int from, const PathAttributes& held,
+                    bool reflected) {
+    const bool local = from < 0;
+    PathAttributes attributes = held;
+    const bool self = local || end.next_hop_self;
     if (end.external) {
         attributes.as_path = bgp.as_paths.prepend(
             attributes.as_path, static_cast<uint32_t>(bgp.configs[static_cast<size_t>(r)].as));
         if (self || !end.shared.contains(attributes.next_hop)) attributes.next_hop = end.own_address;
         // To another AS a router sends a MED only with the routes it
         // originates; every other route goes without (0 at the receiver).
-        if (!path.local()) attributes.med = 0;
+        if (!local) attributes.med = 0;
         attributes.originator = 0;
         attributes.cluster_list = 0;
         attributes.local_preference = kDefaultLocalPreference;
@@ -92,23 +95,24 @@ PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, const BgpPat
         if (self) attributes.next_hop = end.own_address;
         if (reflected) {
             if (attributes.originator == 0) {
-                const SessionEnd& from = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
-                attributes.originator = bgp.router_id(from.peer);
+                const SessionEnd& sender = bgp.sessions.ends(r)[static_cast<size_t>(from)];
+                attributes.originator = bgp.router_id(sender.peer);
             }
             attributes.cluster_list = bgp.cluster_lists.prepend(attributes.cluster_list, bgp.router_id(r));
         }
     }
-    attributes.sessions = path.attributes.sessions + 1;
+    attributes.sessions = held.sessions + 1;
     return attributes;
 }
 
-// What router sends over end for prefix of path, if its policy lets it go
+// What router sends over end for prefix of the path held from where, if
+// its policy lets it go
 // (route_policy.hpp).
-std::optional<PathAttributes> exported(BgpSpeakers& bgp, int r, const SessionEnd& end, uint32_t prefix,
-                                       const BgpPath& path, bool reflected) {
-    if (!may_export(bgp, r, end, prefix, path.attributes)) return std::nullopt;
-    PathAttributes attributes = sent(bgp, r, end, path, reflected);
-    if (!apply_export_map(bgp, r, end, prefix, path.attributes, attributes)) return std::nullopt;
+std::optional<PathAttributes> exported(BgpSpeakers& bgp, int r, const SessionEnd& end, uint32_t prefix, int from,
+                                       const PathAttributes& held, bool reflected) {
+    if (!may_export(bgp, r, end, prefix, held)) return std::nullopt;
+    PathAttributes attributes = sent(bgp, r, end, from, held, reflected);
+    if (!apply_export_map(bgp, r, end, prefix, held, attributes)) return std::nullopt;
     return attributes;
 }
 
@@ -119,7 +123,7 @@ std::optional<PathAttributes> outgoing(BgpSpeakers& bgp, int r, int e, uint32_t 
     const Speaker& speaker = bgp.speaker(r);
     const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(e)];
     if (auto at = end.announced.find(prefix); at != end.announced.end())
-        return exported(bgp, r, end, prefix, BgpPath{kFromNetworks, at->second}, false);
+        return exported(bgp, r, end, prefix, kFromNetworks, at->second, false);
     if (speaker.ribs.size() <= prefix || !speaker.ribs[prefix].best) return std::nullopt;
     const BgpPath& best = *speaker.ribs[prefix].best;
     if (best.from == e) return std::nullopt; // never back to the sender
@@ -133,7 +137,7 @@ std::optional<PathAttributes> outgoing(BgpSpeakers& bgp, int r, int e, uint32_t 
             reflected = true;
         }
     }
-    return exported(bgp, r, end, prefix, best, reflected);
+    return exported(bgp, r, end, prefix, best.from, bgp.attributes[best.attributes], reflected);
 }
 
 // A path as router takes it in over end: dropped when its AS path holds the
@@ -219,7 +223,7 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
             const SessionEnd& end = bgp.sessions.ends(change.router)[static_cast<size_t>(change.end)];
             std::optional<PathAttributes> attributes;
             if (change.attributes)
-                attributes = sent(bgp, change.router, end, BgpPath{kFromNetworks, *change.attributes}, false);
+                attributes = sent(bgp, change.router, end, kFromNetworks, *change.attributes, false);
             updates.push_back({end.peer, end.peer_end, bgp.prefixes.id(kDefaultPrefix), attributes});
         }
         for (Update& update : updates) {
@@ -229,7 +233,8 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
                 update.attributes = imported(bgp, update.router, end, update.prefix, *update.attributes);
             Speaker& receiver = bgp.speaker(update.router);
             if (update.attributes)
-                receiver.set_path(update.prefix, {update.end, *update.attributes}, bgp.prefixes.size());
+                receiver.set_path(update.prefix, {update.end, bgp.attributes.intern(*update.attributes)},
+                                  bgp.prefixes.size());
             else
                 receiver.remove_path(update.prefix, update.end, bgp.prefixes.size());
         }

@@ -42,12 +42,9 @@ namespace {
 // A best path's share of the fingerprint; none for no path.
 uint64_t print_of(int router, uint32_t prefix, const std::optional<BgpPath>& best) {
     if (!best) return 0;
-    const PathAttributes& a = best->attributes;
-    uint64_t h = mix(mix(static_cast<uint64_t>(router), prefix), static_cast<uint32_t>(best->from));
-    h = mix(h, uint64_t{a.as_path} << 32 | a.cluster_list);
-    h = mix(h, uint64_t{a.next_hop} << 32 | a.originator);
-    h = mix(h, uint64_t{a.med} << 32 | a.local_preference);
-    return mix(h, uint64_t{static_cast<uint32_t>(a.sessions)} << 8 | static_cast<uint64_t>(a.origin));
+    // One attribute set has one id: the id stands for the attributes.
+    return mix(mix(static_cast<uint64_t>(router), prefix),
+               uint64_t{static_cast<uint32_t>(best->from)} << 32 | best->attributes);
 }
 
 } // namespace

@@ -51,6 +51,7 @@ struct BgpSpeakers {
 
     const Network& network;
     const std::vector<BgpConfig>& configs; // per router
+    AttributePool attributes;
     ListPool as_paths;
     ListPool cluster_lists;
     ListPool communities;

@@ -25,8 +25,7 @@ namespace {
 
 std::vector<RoutingTable> select_routes(RoundOutput& output) {
     std::vector<RoutingTable> tables(output.candidates.size());
-    for (size_t r = 0; r < tables.size(); ++r)
-        for (Route& route : output.candidates[r]) tables[r].offer(std::move(route));
+    for (size_t r = 0; r < tables.size(); ++r) tables[r] = RoutingTable(std::exchange(output.candidates[r], {}));
     return tables;
 }
 

@@ -1,8 +1,64 @@
 #include "routing_table.hpp"
 
-#include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace routesim {
+
+NextHops::NextHops(std::initializer_list<NextHop> hops) {
+    for (const NextHop& hop : hops) push_back(hop);
+}
+
+NextHops::NextHops(const NextHops& other) {
+    for (const NextHop& hop : other) push_back(hop);
+}
+
+NextHops::NextHops(NextHops&& other) noexcept
+    : size_(std::exchange(other.size_, 0)), capacity_(std::exchange(other.capacity_, kInside)),
+      storage_(other.storage_) {}
+
+NextHops& NextHops::operator=(const NextHops& other) {
+    if (this == &other) return *this;
+    clear();
+    for (const NextHop& hop : other) push_back(hop);
+    return *this;
+}
+
+NextHops& NextHops::operator=(NextHops&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, kInside);
+    storage_ = other.storage_;
+    return *this;
+}
+
+void NextHops::push_back(const NextHop& hop) {
+    if (size_ == capacity_) grow();
+    std::construct_at(data() + size_, hop);
+    ++size_;
+}
+
+NextHop* NextHops::insert(const NextHop* at, const NextHop& hop) {
+    const size_t index = static_cast<size_t>(at - begin());
+    push_back(hop);
+    std::rotate(begin() + index, end() - 1, end());
+    return begin() + index;
+}
+
+void NextHops::grow() {
+    const uint32_t capacity = capacity_ * 4;
+    NextHop* many = std::allocator<NextHop>().allocate(capacity);
+    std::uninitialized_copy(begin(), end(), many);
+    release();
+    storage_.many = many;
+    capacity_ = capacity;
+}
+
+void NextHops::release() {
+    if (!inside()) std::allocator<NextHop>().deallocate(storage_.many, capacity_);
+    capacity_ = kInside;
+}
 
 void add_next_hop(Route& route, NextHop next_hop) {
     auto at = std::lower_bound(route.next_hops.begin(), route.next_hops.end(), next_hop.address,
@@ -11,17 +67,30 @@ void add_next_hop(Route& route, NextHop next_hop) {
     route.next_hops.insert(at, next_hop);
 }
 
-void RoutingTable::offer(Route route) {
-    // try_emplace leaves route as it is when the prefix is already there.
-    auto [at, inserted] = routes_.try_emplace(route.prefix, std::move(route));
-    if (inserted) {
-        lengths_ |= uint64_t{1} << route.prefix.length;
-        return;
-    }
-    Route& held = at->second;
-    if (route.distance < held.distance || (route.distance == held.distance && route.protocol < held.protocol))
-        held = std::move(route);
+RouteMap::const_iterator RouteMap::find(const Prefix& prefix) const {
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), prefix,
+                               [](const value_type& entry, const Prefix& p) { return entry.first < p; });
+    return at != entries_.end() && at->first == prefix ? at : entries_.end();
 }
+
+namespace {
+
+uint64_t lengths_of(const RouteMap& routes) {
+    uint64_t lengths = 0;
+    for (const auto& [prefix, route] : routes) lengths |= uint64_t{1} << prefix.length;
+    return lengths;
+}
+
+} // namespace
+
+RoutingTable::RoutingTable(std::vector<Route> candidates)
+    : RoutingTable(RouteMap::of(std::move(candidates), [](Route& held, Route&& candidate, size_t) {
+          if (candidate.distance < held.distance ||
+              (candidate.distance == held.distance && candidate.protocol < held.protocol))
+              held = std::move(candidate);
+      })) {}
+
+RoutingTable::RoutingTable(RouteMap routes) : routes_(std::move(routes)), lengths_(lengths_of(routes_)) {}
 
 const Route* RoutingTable::find(const Prefix& prefix) const {
     auto at = routes_.find(prefix);

@@ -1,8 +1,13 @@
 // A router's routing table: for each prefix the one selected route, with
-// all its equal-cost next hops.
+// all its equal-cost next hops. Tables are built whole from their routes and
+// only read afterwards, so they are kept in flat sorted storage: a network
+// of 10,000 routers holds tens of millions of routes, twice during a round.
 #pragma once
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -14,7 +19,7 @@ namespace routesim {
 // (common routers never configure one; the order keeps runs deterministic).
 // The simulation runs the first four; the others come only from tables
 // captured on real routers.
-enum class Protocol { Direct, Static, Ospf, Bgp, Isis, Rip, Igrp, Eigrp, None };
+enum class Protocol : uint8_t { Direct, Static, Ospf, Bgp, Isis, Rip, Igrp, Eigrp, None };
 
 // Administrative distances of the protocols whose distance is fixed.
 inline constexpr int kDistanceDirect = 0;
@@ -25,7 +30,7 @@ inline constexpr int kDistanceInternalBgp = 200;
 inline constexpr int kDistanceNeverInstalled = 255;
 
 // Kinds of OSPF route, best first.
-enum class OspfPathType { IntraArea, InterArea, External1, External2 };
+enum class OspfPathType : uint8_t { IntraArea, InterArea, External1, External2 };
 
 struct NextHop {
     Address address = 0;
@@ -34,16 +39,68 @@ struct NextHop {
     bool operator==(const NextHop&) const = default;
 };
 
+// A route's next hops. Almost every route has one: it is kept inside the
+// route, and only more than one take memory of their own.
+class NextHops {
+public:
+    using iterator = NextHop*;
+    using const_iterator = const NextHop*;
+
+    NextHops() = default;
+    NextHops(std::initializer_list<NextHop> hops);
+    NextHops(const NextHops& other);
+    NextHops(NextHops&& other) noexcept;
+    NextHops& operator=(const NextHops& other);
+    NextHops& operator=(NextHops&& other) noexcept;
+    ~NextHops() { release(); }
+
+    NextHop* begin() { return data(); }
+    NextHop* end() { return data() + size_; }
+    const NextHop* begin() const { return data(); }
+    const NextHop* end() const { return data() + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    NextHop& operator[](size_t i) { return data()[i]; }
+    const NextHop& operator[](size_t i) const { return data()[i]; }
+    const NextHop& front() const { return data()[0]; }
+
+    void push_back(const NextHop& hop);
+    // Puts hop before at; the iterator to it.
+    NextHop* insert(const NextHop* at, const NextHop& hop);
+    void clear() { size_ = 0; }
+
+    bool operator==(const NextHops& other) const {
+        return std::equal(begin(), end(), other.begin(), other.end());
+    }
+
+private:
+    static constexpr uint32_t kInside = 1;
+
+    bool inside() const { return capacity_ == kInside; }
+    NextHop* data() { return inside() ? &storage_.one : storage_.many; }
+    const NextHop* data() const { return inside() ? &storage_.one : storage_.many; }
+    void grow();
+    void release();
+
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kInside;
+    union Storage {
+        Storage() : many(nullptr) {}
+        NextHop one;
+        NextHop* many;
+    } storage_;
+};
+
 struct Route {
     Prefix prefix;
     Protocol protocol = Protocol::Direct;
-    int process = -1; // OSPF process tag, the router's AS for BGP, else -1
-    int distance = kDistanceDirect;
-    int metric = 0;                 // as written to the file
-    std::vector<NextHop> next_hops; // ascending address, no address twice
     // What redistribution needs to know of the route.
     OspfPathType ospf_type = OspfPathType::IntraArea; // OSPF routes only
     bool internal_bgp = false;                        // BGP routes only
+    int process = -1; // OSPF process tag, the router's AS for BGP, else -1
+    int distance = kDistanceDirect;
+    int metric = 0;     // as written to the file
+    NextHops next_hops; // ascending address, no address twice
 
     bool operator==(const Route&) const = default;
 };
@@ -52,12 +109,64 @@ struct Route {
 // address already there keeps its earlier time).
 void add_next_hop(Route& route, NextHop next_hop);
 
+// Routes by prefix, in prefix order (address, then length), the order of
+// the export file; built whole, then read.
+class RouteMap {
+public:
+    using value_type = std::pair<Prefix, Route>;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    RouteMap() = default;
+    // The routes, one per prefix: where several have one prefix, the first
+    // is kept and each later one handed to fold(kept, later, its index in
+    // routes) in turn.
+    template <typename Fold>
+    static RouteMap of(std::vector<Route> routes, Fold fold);
+
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator find(const Prefix& prefix) const;
+    bool operator==(const RouteMap&) const = default;
+
+private:
+    std::vector<value_type> entries_;
+};
+
+template <typename Fold>
+RouteMap RouteMap::of(std::vector<Route> routes, Fold fold) {
+    // Sorting positions rather than routes keeps the routes where they are
+    // and the first of a prefix first.
+    std::vector<uint32_t> order(routes.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return routes[a].prefix != routes[b].prefix ? routes[a].prefix < routes[b].prefix : a < b;
+    });
+    size_t distinct = 0;
+    for (size_t i = 0; i < order.size(); ++i)
+        distinct += i == 0 || routes[order[i]].prefix != routes[order[i - 1]].prefix;
+    RouteMap map;
+    map.entries_.reserve(distinct);
+    for (uint32_t i : order) {
+        Route& route = routes[i];
+        if (map.entries_.empty() || map.entries_.back().first != route.prefix)
+            map.entries_.emplace_back(route.prefix, std::move(route));
+        else
+            fold(map.entries_.back().second, std::move(route), i);
+    }
+    return map;
+}
+
 class RoutingTable {
 public:
-    // Offers a candidate: it replaces the route of its prefix when its
-    // administrative distance is lower (on a tie, the protocol earlier in
-    // Protocol's order); otherwise the table keeps its route.
-    void offer(Route route);
+    RoutingTable() = default;
+    // The table of a router's candidate routes: per prefix the one of the
+    // lowest administrative distance (on a tie, the protocol earlier in
+    // Protocol's order, then the candidate offered first).
+    explicit RoutingTable(std::vector<Route> candidates);
+    // A table of routes already one per prefix.
+    explicit RoutingTable(RouteMap routes);
 
     const Route* find(const Prefix& prefix) const;
     // The route of the longest prefix holding address, or null. With
@@ -66,10 +175,9 @@ public:
     const Route* longest_match(Address address) const;
     const Route* longest_match(Address address, const Prefix& excluded) const;
 
-    // In prefix order (address, then length), the order of the export file.
-    const std::map<Prefix, Route>& routes() const { return routes_; }
+    const RouteMap& routes() const { return routes_; }
     // The routes taken out, the table left empty.
-    std::map<Prefix, Route> take_routes() && {
+    RouteMap take_routes() && {
         lengths_ = 0;
         return std::exchange(routes_, {});
     }
@@ -77,7 +185,7 @@ public:
     bool operator==(const RoutingTable& other) const { return routes_ == other.routes_; }
 
 private:
-    std::map<Prefix, Route> routes_;
+    RouteMap routes_;
     uint64_t lengths_ = 0; // bit n set: a route of length n is present
 };
 
