@@ -8,6 +8,7 @@
 // path from a neighbour; for a route-file route, from the external AS node).
 #include "bgp.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "../core/convergence.hpp"
@@ -26,6 +27,10 @@ namespace {
 void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
     for (size_t r = 0; r < bgp.speakers.size(); ++r) {
         const Speaker& speaker = bgp.speakers[r];
+        output.reserve(static_cast<int>(r), static_cast<size_t>(std::count_if(
+                                                speaker.ribs.begin(), speaker.ribs.end(), [](const Rib& rib) {
+                                                    return rib.best && !rib.best->local();
+                                                })));
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
             const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
             if (!best || best->local()) continue;

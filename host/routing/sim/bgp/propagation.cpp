@@ -10,15 +10,6 @@ namespace routesim {
 
 namespace {
 
-// A path sent over a session, or its withdrawal, applied once every router
-// has selected.
-struct Update {
-    int router;
-    int end; // the receiver's end
-    uint32_t prefix;
-    std::optional<PathAttributes> attributes;
-};
-
 // The paths of a rib as the best-path order sees them, the usable ones.
 class Decision {
 public:
@@ -161,6 +152,22 @@ std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const Sess
     return attributes;
 }
 
+// Delivers what is sent over end for prefix (none: a withdrawal) to the
+// peer, which takes it in or drops it. Sending reads best paths alone
+// and delivering changes held paths alone, so each update is delivered as
+// it is made: an exchange where every session opens carries every table
+// over every session, too much to hold at once.
+void deliver(BgpSpeakers& bgp, const SessionEnd& end, uint32_t prefix, std::optional<PathAttributes> attributes) {
+    const SessionEnd& receiving = bgp.sessions.ends(end.peer)[static_cast<size_t>(end.peer_end)];
+    if (attributes) attributes = received(bgp, end.peer, receiving, *attributes);
+    if (attributes) attributes = imported(bgp, end.peer, receiving, prefix, *attributes);
+    Speaker& receiver = bgp.speaker(end.peer);
+    if (attributes)
+        receiver.set_path(prefix, {end.peer_end, bgp.attributes.intern(*attributes)}, bgp.prefixes.size());
+    else
+        receiver.remove_path(prefix, end.peer_end, bgp.prefixes.size());
+}
+
 // Freezes what changed from changes[since] on: those best paths change for
 // good under these tables, and stay as they are.
 void freeze(BgpSpeakers& bgp, const std::vector<uint64_t>& changes, size_t since) {
@@ -204,40 +211,31 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
             speaker.dirty.clear();
         }
         exchange_starts.push_back(changes.size());
-        std::vector<Update> updates;
+        // Whether a default route goes out rests on the paths held before
+        // this exchange delivers anything; it is delivered last.
+        std::vector<std::pair<const SessionEnd*, std::optional<PathAttributes>>> defaults;
+        for (const DefaultRouteChange& change : default_route_changes(bgp)) {
+            const SessionEnd& end = bgp.sessions.ends(change.router)[static_cast<size_t>(change.end)];
+            std::optional<PathAttributes> attributes;
+            if (change.attributes)
+                attributes = sent(bgp, change.router, end, kFromNetworks, *change.attributes, false);
+            defaults.emplace_back(&end, attributes);
+        }
         for (const auto& [r, prefix] : changed) {
             const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
             for (size_t e = 0; e < ends.size(); ++e)
                 if (ends[e].up && sends_best_path(bgp, ends[e], prefix))
-                    updates.push_back({ends[e].peer, ends[e].peer_end, prefix,
-                                       outgoing(bgp, r, static_cast<int>(e), prefix)});
+                    deliver(bgp, ends[e], prefix, outgoing(bgp, r, static_cast<int>(e), prefix));
         }
         if (n == 0)
             for (const auto& [r, e] : opened) {
                 const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(e)];
                 for (uint32_t prefix = 0; prefix < bgp.prefixes.size(); ++prefix)
                     if (std::optional<PathAttributes> attributes = outgoing(bgp, r, e, prefix))
-                        updates.push_back({end.peer, end.peer_end, prefix, attributes});
+                        deliver(bgp, end, prefix, attributes);
             }
-        for (const DefaultRouteChange& change : default_route_changes(bgp)) {
-            const SessionEnd& end = bgp.sessions.ends(change.router)[static_cast<size_t>(change.end)];
-            std::optional<PathAttributes> attributes;
-            if (change.attributes)
-                attributes = sent(bgp, change.router, end, kFromNetworks, *change.attributes, false);
-            updates.push_back({end.peer, end.peer_end, bgp.prefixes.id(kDefaultPrefix), attributes});
-        }
-        for (Update& update : updates) {
-            const SessionEnd& end = bgp.sessions.ends(update.router)[static_cast<size_t>(update.end)];
-            if (update.attributes) update.attributes = received(bgp, update.router, end, *update.attributes);
-            if (update.attributes)
-                update.attributes = imported(bgp, update.router, end, update.prefix, *update.attributes);
-            Speaker& receiver = bgp.speaker(update.router);
-            if (update.attributes)
-                receiver.set_path(update.prefix, {update.end, bgp.attributes.intern(*update.attributes)},
-                                  bgp.prefixes.size());
-            else
-                receiver.remove_path(update.prefix, update.end, bgp.prefixes.size());
-        }
+        for (const auto& [end, attributes] : defaults)
+            deliver(bgp, *end, bgp.prefixes.id(kDefaultPrefix), attributes);
         const auto [first, new_state] = seen.try_emplace({before, bgp.best_paths_print}, n);
         if (!new_state) {
             freeze(bgp, changes, exchange_starts[first->second + 1]);

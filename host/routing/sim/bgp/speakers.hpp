@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "../core/inline_vector.hpp"
 #include "attributes.hpp"
 #include "best_path.hpp"
 #include "config.hpp"
@@ -19,9 +20,9 @@
 namespace routesim {
 
 // A router's paths for one prefix: what it holds (ascending `from`, one per
-// source) and the best usable one.
+// source; most routers hold one or two) and the best usable one.
 struct Rib {
-    std::vector<BgpPath> paths;
+    InlineVector<BgpPath, 2> paths;
     std::optional<BgpPath> best;
 };
 

@@ -43,6 +43,13 @@ struct RoundOutput {
     void offer(int router, Route route) {
         candidates[static_cast<size_t>(router)].push_back(std::move(route));
     }
+    // Room for count more candidates of router, asked by a protocol that
+    // offers a whole table: the candidates of a round are a copy of every
+    // table, and growing them by doubling would take up to twice that.
+    void reserve(int router, size_t count) {
+        std::vector<Route>& routes = candidates[static_cast<size_t>(router)];
+        routes.reserve(routes.size() + count);
+    }
     void warn(const Router& router, std::string text) { warnings.push_back({router.name, std::move(text)}); }
 
     std::vector<std::vector<Route>> candidates;

@@ -1,64 +1,6 @@
 #include "routing_table.hpp"
 
-#include <cstring>
-#include <memory>
-
 namespace routesim {
-
-NextHops::NextHops(std::initializer_list<NextHop> hops) {
-    for (const NextHop& hop : hops) push_back(hop);
-}
-
-NextHops::NextHops(const NextHops& other) {
-    for (const NextHop& hop : other) push_back(hop);
-}
-
-NextHops::NextHops(NextHops&& other) noexcept
-    : size_(std::exchange(other.size_, 0)), capacity_(std::exchange(other.capacity_, kInside)),
-      storage_(other.storage_) {}
-
-NextHops& NextHops::operator=(const NextHops& other) {
-    if (this == &other) return *this;
-    clear();
-    for (const NextHop& hop : other) push_back(hop);
-    return *this;
-}
-
-NextHops& NextHops::operator=(NextHops&& other) noexcept {
-    if (this == &other) return *this;
-    release();
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, kInside);
-    storage_ = other.storage_;
-    return *this;
-}
-
-void NextHops::push_back(const NextHop& hop) {
-    if (size_ == capacity_) grow();
-    std::construct_at(data() + size_, hop);
-    ++size_;
-}
-
-NextHop* NextHops::insert(const NextHop* at, const NextHop& hop) {
-    const size_t index = static_cast<size_t>(at - begin());
-    push_back(hop);
-    std::rotate(begin() + index, end() - 1, end());
-    return begin() + index;
-}
-
-void NextHops::grow() {
-    const uint32_t capacity = capacity_ * 4;
-    NextHop* many = std::allocator<NextHop>().allocate(capacity);
-    std::uninitialized_copy(begin(), end(), many);
-    release();
-    storage_.many = many;
-    capacity_ = capacity;
-}
-
-void NextHops::release() {
-    if (!inside()) std::allocator<NextHop>().deallocate(storage_.many, capacity_);
-    capacity_ = kInside;
-}
 
 void add_next_hop(Route& route, NextHop next_hop) {
     auto at = std::lower_bound(route.next_hops.begin(), route.next_hops.end(), next_hop.address,

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <numeric>
 #include <utility>
 #include <vector>
 
+#include "inline_vector.hpp"
 #include "prefix.hpp"
 
 namespace routesim {
@@ -39,57 +39,8 @@ struct NextHop {
     bool operator==(const NextHop&) const = default;
 };
 
-// A route's next hops. Almost every route has one: it is kept inside the
-// route, and only more than one take memory of their own.
-class NextHops {
-public:
-    using iterator = NextHop*;
-    using const_iterator = const NextHop*;
-
-    NextHops() = default;
-    NextHops(std::initializer_list<NextHop> hops);
-    NextHops(const NextHops& other);
-    NextHops(NextHops&& other) noexcept;
-    NextHops& operator=(const NextHops& other);
-    NextHops& operator=(NextHops&& other) noexcept;
-    ~NextHops() { release(); }
-
-    NextHop* begin() { return data(); }
-    NextHop* end() { return data() + size_; }
-    const NextHop* begin() const { return data(); }
-    const NextHop* end() const { return data() + size_; }
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    NextHop& operator[](size_t i) { return data()[i]; }
-    const NextHop& operator[](size_t i) const { return data()[i]; }
-    const NextHop& front() const { return data()[0]; }
-
-    void push_back(const NextHop& hop);
-    // Puts hop before at; the iterator to it.
-    NextHop* insert(const NextHop* at, const NextHop& hop);
-    void clear() { size_ = 0; }
-
-    bool operator==(const NextHops& other) const {
-        return std::equal(begin(), end(), other.begin(), other.end());
-    }
-
-private:
-    static constexpr uint32_t kInside = 1;
-
-    bool inside() const { return capacity_ == kInside; }
-    NextHop* data() { return inside() ? &storage_.one : storage_.many; }
-    const NextHop* data() const { return inside() ? &storage_.one : storage_.many; }
-    void grow();
-    void release();
-
-    uint32_t size_ = 0;
-    uint32_t capacity_ = kInside;
-    union Storage {
-        Storage() : many(nullptr) {}
-        NextHop one;
-        NextHop* many;
-    } storage_;
-};
+// A route's next hops: nearly every route has one, kept inside the route.
+using NextHops = InlineVector<NextHop, 1>;
 
 struct Route {
     Prefix prefix;
