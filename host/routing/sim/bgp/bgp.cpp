@@ -22,34 +22,6 @@ namespace routesim {
 
 namespace {
 
-// Every router's learned best paths, as its table would take them; paths
-// the router originates stay out (the route they come from is there).
-void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
-    for (size_t r = 0; r < bgp.speakers.size(); ++r) {
-        const Speaker& speaker = bgp.speakers[r];
-        output.reserve(static_cast<int>(r), static_cast<size_t>(std::count_if(
-                                                speaker.ribs.begin(), speaker.ribs.end(), [](const Rib& rib) {
-                                                    return rib.best && !rib.best->local();
-                                                })));
-        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
-            const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
-            if (!best || best->local()) continue;
-            const bool external =
-                bgp.sessions.ends(static_cast<int>(r))[static_cast<size_t>(best->from)].external;
-            Route route;
-            route.prefix = bgp.prefixes[prefix];
-            route.protocol = Protocol::Bgp;
-            route.process = bgp.configs[r].as;
-            route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
-            const PathAttributes& attributes = bgp.attributes[best->attributes];
-            route.metric = static_cast<int>(std::min<uint32_t>(attributes.med, std::numeric_limits<int>::max()));
-            route.next_hops.push_back({attributes.next_hop, bgp_insert_time(attributes.sessions)});
-            route.internal_bgp = !external;
-            output.offer(static_cast<int>(r), std::move(route));
-        }
-    }
-}
-
 // The fingerprint of a table's routes but BGP's: what a router's choices
 // rest on besides BGP itself.
 uint64_t other_routes_print(const RoutingTable& table) {
@@ -81,6 +53,31 @@ void thaw(BgpSpeakers& bgp, const RoundContext& context, bool sessions_changed) 
 BgpProtocol::BgpProtocol(RouteFileSearch search) : search_(std::move(search)) {}
 
 BgpProtocol::~BgpProtocol() = default;
+
+// A router's learned best paths, as its table takes them; paths it
+// originates stay out (the route they come from is there).
+void BgpProtocol::add_candidates(int router, std::vector<Route>& candidates) const {
+    const BgpSpeakers& bgp = *speakers_;
+    const size_t r = static_cast<size_t>(router);
+    const Speaker& speaker = bgp.speakers[r];
+    candidates.reserve(candidates.size() + static_cast<size_t>(std::count_if(
+                                               speaker.ribs.begin(), speaker.ribs.end(),
+                                               [](const Rib& rib) { return rib.best && !rib.best->local(); })));
+    for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
+        const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
+        if (!best || best->local()) continue;
+        const bool external = bgp.sessions.ends(router)[static_cast<size_t>(best->from)].external;
+        const PathAttributes& attributes = bgp.attributes[best->attributes];
+        Route& route = candidates.emplace_back();
+        route.prefix = bgp.prefixes[prefix];
+        route.protocol = Protocol::Bgp;
+        route.process = bgp.configs[r].as;
+        route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
+        route.metric = static_cast<int>(std::min<uint32_t>(attributes.med, std::numeric_limits<int>::max()));
+        route.next_hops.push_back({attributes.next_hop, bgp_insert_time(attributes.sessions)});
+        route.internal_bgp = !external;
+    }
+}
 
 void BgpProtocol::read_router(const NodeReader& node) { configs_.push_back(read_bgp_config(node, search_)); }
 
@@ -116,7 +113,6 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     for (size_t r = 0; r < bgp.speakers.size(); ++r)
         for (uint32_t prefix : bgp.speakers[r].frozen)
             output.not_settling[bgp.prefixes[prefix]].insert(static_cast<int>(r));
-    offer_best_paths(bgp, output);
     bgp.sessions.report(output);
     report_unannounced_networks(bgp, context, output);
 }

@@ -43,13 +43,6 @@ struct RoundOutput {
     void offer(int router, Route route) {
         candidates[static_cast<size_t>(router)].push_back(std::move(route));
     }
-    // Room for count more candidates of router, asked by a protocol that
-    // offers a whole table: the candidates of a round are a copy of every
-    // table, and growing them by doubling would take up to twice that.
-    void reserve(int router, size_t count) {
-        std::vector<Route>& routes = candidates[static_cast<size_t>(router)];
-        routes.reserve(routes.size() + count);
-    }
     void warn(const Router& router, std::string text) { warnings.push_back({router.name, std::move(text)}); }
 
     std::vector<std::vector<Route>> candidates;
@@ -76,6 +69,11 @@ public:
     virtual void prepare(const Network& network, Warnings& warnings) = 0;
     // One round: candidate routes from the previous round's tables.
     virtual void run_round(const RoundContext& context, RoundOutput& output) = 0;
+    // Once every protocol has run the round, as router's new table is
+    // made: candidates of router added then rather than offered in
+    // run_round, so that a protocol holding a whole table per router (BGP)
+    // adds no copy of every table to the round.
+    virtual void add_candidates(int /*router*/, std::vector<Route>& /*candidates*/) const {}
 };
 
 } // namespace routesim
