@@ -23,15 +23,31 @@ private:
     BestPathSelector selector_;
 };
 
+// The IGP cost to the next hop of a path router learned; none when the
+// next hop does not resolve and the path cannot be used.
+std::optional<int> next_hop_cost(BgpSpeakers& bgp, const RoundContext& context, int r, uint32_t prefix,
+                                 const PathAttributes& attributes) {
+    return bgp.speaker(r).next_hops.igp_cost(bgp.network, r, context.tables[static_cast<size_t>(r)],
+                                              attributes.next_hop, bgp.prefixes[prefix]);
+}
+
 std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext& context, int r,
                                            uint32_t prefix) {
-    Speaker& speaker = bgp.speaker(r);
-    const Rib& rib = speaker.ribs[prefix];
+    const Rib& rib = bgp.speaker(r).ribs[prefix];
+    // A path alone is the best when it can be used: nothing to compare.
+    if (rib.paths.size() == 1) {
+        const BgpPath& path = rib.paths[0];
+        if (!path.local() && !next_hop_cost(bgp, context, r, prefix, bgp.attributes[path.attributes]))
+            return std::nullopt;
+        return path;
+    }
     candidates_.clear();
     paths_.clear();
     for (const BgpPath& path : rib.paths) {
         const PathAttributes& attributes = bgp.attributes[path.attributes];
-        BestPathCandidate candidate;
+        std::optional<int> cost;
+        if (!path.local() && !(cost = next_hop_cost(bgp, context, r, prefix, attributes))) continue;
+        BestPathCandidate& candidate = candidates_.emplace_back();
         candidate.weight = attributes.weight;
         candidate.local_preference = attributes.local_preference;
         candidate.locally_originated = path.local();
@@ -43,16 +59,11 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
         candidate.from = path.from;
         if (!path.local()) {
             const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
-            const std::optional<int> cost =
-                speaker.next_hops.igp_cost(bgp.network, r, context.tables[static_cast<size_t>(r)],
-                                           attributes.next_hop, bgp.prefixes[prefix]);
-            if (!cost) continue;
             candidate.igp_cost = *cost;
             candidate.router_id = attributes.originator != 0 ? attributes.originator : bgp.router_id(end.peer);
             candidate.neighbor_address = end.peer_address;
             candidate.external = end.external;
         }
-        candidates_.push_back(candidate);
         paths_.push_back(&path);
     }
     const BestPathCandidate* best = selector_.select(candidates_);

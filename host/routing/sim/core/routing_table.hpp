@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -87,19 +86,19 @@ private:
 
 template <typename Fold>
 RouteMap RouteMap::of(std::vector<Route> routes, Fold fold) {
-    // Sorting positions rather than routes keeps the routes where they are
-    // and the first of a prefix first.
-    std::vector<uint32_t> order(routes.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return routes[a].prefix != routes[b].prefix ? routes[a].prefix < routes[b].prefix : a < b;
-    });
+    // Sorting (prefix, position) pairs rather than routes keeps the routes
+    // where they are, the first of a prefix first, and the comparisons
+    // within the pairs.
+    std::vector<std::pair<uint64_t, uint32_t>> order(routes.size());
+    for (size_t i = 0; i < routes.size(); ++i)
+        order[i] = {uint64_t{routes[i].prefix.address} << 8 | static_cast<uint8_t>(routes[i].prefix.length),
+                    static_cast<uint32_t>(i)};
+    std::sort(order.begin(), order.end());
     size_t distinct = 0;
-    for (size_t i = 0; i < order.size(); ++i)
-        distinct += i == 0 || routes[order[i]].prefix != routes[order[i - 1]].prefix;
+    for (size_t i = 0; i < order.size(); ++i) distinct += i == 0 || order[i].first != order[i - 1].first;
     RouteMap map;
     map.entries_.reserve(distinct);
-    for (uint32_t i : order) {
+    for (const auto& [prefix, i] : order) {
         Route& route = routes[i];
         if (map.entries_.empty() || map.entries_.back().first != route.prefix)
             map.entries_.emplace_back(route.prefix, std::move(route));
