@@ -7,8 +7,8 @@
 
 namespace routesim {
 
-void merge_hops(std::vector<Address>& into, const std::vector<Address>& more) {
-    std::vector<Address> merged;
+void merge_hops(OspfHops& into, const OspfHops& more) {
+    OspfHops merged;
     std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged));
     into = std::move(merged);
 }
@@ -38,7 +38,7 @@ const OspfPath* boundary_router_path(const OspfTable& table, int router) {
 }
 
 Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,
-                 const std::vector<Address>& hops) {
+                 const OspfHops& hops) {
     Route route;
     route.prefix = prefix;
     route.protocol = Protocol::Ospf;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../core/inline_vector.hpp"
 #include "../core/network.hpp"
 #include "../core/routing_table.hpp"
 #include "config.hpp"
@@ -35,18 +36,21 @@ struct OspfDestination {
     static OspfDestination boundary(int router, uint32_t area) { return {true, {}, router, area}; }
 };
 
+// Next-hop addresses, ascending: most paths have one or two, kept inside.
+using OspfHops = InlineVector<Address, 2>;
+
 // A path to a destination as a router's OSPF table holds it.
 struct OspfPath {
     OspfPathType type = OspfPathType::IntraArea;
     uint32_t area = 0; // the area the path runs in (for summaries: the backbone or the area read)
     int cost = 0;
     bool direct = false;       // a network of the router itself
-    std::vector<Address> hops; // next-hop addresses, ascending
+    OspfHops hops;
     int routers_crossed = 0;   // least number of routers on the way to the advertiser
 };
 
 // Adds more's addresses to into, both ascending.
-void merge_hops(std::vector<Address>& into, const std::vector<Address>& more);
+void merge_hops(OspfHops& into, const OspfHops& more);
 
 // Keeps in best the better of best and candidate, or both when equal:
 // intra-area before inter-area, then the lowest cost.
@@ -55,7 +59,7 @@ void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate);
 // A route of the OSPF process tagged process, its next hops each inserted
 // by the convergence model's time for routers_crossed.
 Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,
-                 const std::vector<Address>& hops);
+                 const OspfHops& hops);
 
 // An edge of an area's graph.
 struct Edge {
