@@ -186,7 +186,7 @@ void freeze(BgpSpeakers& bgp, const std::vector<uint64_t>& changes, size_t since
         Speaker& speaker = bgp.speaker(static_cast<int>(changes[i] >> 32));
         const uint32_t prefix = static_cast<uint32_t>(changes[i]);
         speaker.frozen.insert(prefix);
-        if (prefix < speaker.marked.size()) speaker.marked[prefix] = 0;
+        if (prefix < speaker.marked.size()) speaker.marked[prefix] = false;
         std::erase(speaker.dirty, prefix);
     }
 }
@@ -211,7 +211,7 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
             Speaker& speaker = bgp.speakers[r];
             std::sort(speaker.dirty.begin(), speaker.dirty.end());
             for (uint32_t prefix : speaker.dirty) {
-                speaker.marked[prefix] = 0;
+                speaker.marked[prefix] = false;
                 if (speaker.ribs.size() <= prefix) speaker.ribs.resize(bgp.prefixes.size());
                 std::optional<BgpPath> best = decision.best_path(bgp, context, static_cast<int>(r), prefix);
                 if (best == speaker.ribs[prefix].best) continue;

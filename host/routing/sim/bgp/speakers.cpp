@@ -7,9 +7,9 @@
 namespace routesim {
 
 void Speaker::mark(uint32_t prefix, uint32_t prefixes) {
-    if (marked.size() <= prefix) marked.resize(prefixes, 0);
+    if (marked.size() <= prefix) marked.resize(prefixes, false);
     if (marked[prefix] || frozen.contains(prefix)) return;
-    marked[prefix] = 1;
+    marked[prefix] = true;
     dirty.push_back(prefix);
 }
 

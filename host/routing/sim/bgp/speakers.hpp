@@ -29,7 +29,7 @@ struct Rib {
 struct Speaker {
     std::vector<Rib> ribs;            // by prefix id
     std::vector<uint32_t> dirty;      // prefix ids whose best path is to be selected again
-    std::vector<char> marked;         // by prefix id: in dirty
+    std::vector<bool> marked;         // by prefix id: in dirty (bits: a network's fit in the cache)
     std::vector<uint32_t> originated; // prefix ids with a local path
     NextHopResolver next_hops;        // this round's
     // Prefixes whose best path went round a cycle for good: kept as they
