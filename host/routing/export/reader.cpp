@@ -103,7 +103,7 @@ private:
     // same kind, else it is noted and left out.
     Routes table(size_t r) {
         RouterRoutes& read = read_[r];
-        return Routes::of(std::move(read.routes), [&](Route& first, Route&& later, size_t i) {
+        return routesim::route_map_of(std::move(read.routes), [&](Route& first, Route&& later, size_t i) {
             if (same_kind(first, later)) {
                 for (const routesim::NextHop& hop : later.next_hops) routesim::add_next_hop(first, hop);
                 return;

@@ -97,7 +97,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     for (const auto& [router, end] : changes.closed) {
         Speaker& speaker = bgp.speaker(router);
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
-            speaker.remove_path(prefix, end, bgp.prefixes.size());
+            speaker.remove_path(prefix, end);
     }
     originate(bgp, context);
     // A router whose table changed selects every best path again: which
@@ -107,7 +107,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
         Speaker& speaker = bgp.speakers[r];
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
             if (!speaker.ribs[prefix].paths.empty() || speaker.ribs[prefix].best)
-                speaker.mark(prefix, bgp.prefixes.size());
+                speaker.mark(prefix);
     }
     exchange(bgp, context, changes.opened);
     for (size_t r = 0; r < bgp.speakers.size(); ++r)

@@ -87,7 +87,7 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
                 if (at == wanted.end() ||
                     std::none_of(at->second.begin(), at->second.end(),
                                  [&](const BgpPath& path) { return path.from == from; }))
-                    speaker.remove_path(prefix, from, bgp.prefixes.size());
+                    speaker.remove_path(prefix, from);
             }
         speaker.originated.clear();
         for (auto& [prefix, paths] : wanted) {

@@ -176,7 +176,7 @@ void deliver(BgpSpeakers& bgp, const SessionEnd& end, uint32_t prefix, std::opti
     if (attributes)
         receiver.set_path(prefix, {end.peer_end, bgp.attributes.intern(*attributes)}, bgp.prefixes.size());
     else
-        receiver.remove_path(prefix, end.peer_end, bgp.prefixes.size());
+        receiver.remove_path(prefix, end.peer_end);
 }
 
 // Freezes what changed from changes[since] on: those best paths change for
@@ -186,7 +186,6 @@ void freeze(BgpSpeakers& bgp, const std::vector<uint64_t>& changes, size_t since
         Speaker& speaker = bgp.speaker(static_cast<int>(changes[i] >> 32));
         const uint32_t prefix = static_cast<uint32_t>(changes[i]);
         speaker.frozen.insert(prefix);
-        if (prefix < speaker.marked.size()) speaker.marked[prefix] = false;
         std::erase(speaker.dirty, prefix);
     }
 }
@@ -210,8 +209,8 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
         for (size_t r = 0; r < bgp.speakers.size(); ++r) {
             Speaker& speaker = bgp.speakers[r];
             std::sort(speaker.dirty.begin(), speaker.dirty.end());
+            speaker.dirty.erase(std::unique(speaker.dirty.begin(), speaker.dirty.end()), speaker.dirty.end());
             for (uint32_t prefix : speaker.dirty) {
-                speaker.marked[prefix] = false;
                 if (speaker.ribs.size() <= prefix) speaker.ribs.resize(bgp.prefixes.size());
                 std::optional<BgpPath> best = decision.best_path(bgp, context, static_cast<int>(r), prefix);
                 if (best == speaker.ribs[prefix].best) continue;
@@ -232,11 +231,21 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
                 attributes = sent(bgp, change.router, end, kFromNetworks, *change.attributes, false);
             defaults.emplace_back(&end, attributes);
         }
-        for (const auto& [r, prefix] : changed) {
+        // A router's changes go out session by session, so that one peer
+        // takes them in one after another: its paths and the prefixes it is
+        // to select again stay in the cache.
+        for (auto run = changed.begin(); run != changed.end();) {
+            const int r = run->first;
+            const auto run_end =
+                std::find_if(run, changed.end(), [&](const std::pair<int, uint32_t>& c) { return c.first != r; });
             const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
-            for (size_t e = 0; e < ends.size(); ++e)
-                if (ends[e].up && sends_best_path(bgp, ends[e], prefix))
-                    deliver(bgp, ends[e], prefix, outgoing(bgp, r, static_cast<int>(e), prefix));
+            for (size_t e = 0; e < ends.size(); ++e) {
+                if (!ends[e].up) continue;
+                for (auto at = run; at != run_end; ++at)
+                    if (sends_best_path(bgp, ends[e], at->second))
+                        deliver(bgp, ends[e], at->second, outgoing(bgp, r, static_cast<int>(e), at->second));
+            }
+            run = run_end;
         }
         if (n == 0)
             for (const auto& [r, e] : opened) {

@@ -6,11 +6,8 @@
 
 namespace routesim {
 
-void Speaker::mark(uint32_t prefix, uint32_t prefixes) {
-    if (marked.size() <= prefix) marked.resize(prefixes, false);
-    if (marked[prefix] || frozen.contains(prefix)) return;
-    marked[prefix] = true;
-    dirty.push_back(prefix);
+void Speaker::mark(uint32_t prefix) {
+    if (!frozen.contains(prefix)) dirty.push_back(prefix);
 }
 
 void Speaker::set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes) {
@@ -24,17 +21,17 @@ void Speaker::set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes) 
     } else {
         paths.insert(at, path);
     }
-    mark(prefix, prefixes);
+    mark(prefix);
 }
 
-void Speaker::remove_path(uint32_t prefix, int from, uint32_t prefixes) {
+void Speaker::remove_path(uint32_t prefix, int from) {
     if (ribs.size() <= prefix) return;
     auto& paths = ribs[prefix].paths;
     auto at =
         std::find_if(paths.begin(), paths.end(), [&](const BgpPath& held) { return held.from == from; });
     if (at == paths.end()) return;
     paths.erase(at);
-    mark(prefix, prefixes);
+    mark(prefix);
 }
 
 namespace {

@@ -9,12 +9,6 @@ void add_next_hop(Route& route, NextHop next_hop) {
     route.next_hops.insert(at, next_hop);
 }
 
-RouteMap::const_iterator RouteMap::find(const Prefix& prefix) const {
-    auto at = std::lower_bound(entries_.begin(), entries_.end(), prefix,
-                               [](const value_type& entry, const Prefix& p) { return entry.first < p; });
-    return at != entries_.end() && at->first == prefix ? at : entries_.end();
-}
-
 namespace {
 
 uint64_t lengths_of(const RouteMap& routes) {
@@ -26,7 +20,7 @@ uint64_t lengths_of(const RouteMap& routes) {
 } // namespace
 
 RoutingTable::RoutingTable(std::vector<Route> candidates)
-    : RoutingTable(RouteMap::of(std::move(candidates), [](Route& held, Route&& candidate, size_t) {
+    : RoutingTable(route_map_of(std::move(candidates), [](Route& held, Route&& candidate, size_t) {
           if (candidate.distance < held.distance ||
               (candidate.distance == held.distance && candidate.protocol < held.protocol))
               held = std::move(candidate);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "flat_map.hpp"
 #include "inline_vector.hpp"
 #include "prefix.hpp"
 
@@ -60,32 +61,14 @@ struct Route {
 void add_next_hop(Route& route, NextHop next_hop);
 
 // Routes by prefix, in prefix order (address, then length), the order of
-// the export file; built whole, then read.
-class RouteMap {
-public:
-    using value_type = std::pair<Prefix, Route>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+// the export file.
+using RouteMap = FlatMap<Prefix, Route>;
 
-    RouteMap() = default;
-    // The routes, one per prefix: where several have one prefix, the first
-    // is kept and each later one handed to fold(kept, later, its index in
-    // routes) in turn.
-    template <typename Fold>
-    static RouteMap of(std::vector<Route> routes, Fold fold);
-
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const_iterator find(const Prefix& prefix) const;
-    bool operator==(const RouteMap&) const = default;
-
-private:
-    std::vector<value_type> entries_;
-};
-
+// The routes, one per prefix: where several have one prefix, the first is
+// kept and each later one handed to fold(kept, later, its index in routes)
+// in turn.
 template <typename Fold>
-RouteMap RouteMap::of(std::vector<Route> routes, Fold fold) {
+RouteMap route_map_of(std::vector<Route> routes, Fold fold) {
     // Sorting (prefix, position) pairs rather than routes keeps the routes
     // where they are, the first of a prefix first, and the comparisons
     // within the pairs.
@@ -96,16 +79,16 @@ RouteMap RouteMap::of(std::vector<Route> routes, Fold fold) {
     std::sort(order.begin(), order.end());
     size_t distinct = 0;
     for (size_t i = 0; i < order.size(); ++i) distinct += i == 0 || order[i].first != order[i - 1].first;
-    RouteMap map;
-    map.entries_.reserve(distinct);
+    std::vector<RouteMap::value_type> entries;
+    entries.reserve(distinct);
     for (const auto& [prefix, i] : order) {
         Route& route = routes[i];
-        if (map.entries_.empty() || map.entries_.back().first != route.prefix)
-            map.entries_.emplace_back(route.prefix, std::move(route));
+        if (entries.empty() || entries.back().first != route.prefix)
+            entries.emplace_back(route.prefix, std::move(route));
         else
-            fold(map.entries_.back().second, std::move(route), i);
+            fold(entries.back().second, std::move(route), i);
     }
-    return map;
+    return RouteMap(std::move(entries));
 }
 
 class RoutingTable {

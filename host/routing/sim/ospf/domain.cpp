@@ -1,6 +1,7 @@
 #include "domain.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "../core/convergence.hpp"
@@ -28,13 +29,15 @@ void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate) {
     }
 }
 
-const OspfPath* boundary_router_path(const OspfTable& table, int router) {
-    const OspfPath* chosen = nullptr;
-    // Ascending area: on equal cost the later, higher area wins.
-    for (auto at = table.lower_bound(OspfDestination::boundary(router, 0));
-         at != table.end() && at->first.boundary_router && at->first.router == router; ++at)
-        if (chosen == nullptr || at->second.cost <= chosen->cost) chosen = &at->second;
-    return chosen;
+void settle_tables(OspfDomain& domain) {
+    domain.table.clear();
+    for (OspfWorkingTable& working : domain.working) {
+        domain.table.emplace_back(std::vector<OspfTable::value_type>(std::make_move_iterator(working.begin()),
+                                                                     std::make_move_iterator(working.end())));
+        working = {};
+    }
+    domain.working = {};
+    domain.border_paths = {};
 }
 
 Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../core/flat_map.hpp"
 #include "../core/inline_vector.hpp"
 #include "../core/network.hpp"
 #include "../core/routing_table.hpp"
@@ -90,14 +91,24 @@ struct Area {
     }
 };
 
-// A router's intra- and inter-area paths.
-using OspfTable = std::map<OspfDestination, OspfPath>;
+// A router's intra- and inter-area paths as the domain is worked out, and
+// as the rounds read them once it is (they never change then).
+using OspfWorkingTable = std::map<OspfDestination, OspfPath>;
+using OspfTable = FlatMap<OspfDestination, OspfPath>;
 
 // The path to the boundary router of table, or null: of its paths through
 // each area (intra-area where there is one, else inter-area) the least
 // cost, on equal cost the one through the area of the highest ID. Paths
 // are never merged across areas.
-const OspfPath* boundary_router_path(const OspfTable& table, int router);
+template <typename Table>
+const OspfPath* boundary_router_path(const Table& table, int router) {
+    const OspfPath* chosen = nullptr;
+    // Ascending area: on equal cost the later, higher area wins.
+    for (auto at = table.lower_bound(OspfDestination::boundary(router, 0));
+         at != table.end() && at->first.boundary_router && at->first.router == router; ++at)
+        if (chosen == nullptr || at->second.cost <= chosen->cost) chosen = &at->second;
+    return chosen;
+}
 
 struct OspfDomain {
     OspfDomain(const Network& network, const std::vector<OspfConfig>& configs)
@@ -110,15 +121,20 @@ struct OspfDomain {
     std::vector<std::vector<size_t>> areas_of; // per router: its areas (indices), ascending ID
     std::vector<bool> border;                  // per router: an area border router
     std::vector<bool> boundary;                // per router: redistributes or originates the default
-    std::vector<OspfTable> table;              // per router
-    // per router: the paths to the border routers of each of its areas,
-    // by (area index, border router)
+    std::vector<OspfWorkingTable> working;     // per router, while the domain is worked out
+    std::vector<OspfTable> table;              // per router, once it is
+    // per router while the domain is worked out: the paths to the border
+    // routers of each of its areas, by (area index, border router)
     std::vector<std::map<std::pair<size_t, int>, OspfPath>> border_paths;
     int adjacencies = 0;
 
     // The area of that ID, added when new.
     Area& area(uint32_t id);
 };
+
+// Every router's working table made its table; what only the working out
+// needs (the working tables, the paths to border routers) let go.
+void settle_tables(OspfDomain& domain);
 
 // Builds the areas' graphs from the configuration: router vertices,
 // adjacencies (interfaces of one subnet in different areas are reported),

@@ -27,10 +27,11 @@ void OspfProtocol::read_router(const NodeReader& node) { configs_.push_back(read
 void OspfProtocol::prepare(const Network& network, Warnings& warnings) {
     domain_ = std::make_unique<OspfDomain>(network, configs_);
     build_areas(*domain_, warnings);
-    domain_->table.assign(network.routers.size(), {});
+    domain_->working.assign(network.routers.size(), {});
     domain_->border_paths.assign(network.routers.size(), {});
     intra_area_paths(*domain_);
     inter_area_paths(*domain_);
+    settle_tables(*domain_);
 }
 
 void OspfProtocol::run_round(const RoundContext& context, RoundOutput& output) {

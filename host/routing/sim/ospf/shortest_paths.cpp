@@ -79,7 +79,7 @@ void intra_area_paths(OspfDomain& domain) {
             // Stubs come sorted by destination: the best path of each
             // destination is complete when the next one starts, and a
             // router's first area fills its table in key order.
-            OspfTable& table = domain.table[static_cast<size_t>(root_router)];
+            OspfWorkingTable& table = domain.working[static_cast<size_t>(root_router)];
             const bool first_area = table.empty();
             std::optional<OspfPath> best;
             for (size_t i = 0; i < area.stubs.size(); ++i) {
