@@ -84,23 +84,24 @@ struct Chain {
         const Prefix destination = Prefix::of(address(198, 51, 100, 0), 24);
         const Address last_loopback = address(192, 168, 0, kChain - 1);
         for (int i = 0; i < kChain; ++i) {
-            routesim::RoutingTable& table = tables[static_cast<size_t>(i)];
+            std::vector<routesim::Route> table;
             const bool last = i + 1 == kChain;
             const Address next = last ? 0 : address(10, 0, i, 2);
             const Address back = i > 0 ? address(10, 0, i - 1, 1) : next;
             for (int f = 0; f < kFiller; ++f)
-                table.offer(route(Prefix::of(address(20 + f / 65536, f / 256 % 256, f % 256, 0), 24),
+                table.push_back(route(Prefix::of(address(20 + f / 65536, f / 256 % 256, f % 256, 0), 24),
                                   routesim::Protocol::Bgp, {f % 2 || last ? back : next}));
             for (int j = 0; j < kChain; ++j)
                 if (j != i)
-                    table.offer(route(Prefix::of(address(192, 168, 0, j), 32), routesim::Protocol::Ospf,
+                    table.push_back(route(Prefix::of(address(192, 168, 0, j), 32), routesim::Protocol::Ospf,
                                       {j > i ? next : back}, 10 * std::abs(j - i)));
             if (last)
-                table.offer(route(destination, routesim::Protocol::Direct, {address(198, 51, 100, 1)}));
+                table.push_back(route(destination, routesim::Protocol::Direct, {address(198, 51, 100, 1)}));
             else if (recursive)
-                table.offer(route(destination, routesim::Protocol::Bgp, {last_loopback}));
+                table.push_back(route(destination, routesim::Protocol::Bgp, {last_loopback}));
             else
-                table.offer(route(destination, routesim::Protocol::Static, {next}));
+                table.push_back(route(destination, routesim::Protocol::Static, {next}));
+            tables[static_cast<size_t>(i)] = routesim::RoutingTable(std::move(table));
         }
         std::vector<const routesim::RoutingTable*> pointers;
         for (const routesim::RoutingTable& table : tables) pointers.push_back(&table);

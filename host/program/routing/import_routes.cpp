@@ -66,17 +66,17 @@ double oldest_age(const std::vector<Import>& imports) {
 // Every router of the model gets a table, an empty one when no capture
 // is its.
 routeexport::Tables tables_of(const Routers& routers, const std::vector<Import>& imports) {
-    std::vector<routesim::RoutingTable> tables(routers.size());
+    std::vector<std::vector<routesim::Route>> routes(routers.size());
     const double oldest = oldest_age(imports);
     for (const Import& import : imports)
         for (routesim::Route route : import.capture.routes) {
             for (routesim::NextHop& hop : route.next_hops)
                 if (hop.time >= 0) hop.time = oldest - hop.time;
-            tables[import.router].offer(std::move(route));
+            routes[import.router].push_back(std::move(route));
         }
     routeexport::Tables named;
     for (size_t i = 0; i < routers.size(); ++i)
-        named.push_back({routers[i], std::move(tables[i]).take_routes()});
+        named.push_back({routers[i], routesim::RoutingTable(std::move(routes[i])).take_routes()});
     return named;
 }
 

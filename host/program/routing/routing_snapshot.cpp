@@ -27,7 +27,7 @@ std::vector<const routesim::RoutingTable*> table_of_each(const routesim::Network
     for (routeexport::RouterTable& router : file) {
         const auto at = index.find(router.name);
         if (at == index.end()) continue;
-        for (auto& [prefix, route] : router.routes) tables[at->second].offer(std::move(route));
+        tables[at->second] = routesim::RoutingTable(std::move(router.routes));
         found[at->second] = &tables[at->second];
     }
     return found;

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,7 +20,7 @@
 
 namespace routeexport {
 
-using Routes = std::map<routesim::Prefix, routesim::Route>;
+using Routes = routesim::RouteMap;
 
 // One router's table: its hierarchical name and its routes, one per prefix.
 struct RouterTable {

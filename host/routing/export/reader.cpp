@@ -1,6 +1,7 @@
 // The routing export file read back as each router's table, so that two
 // files can be compared: what the analysis reads, refused at the first
 // damage, with notes for what a comparison cannot take as written.
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -33,6 +34,9 @@ public:
         if (const std::optional<FileError>& error = file_.error())
             throw Damage{error->line, "damaged or cut short: " + error->reason};
         if (file_.failed()) throw Damage{file_.line(), "cannot be read"};
+        for (size_t r = 0; r < tables_.routers.size(); ++r) tables_.routers[r].routes = table(r);
+        std::stable_sort(tables_.notes.begin(), tables_.notes.end(),
+                         [](const ExportNote& a, const ExportNote& b) { return a.line < b.line; });
         return std::move(tables_);
     }
 
@@ -48,8 +52,10 @@ private:
     void router() {
         const std::string name = file_.attribute(kHname).value_or("");
         const auto [at, added] = index_.try_emplace(name, tables_.routers.size());
-        if (added)
+        if (added) {
             tables_.routers.push_back({name, {}});
+            read_.emplace_back();
+        }
         else
             note("router \"" + name + "\" comes again; its routes join the earlier ones");
         router_ = at->second;
@@ -87,16 +93,25 @@ private:
 
     void end_route() {
         if (!route_) return;
-        Routes& routes = tables_.routers[*router_].routes;
-        const auto [at, added] = routes.try_emplace(route_->prefix, *route_);
-        if (!added && same_kind(at->second, *route_)) {
-            for (const routesim::NextHop& hop : route_->next_hops) routesim::add_next_hop(at->second, hop);
-        } else if (!added) {
-            tables_.notes.push_back(
-                {route_line_, "a second route for " + routesim::to_string(route_->prefix) + " in router \"" +
-                                  tables_.routers[*router_].name + "\"; the first is compared"});
-        }
+        read_[*router_].routes.push_back(std::move(*route_));
+        read_[*router_].lines.push_back(route_line_);
         route_.reset();
+    }
+
+    // A router's routes as the file gives them, one per prefix: a later
+    // route of a prefix joins its next hops to the first when it is of the
+    // same kind, else it is noted and left out.
+    Routes table(size_t r) {
+        RouterRoutes& read = read_[r];
+        return routesim::route_map_of(std::move(read.routes), [&](Route& first, Route&& later, size_t i) {
+            if (same_kind(first, later)) {
+                for (const routesim::NextHop& hop : later.next_hops) routesim::add_next_hop(first, hop);
+                return;
+            }
+            tables_.notes.push_back({read.lines[i], "a second route for " + routesim::to_string(later.prefix) +
+                                                        " in router \"" + tables_.routers[r].name +
+                                                        "\"; the first is compared"});
+        });
     }
 
     routesim::Address address_attribute() {
@@ -112,6 +127,12 @@ private:
     XmlFile& file_;
     ExportedTables tables_;
     std::map<std::string, size_t> index_; // router name to its place in tables_
+    // Per router of tables_, its routes as read, with the line of each.
+    struct RouterRoutes {
+        std::vector<Route> routes;
+        std::vector<size_t> lines;
+    };
+    std::vector<RouterRoutes> read_;
     std::optional<size_t> router_;
     std::optional<Route> route_;
     size_t route_line_ = 0;

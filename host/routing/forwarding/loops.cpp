@@ -11,7 +11,7 @@ namespace forwarding {
 namespace {
 
 using Kind = ForwardingFault::Kind;
-using Routes = std::map<Prefix, Route>;
+using Routes = routesim::RouteMap;
 
 // What a router does with the packets of a prefix, as a number shared by
 // every router and prefix doing the same: where its steps lead.

@@ -22,7 +22,7 @@ using routesim::Protocol;
 using routesim::Route;
 
 Route route(const std::string& prefix, Protocol protocol, int process, int metric,
-            std::vector<routesim::NextHop> hops) {
+            routesim::NextHops hops) {
     Route r;
     r.prefix = routesim::Prefix::of(*routesim::parse_address(prefix.substr(0, prefix.find('/'))),
                                     std::stoi(prefix.substr(prefix.find('/') + 1)));
@@ -34,9 +34,7 @@ Route route(const std::string& prefix, Protocol protocol, int process, int metri
 }
 
 RouterTable table(const std::string& name, std::vector<Route> routes) {
-    RouterTable t{name, {}};
-    for (Route& r : routes) t.routes.emplace(r.prefix, std::move(r));
-    return t;
+    return {name, routesim::RoutingTable(std::move(routes)).take_routes()};
 }
 
 } // namespace
@@ -241,8 +239,8 @@ TEST(ExportFile, TheFileIsReplacedWhole) {
 }
 
 TEST(ExportFile, TheTablesOfASimulationAreTakenWhole) {
-    routesim::RouterResult r1{0, "top.r1", {}};
-    r1.table.offer(route("10.0.0.0/8", Protocol::Static, -1, 0, {{0x0A000001, 0.0}}));
+    routesim::RouterResult r1{
+        0, "top.r1", routesim::RoutingTable({route("10.0.0.0/8", Protocol::Static, -1, 0, {{0x0A000001, 0.0}})})};
     std::vector<routesim::RouterResult> routers;
     routers.push_back(std::move(r1));
     routers.push_back({0, "top.r2", {}});

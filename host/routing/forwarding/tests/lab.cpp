@@ -37,11 +37,11 @@ void Lab::router(const std::string& name, const std::vector<std::string>& interf
         interface.name = parts[0];
         interface.primary = interface_address(parts[1]);
     }
-    tables_.emplace_back();
+    routes_.emplace_back();
 }
 
 void Lab::routes(const std::string& router, const std::vector<std::string>& routes) {
-    std::optional<routesim::RoutingTable>& table = tables_[static_cast<size_t>(index(router))];
+    std::optional<std::vector<routesim::Route>>& table = routes_[static_cast<size_t>(index(router))];
     if (!table) table.emplace();
     for (const std::string& text : routes) {
         const std::vector<std::string> parts = words(text);
@@ -55,7 +55,7 @@ void Lab::routes(const std::string& router, const std::vector<std::string>& rout
         route.metric = std::stoi(parts[2]);
         for (size_t i = 3; i < parts.size(); ++i)
             routesim::add_next_hop(route, {routesim::parse_address(parts[i]).value_or(0), -1.0});
-        table->offer(std::move(route));
+        table->push_back(std::move(route));
     }
 }
 
@@ -64,6 +64,10 @@ const Forwarding& Lab::forwarding() {
         routesim::Warnings warnings;
         network_.index_addresses(warnings);
         EXPECT_TRUE(warnings.empty());
+        for (const auto& routes : routes_) {
+            tables_.emplace_back();
+            if (routes) tables_.back().emplace(*routes);
+        }
         std::vector<const routesim::RoutingTable*> tables;
         for (const auto& table : tables_) tables.push_back(table ? &*table : nullptr);
         forwarding_.emplace(network_, std::move(tables));

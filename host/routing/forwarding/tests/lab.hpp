@@ -35,6 +35,9 @@ private:
     std::string name(int router) const;
 
     routesim::Network network_;
+    // Per router, the routes given (none: no table), made tables once the
+    // lab is asked to forward.
+    std::vector<std::optional<std::vector<routesim::Route>>> routes_;
     std::vector<std::optional<routesim::RoutingTable>> tables_;
     std::optional<Forwarding> forwarding_;
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "../core/prefix.hpp"
@@ -75,6 +76,31 @@ struct PathAttributes {
     bool operator==(const PathAttributes&) const = default;
 };
 
+// Attribute sets, each kept once and named by an index that paths carry:
+// the same attributes held by every router of a network cost an index each,
+// as routing daemons intern them. Sets are kept for the whole run.
+class AttributePool {
+public:
+    AttributePool();
+    AttributePool(const AttributePool&) = delete;
+    AttributePool& operator=(const AttributePool&) = delete;
+
+    uint32_t intern(const PathAttributes& attributes);
+    const PathAttributes& operator[](uint32_t id) const { return sets_[id]; }
+
+private:
+    struct Hash {
+        const std::vector<PathAttributes>* sets;
+        size_t operator()(uint32_t id) const;
+    };
+    struct Equal {
+        const std::vector<PathAttributes>* sets;
+        bool operator()(uint32_t a, uint32_t b) const { return (*sets)[a] == (*sets)[b]; }
+    };
+    std::vector<PathAttributes> sets_;
+    std::unordered_set<uint32_t, Hash, Equal> ids_; // indexes into sets_
+};
+
 // Where a path came from: an index in the router's session ends, or one of
 // these for paths the router originates.
 inline constexpr int kFromNetworks = -2;
@@ -83,7 +109,7 @@ inline constexpr int kFromRedistribution = -1;
 // A path to a prefix as a router holds it.
 struct BgpPath {
     int from = kFromNetworks;
-    PathAttributes attributes;
+    uint32_t attributes = 0; // AttributePool id
 
     bool local() const { return from < 0; }
     bool operator==(const BgpPath&) const = default;

@@ -8,6 +8,7 @@
 // path from a neighbour; for a route-file route, from the external AS node).
 #include "bgp.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "../core/convergence.hpp"
@@ -20,31 +21,6 @@
 namespace routesim {
 
 namespace {
-
-// Every router's learned best paths, as its table would take them; paths
-// the router originates stay out (the route they come from is there).
-void offer_best_paths(const BgpSpeakers& bgp, RoundOutput& output) {
-    for (size_t r = 0; r < bgp.speakers.size(); ++r) {
-        const Speaker& speaker = bgp.speakers[r];
-        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
-            const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
-            if (!best || best->local()) continue;
-            const bool external =
-                bgp.sessions.ends(static_cast<int>(r))[static_cast<size_t>(best->from)].external;
-            Route route;
-            route.prefix = bgp.prefixes[prefix];
-            route.protocol = Protocol::Bgp;
-            route.process = bgp.configs[r].as;
-            route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
-            route.metric =
-                static_cast<int>(std::min<uint32_t>(best->attributes.med, std::numeric_limits<int>::max()));
-            route.next_hops.push_back(
-                {best->attributes.next_hop, bgp_insert_time(best->attributes.sessions)});
-            route.internal_bgp = !external;
-            output.offer(static_cast<int>(r), std::move(route));
-        }
-    }
-}
 
 // The fingerprint of a table's routes but BGP's: what a router's choices
 // rest on besides BGP itself.
@@ -78,6 +54,31 @@ BgpProtocol::BgpProtocol(RouteFileSearch search) : search_(std::move(search)) {}
 
 BgpProtocol::~BgpProtocol() = default;
 
+// A router's learned best paths, as its table takes them; paths it
+// originates stay out (the route they come from is there).
+void BgpProtocol::add_candidates(int router, std::vector<Route>& candidates) const {
+    const BgpSpeakers& bgp = *speakers_;
+    const size_t r = static_cast<size_t>(router);
+    const Speaker& speaker = bgp.speakers[r];
+    candidates.reserve(candidates.size() + static_cast<size_t>(std::count_if(
+                                               speaker.ribs.begin(), speaker.ribs.end(),
+                                               [](const Rib& rib) { return rib.best && !rib.best->local(); })));
+    for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
+        const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
+        if (!best || best->local()) continue;
+        const bool external = bgp.sessions.ends(router)[static_cast<size_t>(best->from)].external;
+        const PathAttributes& attributes = bgp.attributes[best->attributes];
+        Route& route = candidates.emplace_back();
+        route.prefix = bgp.prefixes[prefix];
+        route.protocol = Protocol::Bgp;
+        route.process = bgp.configs[r].as;
+        route.distance = external ? kDistanceExternalBgp : kDistanceInternalBgp;
+        route.metric = static_cast<int>(std::min<uint32_t>(attributes.med, std::numeric_limits<int>::max()));
+        route.next_hops.push_back({attributes.next_hop, bgp_insert_time(attributes.sessions)});
+        route.internal_bgp = !external;
+    }
+}
+
 void BgpProtocol::read_router(const NodeReader& node) { configs_.push_back(read_bgp_config(node, search_)); }
 
 void BgpProtocol::prepare(const Network& network, Warnings&) {
@@ -96,7 +97,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     for (const auto& [router, end] : changes.closed) {
         Speaker& speaker = bgp.speaker(router);
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
-            speaker.remove_path(prefix, end, bgp.prefixes.size());
+            speaker.remove_path(prefix, end);
     }
     originate(bgp, context);
     // A router whose table changed selects every best path again: which
@@ -106,13 +107,12 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
         Speaker& speaker = bgp.speakers[r];
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
             if (!speaker.ribs[prefix].paths.empty() || speaker.ribs[prefix].best)
-                speaker.mark(prefix, bgp.prefixes.size());
+                speaker.mark(prefix);
     }
     exchange(bgp, context, changes.opened);
     for (size_t r = 0; r < bgp.speakers.size(); ++r)
         for (uint32_t prefix : bgp.speakers[r].frozen)
             output.not_settling[bgp.prefixes[prefix]].insert(static_cast<int>(r));
-    offer_best_paths(bgp, output);
     bgp.sessions.report(output);
     report_unannounced_networks(bgp, context, output);
 }

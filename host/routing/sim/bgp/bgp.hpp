@@ -28,12 +28,14 @@ public:
     // One round: from the previous round's tables (sessions come up when
     // both ends reach each other, next hops resolve through them, networks
     // and redistribution take their routes), propagates until every
-    // router's best paths settle and offers the learned best paths to
-    // output, with the sessions counted in output.summary[Protocol::Bgp]
-    // and warnings for neighbours and sessions that do not come up.
+    // router's best paths settle, with the sessions counted in
+    // output.summary[Protocol::Bgp] and warnings for neighbours and
+    // sessions that do not come up.
     //
     // What the routers have learned is kept from round to round.
     void run_round(const RoundContext& context, RoundOutput& output) override;
+    // The router's learned best paths.
+    void add_candidates(int router, std::vector<Route>& candidates) const override;
 
     // The configuration read of each router, in model order.
     const std::vector<BgpConfig>& configs() const { return configs_; }

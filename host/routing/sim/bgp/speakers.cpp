@@ -6,16 +6,13 @@
 
 namespace routesim {
 
-void Speaker::mark(uint32_t prefix, uint32_t prefixes) {
-    if (marked.size() <= prefix) marked.resize(prefixes, 0);
-    if (marked[prefix] || frozen.contains(prefix)) return;
-    marked[prefix] = 1;
-    dirty.push_back(prefix);
+void Speaker::mark(uint32_t prefix) {
+    if (!frozen.contains(prefix)) dirty.push_back(prefix);
 }
 
 void Speaker::set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes) {
     if (ribs.size() <= prefix) ribs.resize(prefixes);
-    std::vector<BgpPath>& paths = ribs[prefix].paths;
+    auto& paths = ribs[prefix].paths;
     auto at = std::lower_bound(paths.begin(), paths.end(), path.from,
                                [](const BgpPath& held, int from) { return held.from < from; });
     if (at != paths.end() && at->from == path.from) {
@@ -24,17 +21,17 @@ void Speaker::set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes) 
     } else {
         paths.insert(at, path);
     }
-    mark(prefix, prefixes);
+    mark(prefix);
 }
 
-void Speaker::remove_path(uint32_t prefix, int from, uint32_t prefixes) {
+void Speaker::remove_path(uint32_t prefix, int from) {
     if (ribs.size() <= prefix) return;
-    std::vector<BgpPath>& paths = ribs[prefix].paths;
+    auto& paths = ribs[prefix].paths;
     auto at =
         std::find_if(paths.begin(), paths.end(), [&](const BgpPath& held) { return held.from == from; });
     if (at == paths.end()) return;
     paths.erase(at);
-    mark(prefix, prefixes);
+    mark(prefix);
 }
 
 namespace {
@@ -42,12 +39,9 @@ namespace {
 // A best path's share of the fingerprint; none for no path.
 uint64_t print_of(int router, uint32_t prefix, const std::optional<BgpPath>& best) {
     if (!best) return 0;
-    const PathAttributes& a = best->attributes;
-    uint64_t h = mix(mix(static_cast<uint64_t>(router), prefix), static_cast<uint32_t>(best->from));
-    h = mix(h, uint64_t{a.as_path} << 32 | a.cluster_list);
-    h = mix(h, uint64_t{a.next_hop} << 32 | a.originator);
-    h = mix(h, uint64_t{a.med} << 32 | a.local_preference);
-    return mix(h, uint64_t{static_cast<uint32_t>(a.sessions)} << 8 | static_cast<uint64_t>(a.origin));
+    // One attribute set has one id: the id stands for the attributes.
+    return mix(mix(static_cast<uint64_t>(router), prefix),
+               uint64_t{static_cast<uint32_t>(best->from)} << 32 | best->attributes);
 }
 
 } // namespace

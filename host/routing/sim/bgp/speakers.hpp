@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "../core/inline_vector.hpp"
 #include "attributes.hpp"
 #include "best_path.hpp"
 #include "config.hpp"
@@ -19,16 +20,19 @@
 namespace routesim {
 
 // A router's paths for one prefix: what it holds (ascending `from`, one per
-// source) and the best usable one.
+// source; most routers hold one or two) and the best usable one.
 struct Rib {
-    std::vector<BgpPath> paths;
+    InlineVector<BgpPath, 2> paths;
     std::optional<BgpPath> best;
 };
 
 struct Speaker {
     std::vector<Rib> ribs;            // by prefix id
-    std::vector<uint32_t> dirty;      // prefix ids whose best path is to be selected again
-    std::vector<char> marked;         // by prefix id: in dirty
+    // Prefix ids whose best path is to be selected again, a prefix once
+    // for each change of its paths: a mark of its own per prefix and router
+    // is a load from a table too large for the cache on every path
+    // delivered, and the selection sorts them anyway.
+    std::vector<uint32_t> dirty;
     std::vector<uint32_t> originated; // prefix ids with a local path
     NextHopResolver next_hops;        // this round's
     // Prefixes whose best path went round a cycle for good: kept as they
@@ -40,9 +44,9 @@ struct Speaker {
     // marks the prefix when that changes anything; prefixes is how many
     // prefix ids there are.
     void set_path(uint32_t prefix, const BgpPath& path, uint32_t prefixes);
-    void remove_path(uint32_t prefix, int from, uint32_t prefixes);
+    void remove_path(uint32_t prefix, int from);
     // The prefix's best path is to be selected again (not while frozen).
-    void mark(uint32_t prefix, uint32_t prefixes);
+    void mark(uint32_t prefix);
 };
 
 struct BgpSpeakers {
@@ -51,6 +55,7 @@ struct BgpSpeakers {
 
     const Network& network;
     const std::vector<BgpConfig>& configs; // per router
+    AttributePool attributes;
     ListPool as_paths;
     ListPool cluster_lists;
     ListPool communities;

@@ -69,6 +69,11 @@ public:
     virtual void prepare(const Network& network, Warnings& warnings) = 0;
     // One round: candidate routes from the previous round's tables.
     virtual void run_round(const RoundContext& context, RoundOutput& output) = 0;
+    // Once every protocol has run the round, as router's new table is
+    // made: candidates of router added then rather than offered in
+    // run_round, so that a protocol holding a whole table per router (BGP)
+    // adds no copy of every table to the round.
+    virtual void add_candidates(int /*router*/, std::vector<Route>& /*candidates*/) const {}
 };
 
 } // namespace routesim

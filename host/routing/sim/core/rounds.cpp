@@ -12,8 +12,7 @@
 #include "rounds.hpp"
 
 #include <algorithm>
-#include <set>
-
+#include <map>
 #include <unordered_map>
 
 #include "fingerprint.hpp"
@@ -23,30 +22,47 @@ namespace routesim {
 
 namespace {
 
-std::vector<RoutingTable> select_routes(RoundOutput& output) {
-    std::vector<RoutingTable> tables(output.candidates.size());
-    for (size_t r = 0; r < tables.size(); ++r)
-        for (Route& route : output.candidates[r]) tables[r].offer(std::move(route));
-    return tables;
-}
-
-// Prefixes whose route differs between two rounds, with the routers where.
-std::vector<UnsettledPrefix> changes(const Network& network, const std::vector<RoutingTable>& before,
-                                     const std::vector<RoutingTable>& after) {
-    std::map<Prefix, std::vector<std::string>> changed;
-    for (size_t r = 0; r < after.size(); ++r) {
-        std::set<Prefix> prefixes;
-        for (const auto& [prefix, route] : before[r].routes()) prefixes.insert(prefix);
-        for (const auto& [prefix, route] : after[r].routes()) prefixes.insert(prefix);
-        for (const Prefix& prefix : prefixes) {
-            const Route* old_route = before[r].find(prefix);
-            const Route* new_route = after[r].find(prefix);
-            if (!old_route || !new_route || !(*old_route == *new_route))
-                changed[prefix].push_back(network.routers[r].name);
+// The prefixes whose route differs between two tables of a router.
+std::vector<Prefix> differing_prefixes(const RouteMap& before, const RouteMap& after) {
+    std::vector<Prefix> differ;
+    auto was = before.begin(), is = after.begin();
+    while (was != before.end() || is != after.end()) {
+        if (is == after.end() || (was != before.end() && was->first < is->first)) {
+            differ.push_back((was++)->first);
+        } else if (was == before.end() || is->first < was->first) {
+            differ.push_back((is++)->first);
+        } else {
+            if (!(was->second == is->second)) differ.push_back(was->first);
+            ++was, ++is;
         }
     }
+    return differ;
+}
+
+// Each router's new table from the round's candidates, replacing the one
+// the round started from router by router, so that the tables of a network
+// are held once, not twice; per router the prefixes whose route changed.
+std::vector<std::vector<Prefix>> replace_tables(std::span<RoutingProtocol* const> protocols, RoundOutput& output,
+                                                std::vector<RoutingTable>& tables) {
+    std::vector<std::vector<Prefix>> changed(tables.size());
+    for (size_t r = 0; r < tables.size(); ++r) {
+        std::vector<Route> candidates = std::exchange(output.candidates[r], {});
+        for (const RoutingProtocol* protocol : protocols) protocol->add_candidates(static_cast<int>(r), candidates);
+        RoutingTable next(std::move(candidates));
+        changed[r] = differing_prefixes(tables[r].routes(), next.routes());
+        tables[r] = std::move(next);
+    }
+    return changed;
+}
+
+// Prefixes whose route changed in a round, with the routers where.
+std::vector<UnsettledPrefix> unsettled_prefixes(const Network& network,
+                                                const std::vector<std::vector<Prefix>>& changed) {
+    std::map<Prefix, std::vector<std::string>> routers;
+    for (size_t r = 0; r < changed.size(); ++r)
+        for (const Prefix& prefix : changed[r]) routers[prefix].push_back(network.routers[r].name);
     std::vector<UnsettledPrefix> unsettled;
-    for (auto& [prefix, routers] : changed) unsettled.push_back({prefix, std::move(routers)});
+    for (auto& [prefix, names] : routers) unsettled.push_back({prefix, std::move(names)});
     return unsettled;
 }
 
@@ -90,26 +106,24 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
         RoundOutput output(routers);
         const RoundContext context{network, tables, changed, round};
         for (RoutingProtocol* protocol : protocols) protocol->run_round(context, output);
-        std::vector<RoutingTable> next = select_routes(output);
+        const std::vector<std::vector<Prefix>> changed_prefixes = replace_tables(protocols, output, tables);
         output.candidates = {};
         last = std::move(output);
         result.rounds = round;
         if (progress) progress("Computing routing tables", round, max_rounds);
         bool any_changed = false;
         for (size_t r = 0; r < routers; ++r) {
-            changed[r] = !(next[r] == tables[r]);
+            changed[r] = !changed_prefixes[r].empty();
             any_changed = any_changed || changed[r];
         }
         if (!any_changed) break;
-        const auto [earlier, first_time] = seen.try_emplace(fingerprint(next), round);
+        const auto [earlier, first_time] = seen.try_emplace(fingerprint(tables), round);
         if (!first_time || round == max_rounds) {
             if (!first_time) came_back_to = earlier->second;
             result.settled = false;
-            result.unsettled = changes(network, tables, next);
-            tables = std::move(next);
+            result.unsettled = unsettled_prefixes(network, changed_prefixes);
             break;
         }
-        tables = std::move(next);
     }
     if (progress) progress("Routing tables computed", result.rounds, result.rounds);
 

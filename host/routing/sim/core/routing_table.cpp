@@ -1,7 +1,5 @@
 #include "routing_table.hpp"
 
-#include <algorithm>
-
 namespace routesim {
 
 void add_next_hop(Route& route, NextHop next_hop) {
@@ -11,17 +9,24 @@ void add_next_hop(Route& route, NextHop next_hop) {
     route.next_hops.insert(at, next_hop);
 }
 
-void RoutingTable::offer(Route route) {
-    // try_emplace leaves route as it is when the prefix is already there.
-    auto [at, inserted] = routes_.try_emplace(route.prefix, std::move(route));
-    if (inserted) {
-        lengths_ |= uint64_t{1} << route.prefix.length;
-        return;
-    }
-    Route& held = at->second;
-    if (route.distance < held.distance || (route.distance == held.distance && route.protocol < held.protocol))
-        held = std::move(route);
+namespace {
+
+uint64_t lengths_of(const RouteMap& routes) {
+    uint64_t lengths = 0;
+    for (const auto& [prefix, route] : routes) lengths |= uint64_t{1} << prefix.length;
+    return lengths;
 }
+
+} // namespace
+
+RoutingTable::RoutingTable(std::vector<Route> candidates)
+    : RoutingTable(route_map_of(std::move(candidates), [](Route& held, Route&& candidate, size_t) {
+          if (candidate.distance < held.distance ||
+              (candidate.distance == held.distance && candidate.protocol < held.protocol))
+              held = std::move(candidate);
+      })) {}
+
+RoutingTable::RoutingTable(RouteMap routes) : routes_(std::move(routes)), lengths_(lengths_of(routes_)) {}
 
 const Route* RoutingTable::find(const Prefix& prefix) const {
     auto at = routes_.find(prefix);

@@ -1,14 +1,15 @@
 #include "domain.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "../core/convergence.hpp"
 
 namespace routesim {
 
-void merge_hops(std::vector<Address>& into, const std::vector<Address>& more) {
-    std::vector<Address> merged;
+void merge_hops(OspfHops& into, const OspfHops& more) {
+    OspfHops merged;
     std::set_union(into.begin(), into.end(), more.begin(), more.end(), std::back_inserter(merged));
     into = std::move(merged);
 }
@@ -28,17 +29,19 @@ void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate) {
     }
 }
 
-const OspfPath* boundary_router_path(const OspfTable& table, int router) {
-    const OspfPath* chosen = nullptr;
-    // Ascending area: on equal cost the later, higher area wins.
-    for (auto at = table.lower_bound(OspfDestination::boundary(router, 0));
-         at != table.end() && at->first.boundary_router && at->first.router == router; ++at)
-        if (chosen == nullptr || at->second.cost <= chosen->cost) chosen = &at->second;
-    return chosen;
+void settle_tables(OspfDomain& domain) {
+    domain.table.clear();
+    for (OspfWorkingTable& working : domain.working) {
+        domain.table.emplace_back(std::vector<OspfTable::value_type>(std::make_move_iterator(working.begin()),
+                                                                     std::make_move_iterator(working.end())));
+        working = {};
+    }
+    domain.working = {};
+    domain.border_paths = {};
 }
 
 Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,
-                 const std::vector<Address>& hops) {
+                 const OspfHops& hops) {
     Route route;
     route.prefix = prefix;
     route.protocol = Protocol::Ospf;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "../core/flat_map.hpp"
+#include "../core/inline_vector.hpp"
 #include "../core/network.hpp"
 #include "../core/routing_table.hpp"
 #include "config.hpp"
@@ -35,18 +37,21 @@ struct OspfDestination {
     static OspfDestination boundary(int router, uint32_t area) { return {true, {}, router, area}; }
 };
 
+// Next-hop addresses, ascending: most paths have one or two, kept inside.
+using OspfHops = InlineVector<Address, 2>;
+
 // A path to a destination as a router's OSPF table holds it.
 struct OspfPath {
     OspfPathType type = OspfPathType::IntraArea;
     uint32_t area = 0; // the area the path runs in (for summaries: the backbone or the area read)
     int cost = 0;
     bool direct = false;       // a network of the router itself
-    std::vector<Address> hops; // next-hop addresses, ascending
+    OspfHops hops;
     int routers_crossed = 0;   // least number of routers on the way to the advertiser
 };
 
 // Adds more's addresses to into, both ascending.
-void merge_hops(std::vector<Address>& into, const std::vector<Address>& more);
+void merge_hops(OspfHops& into, const OspfHops& more);
 
 // Keeps in best the better of best and candidate, or both when equal:
 // intra-area before inter-area, then the lowest cost.
@@ -55,7 +60,7 @@ void keep_better(std::optional<OspfPath>& best, const OspfPath& candidate);
 // A route of the OSPF process tagged process, its next hops each inserted
 // by the convergence model's time for routers_crossed.
 Route ospf_route(int process, const Prefix& prefix, OspfPathType type, int metric, int routers_crossed,
-                 const std::vector<Address>& hops);
+                 const OspfHops& hops);
 
 // An edge of an area's graph.
 struct Edge {
@@ -86,14 +91,24 @@ struct Area {
     }
 };
 
-// A router's intra- and inter-area paths.
-using OspfTable = std::map<OspfDestination, OspfPath>;
+// A router's intra- and inter-area paths as the domain is worked out, and
+// as the rounds read them once it is (they never change then).
+using OspfWorkingTable = std::map<OspfDestination, OspfPath>;
+using OspfTable = FlatMap<OspfDestination, OspfPath>;
 
 // The path to the boundary router of table, or null: of its paths through
 // each area (intra-area where there is one, else inter-area) the least
 // cost, on equal cost the one through the area of the highest ID. Paths
 // are never merged across areas.
-const OspfPath* boundary_router_path(const OspfTable& table, int router);
+template <typename Table>
+const OspfPath* boundary_router_path(const Table& table, int router) {
+    const OspfPath* chosen = nullptr;
+    // Ascending area: on equal cost the later, higher area wins.
+    for (auto at = table.lower_bound(OspfDestination::boundary(router, 0));
+         at != table.end() && at->first.boundary_router && at->first.router == router; ++at)
+        if (chosen == nullptr || at->second.cost <= chosen->cost) chosen = &at->second;
+    return chosen;
+}
 
 struct OspfDomain {
     OspfDomain(const Network& network, const std::vector<OspfConfig>& configs)
@@ -106,15 +121,20 @@ struct OspfDomain {
     std::vector<std::vector<size_t>> areas_of; // per router: its areas (indices), ascending ID
     std::vector<bool> border;                  // per router: an area border router
     std::vector<bool> boundary;                // per router: redistributes or originates the default
-    std::vector<OspfTable> table;              // per router
-    // per router: the paths to the border routers of each of its areas,
-    // by (area index, border router)
+    std::vector<OspfWorkingTable> working;     // per router, while the domain is worked out
+    std::vector<OspfTable> table;              // per router, once it is
+    // per router while the domain is worked out: the paths to the border
+    // routers of each of its areas, by (area index, border router)
     std::vector<std::map<std::pair<size_t, int>, OspfPath>> border_paths;
     int adjacencies = 0;
 
     // The area of that ID, added when new.
     Area& area(uint32_t id);
 };
+
+// Every router's working table made its table; what only the working out
+// needs (the working tables, the paths to border routers) let go.
+void settle_tables(OspfDomain& domain);
 
 // Builds the areas' graphs from the configuration: router vertices,
 // adjacencies (interfaces of one subnet in different areas are reported),

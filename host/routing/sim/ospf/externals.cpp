@@ -59,8 +59,8 @@ std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const Round
     return externals;
 }
 
-void offer_external_routes(const OspfDomain& domain, int r, const std::vector<ExternalRoute>& externals,
-                           RoundOutput& output) {
+void add_external_routes(const OspfDomain& domain, int r, const std::vector<ExternalRoute>& externals,
+                         std::vector<Route>& candidates) {
     const Router& router = domain.network.routers[static_cast<size_t>(r)];
     const int process = domain.configs[static_cast<size_t>(r)].process;
     const OspfTable& table = domain.table[static_cast<size_t>(r)];
@@ -70,7 +70,7 @@ void offer_external_routes(const OspfDomain& domain, int r, const std::vector<Ex
         if (table.contains(OspfDestination::network(external.prefix)))
             continue; // intra- and inter-area first
         const OspfPath* base = nullptr;
-        std::vector<Address> hops;
+        OspfHops hops;
         if (external.forwarding != 0) {
             if (router.owns(external.forwarding)) continue;
             base = path_to_address(table, external.forwarding);
@@ -103,7 +103,7 @@ void offer_external_routes(const OspfDomain& domain, int r, const std::vector<Ex
                 hop.time = std::min(hop.time, candidate.route.next_hops.front().time);
         }
     }
-    for (auto& [prefix, choice] : chosen) output.offer(r, std::move(choice.route));
+    for (auto& [prefix, choice] : chosen) candidates.push_back(std::move(choice.route));
 }
 
 } // namespace routesim

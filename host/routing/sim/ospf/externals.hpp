@@ -27,9 +27,9 @@ struct ExternalRoute {
 // (redistribution_policy.hpp).
 std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const RoundContext& context);
 
-// Offers router's best external route of each prefix its intra- and
-// inter-area paths do not reach.
-void offer_external_routes(const OspfDomain& domain, int router, const std::vector<ExternalRoute>& externals,
-                           RoundOutput& output);
+// Adds router's best external route of each prefix its intra- and
+// inter-area paths do not reach to its candidates.
+void add_external_routes(const OspfDomain& domain, int router, const std::vector<ExternalRoute>& externals,
+                         std::vector<Route>& candidates);
 
 } // namespace routesim

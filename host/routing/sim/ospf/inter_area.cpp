@@ -25,7 +25,7 @@ std::vector<Summary> summaries_into(const OspfDomain& domain, size_t into) {
     };
     for (int router : area.routers) {
         if (!domain.border[static_cast<size_t>(router)]) continue;
-        const OspfTable& table = domain.table[static_cast<size_t>(router)];
+        const OspfWorkingTable& table = domain.working[static_cast<size_t>(router)];
         for (const auto& [destination, path] : table) {
             if (destination.boundary_router) {
                 // Its paths through each area come one after another; the
@@ -48,7 +48,7 @@ std::vector<Summary> summaries_into(const OspfDomain& domain, size_t into) {
 // intra-area path, a boundary router through this area) takes none.
 void read_summaries(OspfDomain& domain, int router, size_t area_index,
                     const std::vector<Summary>& summaries) {
-    OspfTable& table = domain.table[static_cast<size_t>(router)];
+    OspfWorkingTable& table = domain.working[static_cast<size_t>(router)];
     const auto& borders = domain.border_paths[static_cast<size_t>(router)];
     std::map<OspfDestination, std::optional<OspfPath>> found;
     for (const Summary& summary : summaries) {

@@ -27,25 +27,28 @@ void OspfProtocol::read_router(const NodeReader& node) { configs_.push_back(read
 void OspfProtocol::prepare(const Network& network, Warnings& warnings) {
     domain_ = std::make_unique<OspfDomain>(network, configs_);
     build_areas(*domain_, warnings);
-    domain_->table.assign(network.routers.size(), {});
+    domain_->working.assign(network.routers.size(), {});
     domain_->border_paths.assign(network.routers.size(), {});
     intra_area_paths(*domain_);
     inter_area_paths(*domain_);
+    settle_tables(*domain_);
 }
 
 void OspfProtocol::run_round(const RoundContext& context, RoundOutput& output) {
+    output.summary[Protocol::Ospf].adjacencies = domain_->adjacencies;
+    externals_ = external_routes(*domain_, context);
+}
+
+void OspfProtocol::add_candidates(int router, std::vector<Route>& candidates) const {
+    const size_t r = static_cast<size_t>(router);
     const OspfDomain& domain = *domain_;
-    output.summary[Protocol::Ospf].adjacencies = domain.adjacencies;
-    const std::vector<ExternalRoute> externals = external_routes(domain, context);
-    for (size_t r = 0; r < domain.table.size(); ++r) {
-        if (domain.areas_of[r].empty()) continue;
-        const int process = configs_[r].process;
-        for (const auto& [destination, path] : domain.table[r])
-            if (!destination.boundary_router && !path.direct && !path.hops.empty())
-                output.offer(static_cast<int>(r), ospf_route(process, destination.prefix, path.type,
-                                                             path.cost, path.routers_crossed, path.hops));
-        offer_external_routes(domain, static_cast<int>(r), externals, output);
-    }
+    if (domain.areas_of[r].empty()) return;
+    const int process = configs_[r].process;
+    for (const auto& [destination, path] : domain.table[r])
+        if (!destination.boundary_router && !path.direct && !path.hops.empty())
+            candidates.push_back(
+                ospf_route(process, destination.prefix, path.type, path.cost, path.routers_crossed, path.hops));
+    add_external_routes(domain, router, externals_, candidates);
 }
 
 } // namespace routesim

@@ -9,10 +9,9 @@
 
 #include "../core/protocol.hpp"
 #include "config.hpp"
+#include "externals.hpp"
 
 namespace routesim {
-
-struct OspfDomain;
 
 class OspfProtocol final : public RoutingProtocol {
 public:
@@ -27,9 +26,10 @@ public:
     // neighbours in different areas) is reported to warnings.
     void prepare(const Network& network, Warnings& warnings) override;
     // One round: the external routes of the previous round's tables
-    // (redistribution, the default originated), and every router's OSPF
-    // routes offered to output.
+    // (redistribution, the default originated).
     void run_round(const RoundContext& context, RoundOutput& output) override;
+    // The router's intra-area, inter-area and external routes.
+    void add_candidates(int router, std::vector<Route>& candidates) const override;
 
     // The configuration read of each router, in model order.
     const std::vector<OspfConfig>& configs() const { return configs_; }
@@ -37,6 +37,7 @@ public:
 private:
     std::vector<OspfConfig> configs_;
     std::unique_ptr<OspfDomain> domain_;
+    std::vector<ExternalRoute> externals_; // of the round
 };
 
 } // namespace routesim

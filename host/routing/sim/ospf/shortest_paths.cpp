@@ -8,7 +8,7 @@ namespace routesim {
 ShortestPathTree shortest_paths(const Area& area, int root) {
     constexpr int kUnreached = ShortestPathTree::kUnreached;
     const size_t n = area.edges.size();
-    ShortestPathTree tree{std::vector<int>(n, kUnreached), std::vector<std::vector<Address>>(n),
+    ShortestPathTree tree{std::vector<int>(n, kUnreached), std::vector<OspfHops>(n),
                           std::vector<bool>(n, false), std::vector<int>(n, 0)};
     // At equal cost networks come off the queue before routers: a network is
     // entered only at a cost of at least 1, so every network at a router's
@@ -29,7 +29,7 @@ ShortestPathTree shortest_paths(const Area& area, int root) {
             if (done[w]) continue;
             const bool w_router = edge.to < area.router_vertices;
             const int through = cost + edge.cost;
-            std::vector<Address> hops;
+            OspfHops hops;
             bool attached = false;
             if (v == root) {
                 if (w_router)
@@ -79,7 +79,7 @@ void intra_area_paths(OspfDomain& domain) {
             // Stubs come sorted by destination: the best path of each
             // destination is complete when the next one starts, and a
             // router's first area fills its table in key order.
-            OspfTable& table = domain.table[static_cast<size_t>(root_router)];
+            OspfWorkingTable& table = domain.working[static_cast<size_t>(root_router)];
             const bool first_area = table.empty();
             std::optional<OspfPath> best;
             for (size_t i = 0; i < area.stubs.size(); ++i) {

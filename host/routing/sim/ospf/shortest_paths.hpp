@@ -10,7 +10,7 @@ namespace routesim {
 // A shortest-path tree from one root of an area.
 struct ShortestPathTree {
     std::vector<int> cost; // per vertex; kUnreached when not reached
-    std::vector<std::vector<Address>> hops;
+    std::vector<OspfHops> hops;
     std::vector<bool> through_attached_network; // a network the root is attached to
     std::vector<int> routers_crossed;
 
