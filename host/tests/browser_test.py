@@ -697,6 +697,15 @@ class BrowserTest(unittest.TestCase):
         line = self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path[data-object="{shortcut}"] polyline')
         ActionChains(self.driver).move_to_element(line).perform()
         page.until(lambda: page.shown_labels() == [shortcut], "the label of the path under the pointer")
+        # Hover texts come as data: the part under the pointer gets its title then.
+        title = "return document.querySelector(arguments[0]).querySelector(':scope > title')?.textContent || ''"
+        self.assertTrue(page.js(title, f'#picture g.path[data-object="{shortcut}"]').startswith(
+            shortcut.removeprefix("top.") + "\n"))
+        core = '#picture g.node[data-object="top.hq.hq_core1"]'
+        self.assertEqual(page.js(title, core), "", "no title before the pointer comes")
+        page.hover(f"{core} > circle")
+        page.until(lambda: page.js(title, core).startswith("top.hq.hq_core1 ("), "the router's title on hover")
+        ActionChains(self.driver).move_to_element(line).perform()
         ActionChains(self.driver).click(page.label(shortcut)).perform()
         page.idle()
         page.until(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path.selected")

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -135,8 +136,10 @@ const char* const kPathsModel = R"({"format": "xeq-model", "version": 1, "name":
 const char* const kDrawnPaths = "//s:g[@class='path' or @class='path selected']";
 
 // Every path has a label; only the selected ones show it unless all
-// are asked for; the others show on hover through the page, and every path
-// carries its name in its tooltip for a picture seen without the page.
+// are asked for; the others are left to the page, which shows them on
+// hover from what their path carries (their text and a place on or by the
+// path, with a leader line's anchor when off it), and every path carries
+// its name in its tooltip for a picture seen without the page.
 TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
     using xeqhost::PathLabels;
     struct Case {
@@ -159,9 +162,7 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
         for (const std::string& name : c.selected) Xeq_Obj_Selected_Status_Set(m.obj(name.c_str()), 1);
         const Svg svg(
             xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles, c.labels));
-        EXPECT_EQ(svg.sorted("//s:g[@class='path-label']/@data-object"), named) << c.what;
-        EXPECT_EQ(svg.sorted("//s:g[@class='path-label'][not(@visibility='hidden')]/@data-object"), c.shown)
-            << c.what;
+        EXPECT_EQ(svg.sorted("//s:g[@class='path-label']/@data-object"), c.shown) << c.what;
         EXPECT_EQ(svg.sorted("//s:g[@class='path selected']/@data-object"), c.selected) << c.what;
         EXPECT_EQ(svg.all("//s:g[@class='path selected']/s:polyline[@class='highlight']").size(),
                   c.selected.size())
@@ -172,12 +173,56 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
             const auto title = svg.all(std::string(kDrawnPaths) + at + "/s:title");
             ASSERT_EQ(title.size(), 1u) << path;
             EXPECT_EQ(title[0].substr(0, name.size() + 1), name + "\n") << path;
+            const bool shown = std::count(c.shown.begin(), c.shown.end(), path) > 0;
+            if (!shown) {
+                EXPECT_EQ(svg.all(std::string(kDrawnPaths) + at + "/@data-label"), std::vector<std::string>{name});
+                const auto place = svg.all(std::string(kDrawnPaths) + at + "/@data-label-at");
+                ASSERT_EQ(place.size(), 1u) << path;
+                std::istringstream numbers(place[0]);
+                std::vector<double> xy{std::istream_iterator<double>(numbers), std::istream_iterator<double>()};
+                EXPECT_TRUE(numbers.eof() && (xy.size() == 2 || xy.size() == 4)) << path << ": " << place[0];
+                continue;
+            }
+            EXPECT_TRUE(svg.all(std::string(kDrawnPaths) + at + "/@data-label").empty()) << path;
             EXPECT_EQ(svg.all("//s:g[@class='path-label']" + at + "/s:text"), std::vector<std::string>{name});
             EXPECT_EQ(svg.all("//s:g[@class='path-label']" + at + "/s:text/@fill"),
                       svg.all(std::string(kDrawnPaths) + at + "/s:polyline[not(@class)]/@stroke"))
                 << path << ": a label in its path's colour";
         }
     }
+}
+
+// The page's picture carries each hover text as data where a file's has a
+// title: the same texts on the same parts, line breaks kept, and no title
+// left to parse.
+TEST(ModelPicture, HoverTextsAsDataAreTheTitles) {
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "tips", "objects": [
+        {"name": "top.a", "type": "node", "position": [100, 100], "attributes": {"model": "ip_router"}},
+        {"name": "top.b", "type": "node", "position": [400, 100], "attributes": {"model": "<hub> & \"co\""}},
+        {"name": "top.settings", "type": "node", "attributes": {"model": "Reachability_Info_Config"}},
+        {"name": "top.ab", "type": "link", "ends": [{"node": "top.a", "interface": "a-b"}, {"node": "top.b", "interface": "b-a"}]},
+        {"name": "top.p", "type": "path", "route": ["top.a", "top.ab", "top.b"],
+         "attributes": {"model": "ra_next_hop_path", "name": "ospf: a -> b",
+                        "tooltip": "Destination: 10.0.0.0\nNext Hop:\t10.1.0.2\n"}}]})");
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.a"), "O");
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.b"), "Q");
+    const auto picture = [&](xeqhost::HoverTexts hover_texts) {
+        return Svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles,
+                                              xeqhost::PathLabels::hover, hover_texts));
+    };
+    const Svg titled = picture(xeqhost::HoverTexts::titles), tipped = picture(xeqhost::HoverTexts::data);
+    const std::vector<std::string> parts = {"s:g[@class='node']", "s:g[@class='node configuration']",
+                                            "s:polyline[@class='link']", "s:g[@class='path']",
+                                            "s:g[@class='badge']"};
+    for (const std::string& part : parts) {
+        const auto titles = titled.all("//" + part + "/s:title");
+        EXPECT_FALSE(titles.empty()) << part;
+        EXPECT_EQ(tipped.all("//" + part + "/@data-tip"), titles) << part;
+        EXPECT_TRUE(titled.all("//" + part + "/@data-tip").empty()) << part;
+    }
+    EXPECT_TRUE(tipped.all("//s:title").empty());
+    EXPECT_EQ(tipped.all("//s:g[@class='path']/@data-tip"),
+              std::vector<std::string>{"ospf: a -> b\nDestination: 10.0.0.0\nNext Hop:\t10.1.0.2\n"});
 }
 
 // Sixteen routers round a hub, each with two paths to it (a shortcut and

@@ -641,18 +641,62 @@ function objectAt(target) {
 }
 
 // A path's label shows while the pointer is on the path or on the label;
-// those of the selected paths the picture shows anyway.
+// those of the selected paths the picture shows anyway. The others come as
+// their path's data (model_picture.hpp) and are drawn the first time the
+// pointer comes to their path: on a model of 10,000 routers, 10,000 hidden
+// labels were a third of what the browser parsed and laid out.
 function showLabel(target, shown) {
   const part = target.closest && target.closest("#picture g.path, #picture g.path-label");
   if (!part) return;
-  const label = $("picture").querySelector(`g.path-label[data-object="${CSS.escape(part.dataset.object)}"]`);
+  const label = $("picture").querySelector(`g.path-label[data-object="${CSS.escape(part.dataset.object)}"]`) ||
+    (shown && drawnLabel(part));
   if (label) label.classList.toggle("hovered", shown);
+}
+
+const svgNamespace = "http://www.w3.org/2000/svg";
+
+function svgElement(tag, attributes) {
+  const e = document.createElementNS(svgNamespace, tag);
+  for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
+  return e;
+}
+
+// The label as the picture draws a shown one (model_picture.cpp), over the
+// rest of the picture, hidden until hovered.
+function drawnLabel(path) {
+  if (!path.dataset.labelAt) return null;
+  const [x, y, ax, ay] = path.dataset.labelAt.split(" ").map(Number);
+  const color = path.querySelector("polyline:not(.highlight)").getAttribute("stroke");
+  const label = svgElement("g", { class: "path-label", visibility: "hidden", "data-object": path.dataset.object });
+  if (ax !== undefined)
+    label.append(svgElement("line", { x1: ax, y1: ay, x2: x, y2: y, stroke: color, "stroke-width": 1 }));
+  const text = svgElement("text", { x, y: (y + 9 * 0.35).toFixed(1), "text-anchor": "middle", "font-size": 9,
+    fill: color, stroke: "#FFFFFF", "stroke-width": 3, "paint-order": "stroke" });
+  text.textContent = path.dataset.label;
+  label.append(text);
+  const svg = path.ownerSVGElement;
+  svg.insertBefore(label, svg.querySelector(":scope > g.legend"));
+  return label;
+}
+
+// Hover texts come as data (data-tip): the part of the picture under the
+// pointer gets its title when the pointer first comes to it, and the
+// browser shows it as it shows any title.
+function giveTitle(target) {
+  const tipped = target.closest && target.closest("#picture [data-tip]");
+  if (!tipped || tipped.querySelector(":scope > title")) return;
+  const title = svgElement("title", {});
+  title.textContent = tipped.dataset.tip;
+  tipped.prepend(title);
 }
 
 function setUpCanvas() {
   const canvas = $("canvas");
   let drag = null;
-  canvas.addEventListener("mouseover", (e) => showLabel(e.target, true));
+  canvas.addEventListener("mouseover", (e) => {
+    giveTitle(e.target);
+    showLabel(e.target, true);
+  });
   canvas.addEventListener("mouseout", (e) => showLabel(e.target, false));
   canvas.addEventListener("mousedown", (e) => {
     if (!$("popup").hidden) act({ act: "dismiss" });

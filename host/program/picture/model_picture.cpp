@@ -43,11 +43,21 @@ const char* const kOtherBadgeFill = "#495057"; // an icon the table does not kno
 const PathStyle kPlainPath;                    // for paths of a model no plug-in styles
 
 // Text as XML character data: markup escaped, what is not UTF-8 mended,
-// and the control characters XML has no place for left out.
-std::string escaped(const std::string& text) {
+// and the control characters XML has no place for left out. In an
+// attribute's value, line breaks and tabs are written as references, which
+// a parser keeps (it makes spaces of them as they are).
+std::string escaped(const std::string& text, bool in_attribute = false) {
     std::string out;
     for (char c : utf8_mended(text)) {
         switch (c) {
+        case '\n':
+        case '\r':
+        case '\t':
+            if (in_attribute)
+                out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+            else
+                out += c;
+            break;
         case '&':
             out += "&amp;";
             break;
@@ -61,7 +71,7 @@ std::string escaped(const std::string& text) {
             out += "&quot;";
             break;
         default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
         }
     }
     return out;
@@ -282,9 +292,9 @@ const Badge* badge_of(const std::string& icon) {
 class Picture {
 public:
     Picture(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-            PathLabels labels)
-        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), layout_(layout),
-          at_(layout_.nodes) {
+            PathLabels labels, HoverTexts hover_texts)
+        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), hover_texts_(hover_texts),
+          layout_(layout), at_(layout_.nodes) {
         for (const auto& [node, p] : at_)
             take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin * 2, p.y + kMargin * 1.5});
         for (const auto& [link, corners] : layout_.bends)
@@ -303,12 +313,16 @@ public:
     }
 
     std::string svg() {
-        std::ostringstream body;
+        // Paths go under the nodes but are written after them: a path carries
+        // its label's place, found among the nodes.
+        std::ostringstream body, over_paths;
         subnets(body);
         links(body);
-        paths(body);
-        nodes(body);
-        labels(body);
+        paths();
+        nodes(over_paths);
+        labels(over_paths);
+        for (const DrawnPath& path : drawn_paths_) body << path.open << path.label << path.rest;
+        body << over_paths.str();
         double legend_width = 0, legend_height = 0;
         const std::string key = legend(&legend_width, &legend_height);
         const double width = width_ + legend_width, height = std::max(height_, legend_height);
@@ -325,6 +339,15 @@ public:
     }
 
 private:
+    // A hover text, in the opening tag of its object's element or as its
+    // first child, as asked.
+    std::string tip_attr(const std::string& text) const {
+        return hover_texts_ == HoverTexts::data ? " data-tip=\"" + escaped(text, true) + "\"" : std::string();
+    }
+    std::string tip_title(const std::string& text) const {
+        return hover_texts_ == HoverTexts::titles ? "<title>" + escaped(text) + "</title>" : std::string();
+    }
+
     void take_in(const Box& box) {
         left_ = std::min(left_, box.left), top_ = std::min(top_, box.top);
         right_ = std::max(right_, box.right), bottom_ = std::max(bottom_, box.bottom);
@@ -351,9 +374,11 @@ private:
             if (const auto bends = layout_.bends.find(link); bends != layout_.bends.end())
                 for (const Point& p : bends->second) points << " " << number(p.x) << "," << number(p.y);
             points << " " << number(b_at->second.x) << "," << number(b_at->second.y);
-            out << "<polyline class=\"link\"" << object_attr(link) << " points=\"" << points.str()
-                << "\" fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\"><title>"
-                << escaped(Xeq_Obj_Hname_Get(link, 0)) << "</title></polyline>\n";
+            const std::string hname = Xeq_Obj_Hname_Get(link, 0);
+            out << "<polyline class=\"link\"" << object_attr(link) << tip_attr(hname) << " points=\""
+                << points.str()
+                << "\" fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\">"
+                << tip_title(hname) << "</polyline>\n";
         }
     }
 
@@ -386,7 +411,7 @@ private:
         return index < styles_.paths.size() ? styles_.paths[index] : kPlainPath;
     }
 
-    void paths(std::ostream& out) {
+    void paths() {
         Lanes lanes;
         for (XeqT_Obj_Handle path : objects_of(model_, XEQC_OBJ_PATH)) {
             const std::vector<XeqT_Obj_Handle> route = drawn_route(path_route(path));
@@ -404,9 +429,11 @@ private:
             std::vector<Point> line = path_line(route, lanes.take(nodes), style.arrow);
             const bool selected = Xeq_Host_Obj_Selected_Get(path);
             const std::string name = text_attr(path, "name");
-            out << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
-                << "><title>" << escaped(name) << "\n"
-                << escaped(text_attr(path, "tooltip")) << "</title>";
+            const std::string tip = name + "\n" + text_attr(path, "tooltip");
+            std::ostringstream head, out;
+            head << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
+                 << tip_attr(tip);
+            out << ">" << tip_title(tip);
             if (selected)
                 out << "<polyline class=\"highlight\" points=\"" << points_text(line)
                     << "\" fill=\"none\" stroke=\"#FFE066\" stroke-width=\"" << number(width + 7)
@@ -417,8 +444,9 @@ private:
                 << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/></g>\n";
             note_path_kind(style_number, object_model, color);
             if (!name.empty())
-                labels_.push_back(
-                    {Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line), all_labels_ || selected});
+                labels_.push_back({Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line),
+                                   all_labels_ || selected, drawn_paths_.size()});
+            drawn_paths_.push_back({head.str(), {}, out.str()});
         }
     }
 
@@ -544,10 +572,11 @@ private:
             const std::string hname = Xeq_Obj_Hname_Get(node, 0);
             const Glyph glyph = glyph_of(node);
             const bool selected = Xeq_Host_Obj_Selected_Get(node);
+            const std::string tip = hname + " (" + text_attr(node, "model") + ")" +
+                                    (glyph == Glyph::configuration ? ": settings kept with the model" : "");
             out << "<g class=\"node" << (glyph == Glyph::configuration ? " configuration" : "")
-                << (selected ? " selected" : "") << "\"" << object_attr(node) << "><title>" << escaped(hname)
-                << " (" << escaped(text_attr(node, "model")) << ")"
-                << (glyph == Glyph::configuration ? ": settings kept with the model" : "") << "</title>";
+                << (selected ? " selected" : "") << "\"" << object_attr(node) << tip_attr(tip) << ">"
+                << tip_title(tip);
             if (node == zoom)
                 out << "<rect class=\"zoom\" x=\"" << number(p.x - 34) << "\" y=\"" << number(p.y - 34)
                     << "\" width=\"68\" height=\"82\" fill=\"none\" stroke=\"#E03131\" stroke-width=\"2\" stroke-dasharray=\"4 3\"/>";
@@ -610,8 +639,9 @@ private:
         if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon) || !*icon) return;
         const Badge* b = badge_of(icon);
         used_icons_.insert(icon);
-        out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\"><title>"
-            << escaped(b ? b->meaning : icon) << "</title>";
+        const std::string meaning = b ? b->meaning : icon;
+        out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\"" << tip_attr(meaning) << ">"
+            << tip_title(meaning);
         badge_glyph(out, {p.x + 14, p.y - 14}, 9, b ? b->fill : kOtherBadgeFill,
                     b ? b->letter : std::string(1, icon[0]));
         out << "</g>";
@@ -619,15 +649,22 @@ private:
 
     // Labels go over everything else. Those shown are placed first, each
     // keeping its spot from the later ones; one shown only on hover avoids
-    // the nodes and the shown labels, as it appears alone.
+    // the nodes and the shown labels, as it appears alone, and is left to
+    // the face that shows it: its path carries its text and place.
     void labels(std::ostream& out) {
         std::stable_partition(labels_.begin(), labels_.end(), [](const PathLabel& l) { return l.shown; });
         for (const PathLabel& label : labels_) {
             const double width = text_width(label.name, kLabelSize) + 4, height = kLabelSize + 4;
             const LabelSpot at = label_spot(label.line, width, height, taken_);
-            if (label.shown) taken_.add(box_around(at.spot, width, height));
-            out << "<g class=\"path-label\"" << (label.shown ? "" : " visibility=\"hidden\"")
-                << " data-object=\"" << escaped(label.hname) << "\">";
+            if (!label.shown) {
+                drawn_paths_[label.path].label =
+                    " data-label=\"" + escaped(label.name, true) + "\" data-label-at=\"" + number(at.spot.x) +
+                    " " + number(at.spot.y) +
+                    (at.callout ? " " + number(at.anchor.x) + " " + number(at.anchor.y) : "") + "\"";
+                continue;
+            }
+            taken_.add(box_around(at.spot, width, height));
+            out << "<g class=\"path-label\" data-object=\"" << escaped(label.hname) << "\">";
             if (at.callout)
                 out << "<line x1=\"" << number(at.anchor.x) << "\" y1=\"" << number(at.anchor.y) << "\" x2=\""
                     << number(at.spot.x) << "\" y2=\"" << number(at.spot.y) << "\" stroke=\"" << label.color
@@ -693,6 +730,12 @@ private:
         std::string hname, name, color;
         std::vector<Point> line;
         bool shown = false;
+        size_t path = 0; // in drawn_paths_
+    };
+
+    // A path's element: its opening tag left open for its label's place.
+    struct DrawnPath {
+        std::string open, label, rest;
     };
 
     struct PathKind {
@@ -703,6 +746,7 @@ private:
     XeqT_Model_Handle model_;
     const PictureStyles& styles_;
     bool all_labels_;
+    HoverTexts hover_texts_;
     const ModelLayout& layout_;
     const std::map<XeqT_Obj_Handle, Point>& at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
@@ -714,6 +758,7 @@ private:
     // By the order of their style's declaration (undeclared last), name and colour.
     std::map<std::tuple<size_t, std::string, std::string>, PathKind> path_kinds_;
     std::vector<PathLabel> labels_;
+    std::vector<DrawnPath> drawn_paths_;
     Occupied taken_;
     // Each node's links, with the node at each one's other end.
     std::map<XeqT_Obj_Handle, std::vector<std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>>> neighbours_;
@@ -728,8 +773,8 @@ std::optional<PathLabels> path_labels_named(const std::string& text) {
 }
 
 std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-                              PathLabels labels) {
-    return Picture(model, layout, styles, labels).svg();
+                              PathLabels labels, HoverTexts hover_texts) {
+    return Picture(model, layout, styles, labels, hover_texts).svg();
 }
 
 } // namespace xeqhost

@@ -36,16 +36,25 @@ struct PictureStyles {
     std::vector<std::string> configuration_models;
 };
 
-// Which paths show their name as a label: the selected ones (the others
-// on hover, where a face can show it), or all of them.
+// Which paths show their name as a label: the selected ones, or all of
+// them. A label not shown is not drawn: its path carries its text and place
+// (data-label, data-label-at: "x y", and "x y ax ay" for one tied to the
+// path at ax, ay by a leader line), for a face that shows it on hover.
 enum class PathLabels { hover, all };
 
 // "hover" or "all"; nothing for any other text.
 std::optional<PathLabels> path_labels_named(const std::string& text);
 
+// Where the hover texts of nodes, links, paths and badges go: as SVG
+// titles, which any viewer shows, or as data-tip attributes for the page,
+// which gives the object under the pointer its title then: on a model of
+// 10,000 routers the title elements were a quarter of what the browser
+// parsed.
+enum class HoverTexts { titles, data };
+
 // The picture of the model with its objects where layout puts them
 // (auto_layout.hpp).
 std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-                              PathLabels labels);
+                              PathLabels labels, HoverTexts hover_texts = HoverTexts::titles);
 
 } // namespace xeqhost
