@@ -358,13 +358,13 @@ TEST(HostPicture, SessionDrawShowsEveryLabelWhenAsked) {
     struct Case {
         std::vector<std::string> words;
         const char* error;
-        bool labels_hidden;
+        bool labels_drawn; // else left to a face that shows them on hover
     };
     const std::string file = dir.file("a picture.svg");
     const Case cases[] = {
-        {{"draw", file}, "", true},
-        {{"draw", file, "--labels", "all"}, "", false},
-        {{"draw", file, "--labels", "hover"}, "", true},
+        {{"draw", file}, "", false},
+        {{"draw", file, "--labels", "all"}, "", true},
+        {{"draw", file, "--labels", "hover"}, "", false},
         {{"draw", dir.file("none.svg"), "--labels", "some"}, "--labels is hover or all", false},
     };
     for (const Case& c : cases) {
@@ -372,7 +372,8 @@ TEST(HostPicture, SessionDrawShowsEveryLabelWhenAsked) {
         const std::string svg = read_file(c.words[1]);
         EXPECT_EQ(svg.empty(), *c.error != 0) << c.words.back();
         if (svg.empty()) continue;
-        EXPECT_EQ(svg.find("visibility=\"hidden\"") != std::string::npos, c.labels_hidden) << c.words.back();
+        EXPECT_EQ(svg.find("class=\"path-label\"") != std::string::npos, c.labels_drawn) << c.words.back();
+        EXPECT_EQ(svg.find(" data-label=\"") != std::string::npos, !c.labels_drawn) << c.words.back();
     }
 }
 
