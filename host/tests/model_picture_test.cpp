@@ -175,11 +175,13 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
             EXPECT_EQ(title[0].substr(0, name.size() + 1), name + "\n") << path;
             const bool shown = std::count(c.shown.begin(), c.shown.end(), path) > 0;
             if (!shown) {
-                EXPECT_EQ(svg.all(std::string(kDrawnPaths) + at + "/@data-label"), std::vector<std::string>{name});
+                EXPECT_EQ(svg.all(std::string(kDrawnPaths) + at + "/@data-label"),
+                          std::vector<std::string>{name});
                 const auto place = svg.all(std::string(kDrawnPaths) + at + "/@data-label-at");
                 ASSERT_EQ(place.size(), 1u) << path;
                 std::istringstream numbers(place[0]);
-                std::vector<double> xy{std::istream_iterator<double>(numbers), std::istream_iterator<double>()};
+                std::vector<double> xy{std::istream_iterator<double>(numbers),
+                                       std::istream_iterator<double>()};
                 EXPECT_TRUE(numbers.eof() && (xy.size() == 2 || xy.size() == 4)) << path << ": " << place[0];
                 continue;
             }
