@@ -375,6 +375,66 @@ TEST(ModelPicture, PathsRunAlongTheLinksTheyFollow) {
         }
 }
 
+// The arrowheads are one shape per colour, a triangle for each path of a
+// style with arrows: its tip just past the path's end, outside the node it
+// points to and nearer to it, its base across the path's last step.
+TEST(ModelPicture, ArrowheadsAreOneShapePerColourAtThePathsEnds) {
+    const xeqhost::PictureStyles styles{{{"ra_next_hop_path", "#29BE33", false, true, "next hop"},
+                                         {"probe_path", "#112233", true, false, "probe"}},
+                                        {}};
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "arrows", "objects": [
+        {"name": "top.hub", "type": "node", "position": [400, 300]},
+        {"name": "top.a", "type": "node", "position": [100, 300]},
+        {"name": "top.c", "type": "node", "position": [400, 0]},
+        {"name": "top.from_a", "type": "path", "route": ["top.a", "top.hub"], "attributes": {"model": "ra_next_hop_path"}},
+        {"name": "top.from_c", "type": "path", "route": ["top.c", "top.hub"], "attributes": {"model": "ra_next_hop_path"}},
+        {"name": "top.probe", "type": "path", "route": ["top.a", "top.c"], "attributes": {"model": "probe_path"}}]})");
+    const Svg svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), styles,
+                                             xeqhost::PathLabels::hover));
+    EXPECT_EQ(svg.all("//s:path[@class='arrows']/@fill"), std::vector<std::string>{"#29BE33"});
+    const auto shape = svg.all("//s:path[@class='arrows']/@d");
+    ASSERT_EQ(shape.size(), 1u);
+    std::vector<std::vector<xeqhost::Point>> heads;
+    std::istringstream in(shape[0]);
+    for (std::string word; in >> word;) {
+        if (word == "z") continue;
+        if (word[0] == 'M') heads.emplace_back();
+        ASSERT_FALSE(heads.empty()) << shape[0];
+        std::istringstream xy(word.substr(1));
+        xeqhost::Point p;
+        char comma = 0;
+        ASSERT_TRUE(xy >> p.x >> comma >> p.y && comma == ',') << word;
+        heads.back().push_back(p);
+    }
+    ASSERT_EQ(heads.size(), 2u) << shape[0];
+    const xeqhost::Point hub{400, 300};
+    const auto distance = [](xeqhost::Point p, xeqhost::Point q) { return std::hypot(p.x - q.x, p.y - q.y); };
+    for (const char* path : {"top.from_a", "top.from_c"}) {
+        const auto points = svg.all(std::string("//s:g[@data-object='") + path + "']/s:polyline/@points");
+        ASSERT_EQ(points.size(), 1u) << path;
+        std::istringstream line(points[0]);
+        std::vector<xeqhost::Point> drawn;
+        for (double x, y; line >> x && line.ignore(1) >> y;) drawn.push_back({x, y});
+        ASSERT_GE(drawn.size(), 2u) << path;
+        const xeqhost::Point end = drawn.back();
+        const auto head = std::find_if(heads.begin(), heads.end(), [&](const auto& h) {
+            return h.size() == 3 && distance(h[0], end) < 4;
+        });
+        ASSERT_NE(head, heads.end()) << path << ": " << shape[0];
+        const xeqhost::Point tip = (*head)[0],
+                             base{((*head)[1].x + (*head)[2].x) / 2, ((*head)[1].y + (*head)[2].y) / 2};
+        EXPECT_GT(distance(tip, hub), 16) << path << ": hidden under the node";
+        EXPECT_LT(distance(tip, hub), distance(end, hub)) << path << ": pointing away";
+        const xeqhost::Point before = drawn[drawn.size() - 2];
+        const double across =
+            std::abs((end.x - before.x) * (base.y - before.y) - (end.y - before.y) * (base.x - before.x)) /
+            distance(before, end);
+        EXPECT_LT(across, 0.1) << path << ": the base's middle off the path";
+        EXPECT_GT(distance((*head)[1], (*head)[2]), 4) << path;
+    }
+    EXPECT_EQ(svg.all("//s:g[@class='legend-path']/s:path").size(), 1u) << "the next hop's sample alone";
+}
+
 // A node of a declared configuration model is a settings card; without
 // the declaration it is a device like any other.
 TEST(ModelPicture, ConfigurationNodeIsACardWhereDeclared) {

@@ -322,6 +322,7 @@ public:
         nodes(over_paths);
         labels(over_paths);
         for (const DrawnPath& path : drawn_paths_) body << path.open << path.label << path.rest;
+        arrows(body);
         body << over_paths.str();
         double legend_width = 0, legend_height = 0;
         const std::string key = legend(&legend_width, &legend_height);
@@ -332,8 +333,7 @@ public:
             << number(width) << " " << number(height)
             << "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\">\n"
             << "<rect x=\"" << number(left_) << "\" y=\"" << number(top_)
-            << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n<defs>\n"
-            << markers_.str() << "</defs>\n"
+            << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n"
             << body.str() << key << "</svg>\n";
         return out.str();
     }
@@ -382,16 +382,28 @@ private:
         }
     }
 
-    std::string marker_for(const std::string& color) {
-        auto it = marker_ids_.find(color);
-        if (it != marker_ids_.end()) return it->second;
-        const std::string id = "arrow" + std::to_string(marker_ids_.size());
-        markers_ << "<marker id=\"" << id
-                 << "\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"4\" "
-                 << "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"" << color
-                 << "\"/></marker>\n";
-        marker_ids_[color] = id;
-        return id;
+    // An arrowhead where a line from `from` ends at `to`, for a line `width`
+    // wide: a triangle 4 widths long and wide, its tip just past the end,
+    // as a subpath of its colour's one filled shape. On a model of 10,000
+    // routers a marker on each path cost the page a quarter of a second.
+    static std::string arrowhead(Point from, Point to, double width) {
+        const double dx = to.x - from.x, dy = to.y - from.y, len = std::hypot(dx, dy);
+        if (len == 0) return {};
+        const double ux = dx / len, uy = dy / len;
+        const Point tip{to.x + ux * width * 0.4, to.y + uy * width * 0.4};
+        const Point base{to.x - ux * width * 3.6, to.y - uy * width * 3.6};
+        const double nx = -uy * width * 2, ny = ux * width * 2;
+        std::ostringstream d;
+        d << "M" << number(tip.x) << "," << number(tip.y) << " L" << number(base.x + nx) << ","
+          << number(base.y + ny) << " L" << number(base.x - nx) << "," << number(base.y - ny) << " z";
+        return d.str();
+    }
+
+    // The arrowheads of every path, one shape per colour, over the paths.
+    void arrows(std::ostream& out) const {
+        for (const auto& [color, heads] : arrowheads_)
+            out << "<path class=\"arrows\" d=\"" << heads << "\" fill=\"" << color
+                << "\" opacity=\"0.85\"/>\n";
     }
 
     // Which declared style a path takes: the first for its model in its
@@ -440,8 +452,12 @@ private:
                     << "\" stroke-linejoin=\"round\" opacity=\"0.9\"/>";
             out << "<polyline points=\"" << points_text(line) << "\" fill=\"none\" stroke=\"" << color
                 << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
-                << (style.dashed ? " stroke-dasharray=\"8 5\"" : "")
-                << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/></g>\n";
+                << (style.dashed ? " stroke-dasharray=\"8 5\"" : "") << "/></g>\n";
+            if (style.arrow && line.size() >= 2) {
+                std::string& heads = arrowheads_[color];
+                const std::string head = arrowhead(line[line.size() - 2], line.back(), width);
+                if (!head.empty()) heads += (heads.empty() ? "" : " ") + head;
+            }
             note_path_kind(style_number, object_model, color);
             if (!name.empty())
                 labels_.push_back({Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line),
@@ -703,8 +719,10 @@ private:
             std::ostringstream line;
             line << "<line x1=\"" << number(x + 10) << "\" y1=\"" << number(y) << "\" x2=\"" << number(x + 40)
                  << "\" y2=\"" << number(y) << "\" stroke=\"" << kind.color << "\" stroke-width=\"3\""
-                 << (kind.dashed ? " stroke-dasharray=\"8 5\"" : "")
-                 << (kind.arrow ? " marker-end=\"url(#" + marker_for(kind.color) + ")\"" : "") << "/>";
+                 << (kind.dashed ? " stroke-dasharray=\"8 5\"" : "") << "/>";
+            if (kind.arrow)
+                line << "<path d=\"" << arrowhead({x + 10, y}, {x + 40, y}, 3) << "\" fill=\"" << kind.color
+                     << "\"/>";
             entry("legend-path", line.str(), kind.legend);
         }
         std::vector<std::pair<std::string, const Badge*>> badges;
@@ -752,8 +770,7 @@ private:
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
     double right_ = 0, bottom_ = 0;
     double width_ = 400, height_ = 300;
-    std::ostringstream markers_;
-    std::map<std::string, std::string> marker_ids_;
+    std::map<std::string, std::string> arrowheads_; // by colour: their subpaths
     std::set<std::string> used_icons_;
     // By the order of their style's declaration (undeclared last), name and colour.
     std::map<std::tuple<size_t, std::string, std::string>, PathKind> path_kinds_;
