@@ -280,7 +280,7 @@ void BM_Picture(benchmark::State& state) {
     if (const std::string error = ui::press(page, "btk_display"); !error.empty()) fail(error);
     size_t bytes = 0;
     for (auto _ : state)
-        bytes = session.picture(xeqhost::PathLabels::hover, xeqhost::HoverTexts::data).size();
+        bytes = session.picture(xeqhost::PathLabels::hover, xeqhost::PictureFor::page).size();
     state.counters["svg_MB"] = static_cast<double>(bytes) / 1e6;
 }
 

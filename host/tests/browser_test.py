@@ -27,6 +27,7 @@ try:
     from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, TimeoutException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -248,13 +249,33 @@ class Page:
             const paths = [...document.querySelectorAll('#picture g.path')].map((g) => {
               const points = g.querySelector('polyline').getAttribute('points').split(' ');
               return [g.dataset.object, points[0].split(',').map(Number), points[points.length - 1].split(',').map(Number)];
-            });
+            }).concat(shapeParts().filter((part) => part.path)
+              .map((part) => [part.object, part.points[0], part.points[part.points.length - 1]]));
             return JSON.stringify({nodes, paths});""")
         drawn = json.loads(drawn)
 
         def nearest(point):
             return min(drawn["nodes"], key=lambda n: math.dist(n[1], point))[0]
         return {name: (nearest(first), nearest(last)) for name, first, last in drawn["paths"]}
+
+    def point_on(self, name):
+        """A point of the screen on the line of a path or link drawn as part of its style's shape,
+        where no element of the picture (a node, a selected path) and no other line is nearer."""
+        return self.js("""
+            const part = shapeParts().find((p) => p.object === arguments[0]), origin = pictureOrigin();
+            for (let i = 1; i < part.points.length; ++i)
+              for (const t of [0.5, 0.4, 0.6, 0.3, 0.7]) {
+                const [ax, ay] = part.points[i - 1], [bx, by] = part.points[i];
+                const x = origin.x + (ax + (bx - ax) * t) * view.scale, y = origin.y + (ay + (by - ay) * t) * view.scale;
+                if (!document.elementFromPoint(x, y).closest('[data-object]') && shapePartAt(x, y) === part)
+                  return [Math.round(x), Math.round(y)];
+              }
+            return null;""", name)
+
+    def pointer_to(self, at):
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(*at)
+        actions.perform()
 
     def label(self, path):
         return self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path-label[data-object="{path}"] text')
@@ -604,7 +625,7 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("warning: branch 1: loop at top.branch2.br2_gw: top.hq.hq_wan -> top.branch2.br2_gw -> "
                       "top.hq.hq_wan", page.messages())
         page.until(lambda: page.js(legend) == ["trace: loop"], "the loop in the legend, the last trace gone")
-        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, '#picture g.path')), 1)
+        self.assertEqual(len(page.paths()), 1)
         page.screenshot("enterprise-trace-route-loop.png")
 
     # A long report draws only the rows in its view: scrolled anywhere, the
@@ -693,10 +714,16 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: page.dialog("ra/find_network").location == dropped, "the dialog where it was dropped")
 
         # A path's label shows on hover only, and stays while the path is selected.
+        # Paths not selected are drawn as one shape per style: the page finds
+        # the one under the pointer and gives it an element of its own.
         self.assertEqual(page.shown_labels(), [])
-        line = self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path[data-object="{shortcut}"] polyline')
-        ActionChains(self.driver).move_to_element(line).perform()
+        self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path"), "no path an element of its own")
+        on_shortcut = page.point_on(shortcut)
+        self.assertTrue(on_shortcut, "a point on the shortcut path alone")
+        page.pointer_to(on_shortcut)
         page.until(lambda: page.shown_labels() == [shortcut], "the label of the path under the pointer")
+        self.assertEqual(page.js("return [...document.querySelectorAll('#picture g.path')].map((g) => g.dataset.object)"),
+                         [shortcut])
         # Hover texts come as data: the part under the pointer gets its title then.
         title = "return document.querySelector(arguments[0]).querySelector(':scope > title')?.textContent || ''"
         self.assertTrue(page.js(title, f'#picture g.path[data-object="{shortcut}"]').startswith(
@@ -705,8 +732,15 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(page.js(title, core), "", "no title before the pointer comes")
         page.hover(f"{core} > circle")
         page.until(lambda: page.js(title, core).startswith("top.hq.hq_core1 ("), "the router's title on hover")
-        ActionChains(self.driver).move_to_element(line).perform()
-        ActionChains(self.driver).click(page.label(shortcut)).perform()
+        self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path"), "the path's element gone")
+        # Links are one shape too: the one under the pointer shows its name.
+        link, on_link = next((name, at) for name in page.js(
+            "return shapeParts().filter((p) => !p.path).map((p) => p.object)") if (at := page.point_on(name)))
+        page.pointer_to(on_link)
+        page.until(lambda: page.js(title, f'#picture g.link[data-object="{link}"]') == link, "the link's name on hover")
+        page.pointer_to(on_shortcut)
+        page.until(lambda: page.shown_labels() == [shortcut], "the label again")
+        ActionChains(self.driver).click().perform()  # on the path's line, where the pointer is
         page.idle()
         page.until(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path.selected")
                    and page.js("return document.querySelector('#picture g.path.selected').dataset.object") == shortcut,

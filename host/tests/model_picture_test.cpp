@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "model_fixture.hpp"
 #include "model_picture.hpp"
@@ -195,36 +198,86 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
 }
 
 // The page's picture carries each hover text as data where a file's has a
-// title: the same texts on the same parts, line breaks kept, and no title
-// left to parse.
-TEST(ModelPicture, HoverTextsAsDataAreTheTitles) {
+// title: the same texts for the same objects, line breaks kept, and no
+// title left to parse. Its links and the paths not selected are one shape
+// per style, whose metadata names the object of each subpath in order,
+// drawn where the file draws that object; a selected path stays an element.
+TEST(ModelPicture, ThePagesPictureCarriesTheFilesHoverTextsAsData) {
     ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "tips", "objects": [
         {"name": "top.a", "type": "node", "position": [100, 100], "attributes": {"model": "ip_router"}},
         {"name": "top.b", "type": "node", "position": [400, 100], "attributes": {"model": "<hub> & \"co\""}},
+        {"name": "top.c", "type": "node", "position": [400, 400]},
         {"name": "top.settings", "type": "node", "attributes": {"model": "Reachability_Info_Config"}},
         {"name": "top.ab", "type": "link", "ends": [{"node": "top.a", "interface": "a-b"}, {"node": "top.b", "interface": "b-a"}]},
+        {"name": "top.bc", "type": "link", "ends": [{"node": "top.b", "interface": "b-c"}, {"node": "top.c", "interface": "c-b"}]},
         {"name": "top.p", "type": "path", "route": ["top.a", "top.ab", "top.b"],
          "attributes": {"model": "ra_next_hop_path", "name": "ospf: a -> b",
-                        "tooltip": "Destination: 10.0.0.0\nNext Hop:\t10.1.0.2\n"}}]})");
+                        "tooltip": "Destination: 10.0.0.0\nNext Hop:\t10.1.0.2 <&>\n"}},
+        {"name": "top.q", "type": "path", "route": ["top.b", "top.bc", "top.c"],
+         "attributes": {"model": "ra_next_hop_path", "name": "ospf: b -> c", "tooltip": "to c"}},
+        {"name": "top.r", "type": "path", "route": ["top.c", "top.a"], "attributes": {"model": "ra_shortcut_path"}}]})");
     Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.a"), "O");
     Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.b"), "Q");
-    const auto picture = [&](xeqhost::HoverTexts hover_texts) {
+    Xeq_Obj_Selected_Status_Set(m.obj("top.q"), 1);
+    const auto picture = [&](xeqhost::PictureFor picture_for) {
         return Svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles,
-                                              xeqhost::PathLabels::hover, hover_texts));
+                                              xeqhost::PathLabels::hover, picture_for));
     };
-    const Svg titled = picture(xeqhost::HoverTexts::titles), tipped = picture(xeqhost::HoverTexts::data);
-    const std::vector<std::string> parts = {"s:g[@class='node']", "s:g[@class='node configuration']",
-                                            "s:polyline[@class='link']", "s:g[@class='path']",
-                                            "s:g[@class='badge']"};
-    for (const std::string& part : parts) {
-        const auto titles = titled.all("//" + part + "/s:title");
+    const Svg file = picture(xeqhost::PictureFor::file), page = picture(xeqhost::PictureFor::page);
+    const std::vector<std::string> elements = {"s:g[@class='node']", "s:g[@class='node configuration']",
+                                               "s:g[@class='badge']", "s:g[@class='path selected']"};
+    for (const std::string& part : elements) {
+        const auto titles = file.all("//" + part + "/s:title");
         EXPECT_FALSE(titles.empty()) << part;
-        EXPECT_EQ(tipped.all("//" + part + "/@data-tip"), titles) << part;
-        EXPECT_TRUE(titled.all("//" + part + "/@data-tip").empty()) << part;
+        EXPECT_EQ(page.all("//" + part + "/@data-tip"), titles) << part;
+        EXPECT_TRUE(file.all("//" + part + "/@data-tip").empty()) << part;
     }
-    EXPECT_TRUE(tipped.all("//s:title").empty());
-    EXPECT_EQ(tipped.all("//s:g[@class='path']/@data-tip"),
-              std::vector<std::string>{"ospf: a -> b\nDestination: 10.0.0.0\nNext Hop:\t10.1.0.2\n"});
+    EXPECT_TRUE(page.all("//s:title").empty());
+
+    // Each object of a shape: its name, its hover text, its line.
+    struct Drawn {
+        std::string tip, points, label;
+        bool operator==(const Drawn&) const = default;
+    };
+    const auto drawn_in_file = [&](const std::string& element, const std::string& name) {
+        const std::string at = "//" + element + "[@data-object='" + name + "']";
+        const auto tip = file.all(at + "/s:title"), label = file.all(at + "/@data-label");
+        const auto points = file.all(at + "/@points | " + at + "/s:polyline[not(@class)]/@points");
+        return Drawn{tip.empty() ? "" : tip[0], points.empty() ? "" : points[0],
+                     label.empty() ? "" : label[0]};
+    };
+    const auto shapes = [&](const char* kind) {
+        std::map<std::string, Drawn> drawn;
+        const std::string at = std::string("//s:path[@class='") + kind + "']";
+        const auto outlines = page.all(at + "/@d"), metadata = page.all(at + "/s:metadata");
+        EXPECT_EQ(outlines.size(), metadata.size()) << kind;
+        for (size_t i = 0; i < std::min(outlines.size(), metadata.size()); ++i) {
+            std::vector<std::string> lines;
+            std::istringstream in(outlines[i]);
+            for (std::string word; in >> word;) {
+                if (word[0] == 'M') lines.emplace_back();
+                EXPECT_FALSE(lines.empty()) << outlines[i];
+                if (lines.empty()) break;
+                lines.back() += (lines.back().empty() ? "" : " ") + word.substr(1);
+            }
+            const auto parts = nlohmann::json::parse(metadata[i]);
+            EXPECT_EQ(parts.size(), lines.size()) << kind << ": " << metadata[i];
+            for (size_t j = 0; j < std::min(parts.size(), lines.size()); ++j)
+                drawn[parts[j].at("object")] = {parts[j].at("tip"), lines[j], parts[j].value("label", "")};
+        }
+        return drawn;
+    };
+    const std::map<std::string, Drawn> links = shapes("links"), paths = shapes("paths");
+    EXPECT_EQ(links, (std::map<std::string, Drawn>{{"top.ab", drawn_in_file("s:polyline", "top.ab")},
+                                                   {"top.bc", drawn_in_file("s:polyline", "top.bc")}}));
+    EXPECT_EQ(paths, (std::map<std::string, Drawn>{{"top.p", drawn_in_file("s:g", "top.p")},
+                                                   {"top.r", drawn_in_file("s:g", "top.r")}}));
+    EXPECT_EQ(paths.at("top.p").tip, "ospf: a -> b\nDestination: 10.0.0.0\nNext Hop:\t10.1.0.2 <&>\n");
+    EXPECT_EQ(paths.at("top.p").label, "ospf: a -> b");
+    EXPECT_EQ(page.all("//s:path[@class='paths']/@stroke-dasharray").size(), 1u)
+        << "the shortcut's own shape";
+    EXPECT_TRUE(page.all("//s:polyline[@class='link'] | //s:g[@class='path']").empty());
+    EXPECT_EQ(page.all("//s:g[@class='path selected']/@data-object"), std::vector<std::string>{"top.q"});
 }
 
 // Sixteen routers round a hub, each with two paths to it (a shortcut and

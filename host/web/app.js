@@ -81,6 +81,7 @@ function render(state) {
   renderMenu(state.menu);
   if (redrawn) {
     $("picture").innerHTML = state.picture;
+    forgetShapes();
     Object.assign(names, { size: 0, items: null }); // the new picture's names placed before it is laid out
     sizeNames();
     if (!seen.picture && overflows()) fit();
@@ -349,7 +350,8 @@ function markedRects() {
   const picture = $("picture");
   const marked = new Set(picture.querySelectorAll("g.path, g.node.selected, rect.zoom"));
   for (const badge of picture.querySelectorAll(".badge")) marked.add(badge.closest("g.node") || badge);
-  return [...marked].map((e) => e.getBoundingClientRect());
+  const paths = shapeParts().filter((part) => part.path);
+  return [...[...marked].map((e) => e.getBoundingClientRect()), ...paths.map(partRect)];
 }
 
 // The nodes badged as holding the marked network (the icon of a directly
@@ -618,8 +620,10 @@ function followZoom(zoom) {
   const first = seen.zooms === null;
   if (!zoom || zoom.count === seen.zooms) return;
   seen.zooms = zoom.count;
-  const target = !first && zoom.object && $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
-  if (target) showInView(target.getBoundingClientRect());
+  if (first || !zoom.object) return;
+  const target = $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
+  const part = !target && shapeParts().find((p) => p.object === zoom.object);
+  if (target || part) showInView(target ? target.getBoundingClientRect() : partRect(part));
 }
 
 function showInView(r) {
@@ -666,7 +670,7 @@ function svgElement(tag, attributes) {
 function drawnLabel(path) {
   if (!path.dataset.labelAt) return null;
   const [x, y, ax, ay] = path.dataset.labelAt.split(" ").map(Number);
-  const color = path.querySelector("polyline:not(.highlight)").getAttribute("stroke");
+  const color = path.querySelector("polyline:not(.highlight):not(.reach)").getAttribute("stroke");
   const label = svgElement("g", { class: "path-label", visibility: "hidden", "data-object": path.dataset.object });
   if (ax !== undefined)
     label.append(svgElement("line", { x1: ax, y1: ay, x2: x, y2: y, stroke: color, "stroke-width": 1 }));
@@ -690,6 +694,125 @@ function giveTitle(target) {
   tipped.prepend(title);
 }
 
+// ---- the picture's shapes: links and paths drawn as one -----------------------------
+// The page's picture draws the links, and the paths not selected, as one
+// shape per style, whose metadata names the object of each of its subpaths
+// (model_picture.hpp): on a model of 10,000 routers an element for each
+// was a third of what the browser laid out and painted. The shapes take no
+// pointer (style.css): the page finds the object under the pointer itself
+// and puts an element of its own for it over its shape, drawn as the shape
+// draws it, so that its hover text, its label and clicks on it work as on
+// any object of the picture.
+const shapes = { parts: null, grid: null, proxy: null };
+const reachPx = 4; // how far from its line the pointer finds a link or path
+
+function forgetShapes() {
+  Object.assign(shapes, { parts: null, grid: null, proxy: null });
+}
+
+// Each object of the shapes with its line, read once a picture.
+function shapeParts() {
+  if (shapes.parts) return shapes.parts;
+  shapes.parts = [];
+  for (const shape of $("picture").querySelectorAll("path.links, path.paths")) {
+    const objects = JSON.parse(shape.querySelector(":scope > metadata").textContent);
+    const path = shape.classList.contains("paths"), width = Number(shape.getAttribute("stroke-width"));
+    shape.getAttribute("d").split("M").slice(1).forEach((line, i) => {
+      const points = line.trim().split(" L").map((p) => p.split(",").map(Number));
+      shapes.parts.push({ ...objects[i], shape, path, width, points });
+    });
+  }
+  return shapes.parts;
+}
+
+// The steps of the shapes' lines filed by where they lie.
+function shapeGrid() {
+  if (shapes.grid) return shapes.grid;
+  shapes.grid = new BoxGrid(64);
+  for (const part of shapeParts())
+    for (let i = 1; i < part.points.length; ++i) {
+      const [ax, ay] = part.points[i - 1], [bx, by] = part.points[i];
+      shapes.grid.add({ left: Math.min(ax, bx), top: Math.min(ay, by), right: Math.max(ax, bx),
+                        bottom: Math.max(ay, by), owner: part, ax, ay, bx, by });
+    }
+  return shapes.grid;
+}
+
+// A point of the screen in the picture's units, and back.
+function pictureOrigin() {
+  const canvas = $("canvas").getBoundingClientRect(), box = $("picture").firstElementChild.viewBox.baseVal;
+  return { x: canvas.left + view.x - box.x * view.scale, y: canvas.top + view.y - box.y * view.scale };
+}
+
+// The object of the shapes under a point of the screen: the nearest one
+// whose line passes within reach, a path before a link (paths are drawn
+// over links).
+function shapePartAt(clientX, clientY) {
+  if (!$("picture").querySelector("path.links, path.paths")) return null;
+  const origin = pictureOrigin();
+  const x = (clientX - origin.x) / view.scale, y = (clientY - origin.y) / view.scale, reach = reachPx / view.scale;
+  let best = null, bestRank = Infinity;
+  const near = { left: x - reach - 8, top: y - reach - 8, right: x + reach + 8, bottom: y + reach + 8 };
+  shapeGrid().someCell(near, (key) => {
+    for (const step of shapeGrid().cells.get(key) || []) {
+      const part = step.owner, d = distanceToStep(x, y, step);
+      const rank = (part.path ? 0 : 1e9) + d;
+      if (d <= part.width / 2 + reach && rank < bestRank) [best, bestRank] = [part, rank];
+    }
+    return false;
+  });
+  return best;
+}
+
+function distanceToStep(x, y, { ax, ay, bx, by }) {
+  const dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+  const t = length2 ? Math.max(0, Math.min(1, ((x - ax) * dx + (y - ay) * dy) / length2)) : 0;
+  return Math.hypot(x - ax - t * dx, y - ay - t * dy);
+}
+
+// An object of the shapes on the screen, as getBoundingClientRect gives an element's.
+function partRect(part) {
+  const origin = pictureOrigin(), xs = part.points.map((p) => p[0]), ys = part.points.map((p) => p[1]);
+  const left = origin.x + Math.min(...xs) * view.scale, top = origin.y + Math.min(...ys) * view.scale;
+  const right = origin.x + Math.max(...xs) * view.scale, bottom = origin.y + Math.max(...ys) * view.scale;
+  return { left, top, right, bottom, width: right - left, height: bottom - top };
+}
+
+// The element of an object of the shapes, as the picture draws a path or
+// link alone, with a clear stroke round it as far as the pointer finds it.
+function partElement(part) {
+  const points = part.points.map((p) => p.join(",")).join(" ");
+  const line = svgElement("polyline", { points });
+  for (const name of ["fill", "stroke", "stroke-width", "stroke-linejoin", "opacity", "stroke-dasharray"])
+    if (part.shape.hasAttribute(name)) line.setAttribute(name, part.shape.getAttribute(name));
+  const reach = svgElement("polyline", { class: "reach", points, fill: "none", stroke: "transparent",
+    "stroke-width": part.width + (2 * reachPx) / view.scale, "stroke-linejoin": "round", "stroke-linecap": "round" });
+  const g = svgElement("g", { class: part.path ? "path" : "link", "data-object": part.object, "data-tip": part.tip });
+  if (part.label) Object.assign(g.dataset, { label: part.label, labelAt: part["label-at"] });
+  g.append(line, reach);
+  return g;
+}
+
+// The object of the shapes under the pointer gets its element; the one it
+// left loses it. On an object's own element, or the label of the one
+// hovered, nothing changes.
+function followPointer(e) {
+  const on = e.target.closest && e.target.closest("#picture [data-object]"), proxy = shapes.proxy;
+  if (proxy && on && on.dataset.object === proxy.dataset.object) return;
+  const part = on ? null : shapePartAt(e.clientX, e.clientY);
+  if (proxy && part && part.object === proxy.dataset.object) return;
+  if (proxy) {
+    showLabel(proxy, false);
+    proxy.remove();
+    shapes.proxy = null;
+  }
+  if (!part) return;
+  shapes.proxy = partElement(part);
+  part.shape.after(shapes.proxy);
+  giveTitle(shapes.proxy);
+  showLabel(shapes.proxy, true);
+}
+
 function setUpCanvas() {
   const canvas = $("canvas");
   let drag = null;
@@ -698,6 +821,9 @@ function setUpCanvas() {
     showLabel(e.target, true);
   });
   canvas.addEventListener("mouseout", (e) => showLabel(e.target, false));
+  canvas.addEventListener("mousemove", (e) => {
+    if (!drag || !drag.moved) followPointer(e);
+  });
   canvas.addEventListener("mousedown", (e) => {
     if (!$("popup").hidden) act({ act: "dismiss" });
     if (e.button !== 0) return;

@@ -15,6 +15,8 @@
 
 #include <strings.h>
 
+#include <nlohmann/json.hpp>
+
 #include "utf8.hpp"
 #include "xeq_host.h"
 #include "xeqed.h"
@@ -41,6 +43,8 @@ const Badge kBadges[] = {
 };
 const char* const kOtherBadgeFill = "#495057"; // an icon the table does not know
 const PathStyle kPlainPath;                    // for paths of a model no plug-in styles
+const char* const kLinkPaint =
+    " fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\"";
 
 // Text as XML character data: markup escaped, what is not UTF-8 mended,
 // and the control characters XML has no place for left out. In an
@@ -292,9 +296,9 @@ const Badge* badge_of(const std::string& icon) {
 class Picture {
 public:
     Picture(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-            PathLabels labels, HoverTexts hover_texts)
-        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), hover_texts_(hover_texts),
-          layout_(layout), at_(layout_.nodes) {
+            PathLabels labels, PictureFor picture_for)
+        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all),
+          for_page_(picture_for == PictureFor::page), layout_(layout), at_(layout_.nodes) {
         for (const auto& [node, p] : at_)
             take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin * 2, p.y + kMargin * 1.5});
         for (const auto& [link, corners] : layout_.bends)
@@ -321,7 +325,7 @@ public:
         paths();
         nodes(over_paths);
         labels(over_paths);
-        for (const DrawnPath& path : drawn_paths_) body << path.open << path.label << path.rest;
+        write_paths(body);
         arrows(body);
         body << over_paths.str();
         double legend_width = 0, legend_height = 0;
@@ -339,13 +343,23 @@ public:
     }
 
 private:
+    // A path as it is drawn, with the label left to a face that shows it
+    // on hover: its text and place (model_picture.hpp).
+    struct DrawnPath {
+        std::string hname, tip, color;
+        double width = 0;
+        bool dashed = false, selected = false;
+        std::vector<Point> line;
+        std::string label, label_at;
+    };
+
     // A hover text, in the opening tag of its object's element or as its
     // first child, as asked.
     std::string tip_attr(const std::string& text) const {
-        return hover_texts_ == HoverTexts::data ? " data-tip=\"" + escaped(text, true) + "\"" : std::string();
+        return for_page_ ? " data-tip=\"" + escaped(text, true) + "\"" : std::string();
     }
     std::string tip_title(const std::string& text) const {
-        return hover_texts_ == HoverTexts::titles ? "<title>" + escaped(text) + "</title>" : std::string();
+        return !for_page_ ? "<title>" + escaped(text) + "</title>" : std::string();
     }
 
     void take_in(const Box& box) {
@@ -365,22 +379,47 @@ private:
     }
 
     void links(std::ostream& out) const {
+        Batch batch;
         for (XeqT_Obj_Handle link : objects_of(model_, XEQC_OBJ_LINK)) {
             const auto a_at = at_.find(Xeq_Host_Link_End_Get(link, 0));
             const auto b_at = at_.find(Xeq_Host_Link_End_Get(link, 1));
             if (a_at == at_.end() || b_at == at_.end()) continue;
-            std::ostringstream points;
-            points << number(a_at->second.x) << "," << number(a_at->second.y);
+            std::vector<Point> line{a_at->second};
             if (const auto bends = layout_.bends.find(link); bends != layout_.bends.end())
-                for (const Point& p : bends->second) points << " " << number(p.x) << "," << number(p.y);
-            points << " " << number(b_at->second.x) << "," << number(b_at->second.y);
+                line.insert(line.end(), bends->second.begin(), bends->second.end());
+            line.push_back(b_at->second);
             const std::string hname = Xeq_Obj_Hname_Get(link, 0);
-            out << "<polyline class=\"link\"" << object_attr(link) << tip_attr(hname) << " points=\""
-                << points.str()
-                << "\" fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\">"
-                << tip_title(hname) << "</polyline>\n";
+            if (for_page_) {
+                batch.add(line, {{"object", hname}, {"tip", hname}});
+                continue;
+            }
+            out << "<polyline class=\"link\"" << object_attr(link) << " points=\"" << points_text(line)
+                << "\"" << kLinkPaint << ">" << tip_title(hname) << "</polyline>\n";
         }
+        if (!batch.parts.empty()) out << batch.element("links", kLinkPaint);
     }
+
+    // Parts drawn as one shape: its outline, a subpath for each part, and
+    // each part's object and hover texts in the same order.
+    struct Batch {
+        std::string outline;
+        nlohmann::json parts = nlohmann::json::array();
+
+        void add(const std::vector<Point>& line, nlohmann::json part) {
+            for (size_t i = 0; i < line.size(); ++i)
+                outline += (i                 ? " L"
+                            : outline.empty() ? "M"
+                                              : " M") +
+                           number(line[i].x) + "," + number(line[i].y);
+            parts.push_back(std::move(part));
+        }
+
+        std::string element(const char* kind, const std::string& paint) const {
+            return "<path class=\"" + std::string(kind) + "\" d=\"" + outline + "\"" + paint + "><metadata>" +
+                   escaped(parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
+                   "</metadata></path>\n";
+        }
+    };
 
     // An arrowhead where a line from `from` ends at `to`, for a line `width`
     // wide: a triangle 4 widths long and wide, its tip just past the end,
@@ -441,29 +480,62 @@ private:
             std::vector<Point> line = path_line(route, lanes.take(nodes), style.arrow);
             const bool selected = Xeq_Host_Obj_Selected_Get(path);
             const std::string name = text_attr(path, "name");
-            const std::string tip = name + "\n" + text_attr(path, "tooltip");
-            std::ostringstream head, out;
-            head << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
-                 << tip_attr(tip);
-            out << ">" << tip_title(tip);
-            if (selected)
-                out << "<polyline class=\"highlight\" points=\"" << points_text(line)
-                    << "\" fill=\"none\" stroke=\"#FFE066\" stroke-width=\"" << number(width + 7)
-                    << "\" stroke-linejoin=\"round\" opacity=\"0.9\"/>";
-            out << "<polyline points=\"" << points_text(line) << "\" fill=\"none\" stroke=\"" << color
-                << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
-                << (style.dashed ? " stroke-dasharray=\"8 5\"" : "") << "/></g>\n";
             if (style.arrow && line.size() >= 2) {
                 std::string& heads = arrowheads_[color];
                 const std::string head = arrowhead(line[line.size() - 2], line.back(), width);
                 if (!head.empty()) heads += (heads.empty() ? "" : " ") + head;
             }
             note_path_kind(style_number, object_model, color);
-            if (!name.empty())
-                labels_.push_back({Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line),
-                                   all_labels_ || selected, drawn_paths_.size()});
-            drawn_paths_.push_back({head.str(), {}, out.str()});
+            if (!name.empty()) labels_.push_back({name, all_labels_ || selected, drawn_paths_.size()});
+            drawn_paths_.push_back({Xeq_Obj_Hname_Get(path, 0),
+                                    name + "\n" + text_attr(path, "tooltip"),
+                                    color,
+                                    width,
+                                    style.dashed,
+                                    selected,
+                                    std::move(line),
+                                    {},
+                                    {}});
         }
+    }
+
+    // A path's stroke, as its element and its style's shape draw it.
+    static std::string path_paint(const DrawnPath& path) {
+        return " fill=\"none\" stroke=\"" + path.color + "\" stroke-width=\"" + number(path.width) +
+               "\" stroke-linejoin=\"round\" opacity=\"0.85\"" +
+               (path.dashed ? " stroke-dasharray=\"8 5\"" : "");
+    }
+
+    // The page's picture draws the paths not selected as one shape per
+    // stroke, and the selected ones over them.
+    void write_paths(std::ostream& out) const {
+        std::map<std::string, Batch> batches; // by their paint
+        std::ostringstream elements;
+        for (const DrawnPath& path : drawn_paths_) {
+            if (!for_page_ || path.selected) {
+                path_element(elements, path);
+                continue;
+            }
+            nlohmann::json part = {{"object", path.hname}, {"tip", path.tip}};
+            if (!path.label.empty()) part["label"] = path.label, part["label-at"] = path.label_at;
+            batches[path_paint(path)].add(path.line, std::move(part));
+        }
+        for (const auto& [paint, batch] : batches) out << batch.element("paths", paint);
+        out << elements.str();
+    }
+
+    void path_element(std::ostream& out, const DrawnPath& path) const {
+        out << "<g class=\"path" << (path.selected ? " selected" : "") << "\" data-object=\""
+            << escaped(path.hname) << "\"" << tip_attr(path.tip);
+        if (!path.label.empty())
+            out << " data-label=\"" << escaped(path.label, true) << "\" data-label-at=\"" << path.label_at
+                << "\"";
+        out << ">" << tip_title(path.tip);
+        if (path.selected)
+            out << "<polyline class=\"highlight\" points=\"" << points_text(path.line)
+                << "\" fill=\"none\" stroke=\"#FFE066\" stroke-width=\"" << number(path.width + 7)
+                << "\" stroke-linejoin=\"round\" opacity=\"0.9\"/>";
+        out << "<polyline points=\"" << points_text(path.line) << "\"" << path_paint(path) << "/></g>\n";
     }
 
     static std::string points_text(const std::vector<Point>& line) {
@@ -670,24 +742,24 @@ private:
     void labels(std::ostream& out) {
         std::stable_partition(labels_.begin(), labels_.end(), [](const PathLabel& l) { return l.shown; });
         for (const PathLabel& label : labels_) {
+            DrawnPath& path = drawn_paths_[label.path];
             const double width = text_width(label.name, kLabelSize) + 4, height = kLabelSize + 4;
-            const LabelSpot at = label_spot(label.line, width, height, taken_);
+            const LabelSpot at = label_spot(path.line, width, height, taken_);
             if (!label.shown) {
-                drawn_paths_[label.path].label =
-                    " data-label=\"" + escaped(label.name, true) + "\" data-label-at=\"" + number(at.spot.x) +
-                    " " + number(at.spot.y) +
-                    (at.callout ? " " + number(at.anchor.x) + " " + number(at.anchor.y) : "") + "\"";
+                path.label = label.name;
+                path.label_at = number(at.spot.x) + " " + number(at.spot.y) +
+                                (at.callout ? " " + number(at.anchor.x) + " " + number(at.anchor.y) : "");
                 continue;
             }
             taken_.add(box_around(at.spot, width, height));
-            out << "<g class=\"path-label\" data-object=\"" << escaped(label.hname) << "\">";
+            out << "<g class=\"path-label\" data-object=\"" << escaped(path.hname) << "\">";
             if (at.callout)
                 out << "<line x1=\"" << number(at.anchor.x) << "\" y1=\"" << number(at.anchor.y) << "\" x2=\""
-                    << number(at.spot.x) << "\" y2=\"" << number(at.spot.y) << "\" stroke=\"" << label.color
+                    << number(at.spot.x) << "\" y2=\"" << number(at.spot.y) << "\" stroke=\"" << path.color
                     << "\" stroke-width=\"1\"/>";
             out << "<text x=\"" << number(at.spot.x) << "\" y=\"" << number(at.spot.y + kLabelSize * 0.35)
                 << "\" text-anchor=\"middle\" font-size=\"" << number(kLabelSize) << "\" fill=\""
-                << label.color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
+                << path.color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
                 << escaped(label.name) << "</text></g>\n";
         }
     }
@@ -745,15 +817,9 @@ private:
     }
 
     struct PathLabel {
-        std::string hname, name, color;
-        std::vector<Point> line;
+        std::string name;
         bool shown = false;
         size_t path = 0; // in drawn_paths_
-    };
-
-    // A path's element: its opening tag left open for its label's place.
-    struct DrawnPath {
-        std::string open, label, rest;
     };
 
     struct PathKind {
@@ -764,7 +830,7 @@ private:
     XeqT_Model_Handle model_;
     const PictureStyles& styles_;
     bool all_labels_;
-    HoverTexts hover_texts_;
+    bool for_page_;
     const ModelLayout& layout_;
     const std::map<XeqT_Obj_Handle, Point>& at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
@@ -790,8 +856,8 @@ std::optional<PathLabels> path_labels_named(const std::string& text) {
 }
 
 std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-                              PathLabels labels, HoverTexts hover_texts) {
-    return Picture(model, layout, styles, labels, hover_texts).svg();
+                              PathLabels labels, PictureFor picture_for) {
+    return Picture(model, layout, styles, labels, picture_for).svg();
 }
 
 } // namespace xeqhost
