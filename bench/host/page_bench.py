@@ -69,16 +69,19 @@ def idle(driver):
     until(driver, lambda: not driver.find_element(By.ID, "busy").is_displayed())
 
 
-# Presses a button and resolves, once the page shows as many of each
-# selector's elements as asked (the page's policy runs no code made from
-# text, so the condition is data), with the milliseconds from the press to
-# the first frame painted after.
+# Presses a button and resolves, once the page shows as many paths and as
+# many of each selector's elements as asked (the page's policy runs no code
+# made from text, so the condition is data), with the milliseconds from the
+# press to the first frame painted after. A path is drawn as an element of
+# its own or, in the page's picture, as a subpath of its style's shape.
 TIMED_PRESS = """
-const [dialog, name, counts, resolve] = arguments;
+const [dialog, name, paths, counts, resolve] = arguments;
 const button = document.querySelector(`section.dialog[data-name="${dialog}"] .control[data-name="${name}"] button`);
 const start = performance.now();
 button.click();
-const shown = () => counts.every(([css, n]) => document.querySelectorAll(css).length === n);
+const drawn = () => document.querySelectorAll("#picture g.path").length +
+  [...document.querySelectorAll("#picture path.paths")].reduce((n, shape) => n + shape.getAttribute("d").split("M").length - 1, 0);
+const shown = () => drawn() === paths && counts.every(([css, n]) => document.querySelectorAll(css).length === n);
 const check = () => {
   if (!shown() || !document.getElementById("busy").hidden) return requestAnimationFrame(check);
   requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
@@ -86,8 +89,7 @@ const check = () => {
 requestAnimationFrame(check);
 """
 
-SHOWN = [["#picture g.path", ROUTERS], [f'section.dialog[data-name="ra/reach_report"] table[data-rows="{ROUTERS}"]', 1]]
-CLEARED = [["#picture g.path", 0]]
+REPORT = [[f'section.dialog[data-name="ra/reach_report"] table[data-rows="{ROUTERS}"]', 1]]
 
 # The page's own poll, timed from the call to its end: ask, read, draw.
 TIMED_POLL = """
@@ -137,8 +139,9 @@ def measure(xeqhost, folder, driver, rounds):
             idle(driver)
         displays = []
         for _ in range(rounds):
-            driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btn_clear", CLEARED)
-            displays.append(driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btk_display", SHOWN))
+            driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btn_clear", 0, [])
+            displays.append(driver.execute_async_script(TIMED_PRESS, "ra/find_network", "btk_display", ROUTERS,
+                                                          REPORT))
         time.sleep(5)  # the last display's frames painted and its windows placed
         elements, markup = driver.execute_script(DRAWN)
         polls = [driver.execute_async_script(TIMED_POLL) for _ in range(50)]

@@ -234,10 +234,9 @@ class Page:
                 for row in rows]
 
     def marks(self):
-        """The overlay badge on each marked node, by name."""
-        return dict(self.js("""return [...document.querySelectorAll('#picture g.node')]
-            .filter((g) => g.querySelector('.badge'))
-            .map((g) => [g.dataset.object, g.querySelector('.badge text').textContent]);"""))
+        """The overlay badge's letter on each marked node, by name (the page's picture draws
+        the badges of an icon as one shape)."""
+        return dict(self.js("""return shapeParts().filter((p) => p.badge).map((p) => [p.object, p.letter]);"""))
 
     def paths(self):
         """Each drawn path by name, with the nodes nearest to its two ends."""
@@ -578,8 +577,8 @@ class BrowserTest(unittest.TestCase):
             page.press("ra/find_network", "btk_display")
             page.until(lambda: page.table("ra/reach_report", "tbl_reach_report"), "the reachability report")
             page.idle()
-            held = page.js("""return [...document.querySelectorAll('#picture g.badge[data-icon="selection"]')]
-                .map((b) => b.closest('g.node').dataset.object);""")
+            held = page.js("""return [...document.querySelectorAll('#picture g.node[data-icon="selection"]')]
+                .map((g) => g.dataset.object);""")
             self.assertEqual(len(held), 1, network)
             node = f'#picture g.node[data-object="{held[0]}"]'
             page.until(lambda: page.inside(node) and not page.covered_by_a_window(node),
@@ -733,6 +732,12 @@ class BrowserTest(unittest.TestCase):
         page.hover(f"{core} > circle")
         page.until(lambda: page.js(title, core).startswith("top.hq.hq_core1 ("), "the router's title on hover")
         self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path"), "the path's element gone")
+        # So are the badges: the one under the pointer shows what it means.
+        badge = page.js("""const part = shapeParts().find((p) => p.badge && p.object === 'top.hq.hq_core1');
+            const origin = pictureOrigin();
+            return [Math.round(origin.x + part.points[0][0] * view.scale), Math.round(origin.y + part.points[0][1] * view.scale)];""")
+        page.pointer_to(badge)
+        page.until(lambda: page.js(title, f"{core} > g.badge") == "bgp", "the badge's meaning on hover")
         # Links are one shape too: the one under the pointer shows its name.
         link, on_link = next((name, at) for name in page.js(
             "return shapeParts().filter((p) => !p.path).map((p) => p.object)") if (at := page.point_on(name)))

@@ -199,9 +199,10 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
 
 // The page's picture carries each hover text as data where a file's has a
 // title: the same texts for the same objects, line breaks kept, and no
-// title left to parse. Its links and the paths not selected are one shape
-// per style, whose metadata names the object of each subpath in order,
-// drawn where the file draws that object; a selected path stays an element.
+// title left to parse. Its links, the paths not selected and the badges
+// are one shape per style, whose metadata names the object of each subpath
+// in order, drawn where the file draws that object; a selected path stays
+// an element, and a badged node names its icon.
 TEST(ModelPicture, ThePagesPictureCarriesTheFilesHoverTextsAsData) {
     ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "tips", "objects": [
         {"name": "top.a", "type": "node", "position": [100, 100], "attributes": {"model": "ip_router"}},
@@ -225,7 +226,7 @@ TEST(ModelPicture, ThePagesPictureCarriesTheFilesHoverTextsAsData) {
     };
     const Svg file = picture(xeqhost::PictureFor::file), page = picture(xeqhost::PictureFor::page);
     const std::vector<std::string> elements = {"s:g[@class='node']", "s:g[@class='node configuration']",
-                                               "s:g[@class='badge']", "s:g[@class='path selected']"};
+                                               "s:g[@class='path selected']"};
     for (const std::string& part : elements) {
         const auto titles = file.all("//" + part + "/s:title");
         EXPECT_FALSE(titles.empty()) << part;
@@ -276,7 +277,29 @@ TEST(ModelPicture, ThePagesPictureCarriesTheFilesHoverTextsAsData) {
     EXPECT_EQ(paths.at("top.p").label, "ospf: a -> b");
     EXPECT_EQ(page.all("//s:path[@class='paths']/@stroke-dasharray").size(), 1u)
         << "the shortcut's own shape";
-    EXPECT_TRUE(page.all("//s:polyline[@class='link'] | //s:g[@class='path']").empty());
+    EXPECT_TRUE(
+        page.all("//s:polyline[@class='link'] | //s:g[@class='path'] | //s:g[@class='badge']").empty());
+
+    // The badges: each icon's circles naming their nodes, and its letters,
+    // one where each circle is.
+    const std::map<std::string, Drawn> badges = shapes("badges");
+    EXPECT_EQ(badges.size(), 2u);
+    for (const char* node : {"top.a", "top.b"}) {
+        const std::string at = std::string("//s:g[@data-object='") + node + "']";
+        ASSERT_EQ(badges.count(node), 1u) << node;
+        EXPECT_EQ(file.all(at + "/s:g[@class='badge']/s:title"),
+                  std::vector<std::string>{badges.at(node).tip});
+        EXPECT_EQ(page.all(at + "/@data-icon"), file.all(at + "/s:g[@class='badge']/@data-icon")) << node;
+        const auto cx = file.all(at + "/s:g[@class='badge']/s:circle/@cx");
+        const auto letter = file.all(at + "/s:g[@class='badge']/s:text");
+        ASSERT_EQ(cx.size(), 1u);
+        const std::string shape =
+            "//s:path[@class='badges'][s:metadata[contains(., '\"" + std::string(node) + "\"')]]";
+        EXPECT_EQ(page.all(shape + "/@data-letter"), letter) << node;
+        EXPECT_EQ(page.all(shape + "/following-sibling::s:text[1]/@x"), cx)
+            << node << ": one badge of its icon";
+        EXPECT_EQ(page.all(shape + "/following-sibling::s:text[1]"), letter) << node;
+    }
     EXPECT_EQ(page.all("//s:g[@class='path selected']/@data-object"), std::vector<std::string>{"top.q"});
 }
 

@@ -349,7 +349,7 @@ function sendPlace(id, b) {
 function markedRects() {
   const picture = $("picture");
   const marked = new Set(picture.querySelectorAll("g.path, g.node.selected, rect.zoom"));
-  for (const badge of picture.querySelectorAll(".badge")) marked.add(badge.closest("g.node") || badge);
+  for (const node of picture.querySelectorAll("g.node[data-icon]")) marked.add(node);
   const paths = shapeParts().filter((part) => part.path);
   return [...[...marked].map((e) => e.getBoundingClientRect()), ...paths.map(partRect)];
 }
@@ -358,8 +358,8 @@ function markedRects() {
 // connected route): what the user asked about.
 const heldWeight = 1000; // a cell of them weighs as much as a thousand cells of other marks
 function heldRects() {
-  return [...$("picture").querySelectorAll('g.badge[data-icon="selection"]')].map((badge) => {
-    const { left, top, right, bottom } = badge.closest("g.node").getBoundingClientRect();
+  return [...$("picture").querySelectorAll('g.node[data-icon="selection"]')].map((node) => {
+    const { left, top, right, bottom } = node.getBoundingClientRect();
     return { left, top, right, bottom, weight: heldWeight };
   });
 }
@@ -538,7 +538,7 @@ const names = { size: 0, pending: 0, items: null }; // pending: a timer; items: 
 
 function nameItems() {
   if (names.items) return names.items;
-  const first = (g) => (g.classList.contains("selected") || g.querySelector(".badge") ? 0 : 1);
+  const first = (g) => (g.classList.contains("selected") || g.hasAttribute("data-icon") ? 0 : 1);
   names.items = [...$("picture").querySelectorAll("g.node")].flatMap((g) => {
     const t = g.querySelector(":scope > text");
     return t ? [{ t, x: Number(t.getAttribute("x")), y: Number(t.getAttribute("y")), length: t.textContent.length,
@@ -694,32 +694,41 @@ function giveTitle(target) {
   tipped.prepend(title);
 }
 
-// ---- the picture's shapes: links and paths drawn as one -----------------------------
-// The page's picture draws the links, and the paths not selected, as one
-// shape per style, whose metadata names the object of each of its subpaths
-// (model_picture.hpp): on a model of 10,000 routers an element for each
-// was a third of what the browser laid out and painted. The shapes take no
-// pointer (style.css): the page finds the object under the pointer itself
-// and puts an element of its own for it over its shape, drawn as the shape
-// draws it, so that its hover text, its label and clicks on it work as on
-// any object of the picture.
-const shapes = { parts: null, grid: null, proxy: null };
+// ---- the picture's shapes: links, paths and badges drawn as one ----------------------
+// The page's picture draws the links, the paths not selected and the
+// badges as one shape per style, whose metadata names the object of each
+// of its subpaths (model_picture.hpp): on a model of 10,000 routers an
+// element for each was most of what the browser parsed and laid out. The
+// shapes take no pointer (style.css): the page finds the part under the
+// pointer itself and puts an element of its own for it over its shape,
+// drawn as the shape draws it (a badge in its node), so that its hover
+// text, its label and clicks on it work as on any object of the picture.
+const shapes = { parts: null, grid: null, proxy: null, part: null };
 const reachPx = 4; // how far from its line the pointer finds a link or path
 
 function forgetShapes() {
-  Object.assign(shapes, { parts: null, grid: null, proxy: null });
+  Object.assign(shapes, { parts: null, grid: null, proxy: null, part: null });
 }
 
-// Each object of the shapes with its line, read once a picture.
+// Each part of the shapes with its line (a badge: its centre), read once a
+// picture.
 function shapeParts() {
   if (shapes.parts) return shapes.parts;
   shapes.parts = [];
-  for (const shape of $("picture").querySelectorAll("path.links, path.paths")) {
+  for (const shape of $("picture").querySelectorAll("path.links, path.paths, path.badges")) {
     const objects = JSON.parse(shape.querySelector(":scope > metadata").textContent);
-    const path = shape.classList.contains("paths"), width = Number(shape.getAttribute("stroke-width"));
+    const path = shape.classList.contains("paths"), badge = shape.classList.contains("badges");
+    const width = Number(shape.getAttribute("stroke-width"));
     shape.getAttribute("d").split("M").slice(1).forEach((line, i) => {
-      const points = line.trim().split(" L").map((p) => p.split(",").map(Number));
-      shapes.parts.push({ ...objects[i], shape, path, width, points });
+      const part = { ...objects[i], shape, path, badge, width };
+      if (badge) {
+        // "x,y a r,r ...": a circle from its left end
+        const [x, y, r] = line.match(/^([-\d.]+),([-\d.]+) a([\d.]+)/).slice(1).map(Number);
+        Object.assign(part, { points: [[x + r, y]], r, letter: shape.dataset.letter });
+      } else {
+        part.points = line.trim().split(" L").map((p) => p.split(",").map(Number));
+      }
+      shapes.parts.push(part);
     });
   }
   return shapes.parts;
@@ -729,12 +738,18 @@ function shapeParts() {
 function shapeGrid() {
   if (shapes.grid) return shapes.grid;
   shapes.grid = new BoxGrid(64);
-  for (const part of shapeParts())
+  for (const part of shapeParts()) {
+    if (part.badge) {
+      const [x, y] = part.points[0];
+      shapes.grid.add({ left: x - part.r, top: y - part.r, right: x + part.r, bottom: y + part.r, owner: part,
+                        ax: x, ay: y, bx: x, by: y });
+    }
     for (let i = 1; i < part.points.length; ++i) {
       const [ax, ay] = part.points[i - 1], [bx, by] = part.points[i];
       shapes.grid.add({ left: Math.min(ax, bx), top: Math.min(ay, by), right: Math.max(ax, bx),
                         bottom: Math.max(ay, by), owner: part, ax, ay, bx, by });
     }
+  }
   return shapes.grid;
 }
 
@@ -744,11 +759,12 @@ function pictureOrigin() {
   return { x: canvas.left + view.x - box.x * view.scale, y: canvas.top + view.y - box.y * view.scale };
 }
 
-// The object of the shapes under a point of the screen: the nearest one
-// whose line passes within reach, a path before a link (paths are drawn
-// over links).
-function shapePartAt(clientX, clientY) {
-  if (!$("picture").querySelector("path.links, path.paths")) return null;
+// The part of the shapes under a point of the screen: a badge under it,
+// else the nearest path or link whose line passes within reach, a path
+// before a link (badges are drawn over nodes, paths over links); only a
+// badge when over a node.
+function shapePartAt(clientX, clientY, badgesOnly) {
+  if (!$("picture").querySelector("path.links, path.paths, path.badges")) return null;
   const origin = pictureOrigin();
   const x = (clientX - origin.x) / view.scale, y = (clientY - origin.y) / view.scale, reach = reachPx / view.scale;
   let best = null, bestRank = Infinity;
@@ -756,8 +772,9 @@ function shapePartAt(clientX, clientY) {
   shapeGrid().someCell(near, (key) => {
     for (const step of shapeGrid().cells.get(key) || []) {
       const part = step.owner, d = distanceToStep(x, y, step);
-      const rank = (part.path ? 0 : 1e9) + d;
-      if (d <= part.width / 2 + reach && rank < bestRank) [best, bestRank] = [part, rank];
+      const rank = (part.badge ? -1e9 : part.path ? 0 : 1e9) + d;
+      const within = part.badge ? d <= part.r : !badgesOnly && d <= part.width / 2 + reach;
+      if (within && rank < bestRank) [best, bestRank] = [part, rank];
     }
     return false;
   });
@@ -793,24 +810,41 @@ function partElement(part) {
   return g;
 }
 
-// The object of the shapes under the pointer gets its element; the one it
-// left loses it. On an object's own element, or the label of the one
-// hovered, nothing changes.
+// A badge as the picture draws one alone, in its node.
+function badgeElement(part) {
+  const [x, y] = part.points[0];
+  const g = svgElement("g", { class: "badge", "data-tip": part.tip });
+  g.append(svgElement("circle", { cx: x, cy: y, r: part.r, fill: part.shape.getAttribute("fill"),
+    stroke: "#FFFFFF", "stroke-width": 1.5 }));
+  const letter = svgElement("text", { x, y: y + part.r * 0.39, "text-anchor": "middle", "font-size": part.r * 1.1,
+    "font-weight": "bold", fill: "#FFFFFF" });
+  letter.textContent = part.letter;
+  g.append(letter);
+  return g;
+}
+
+// The part of the shapes under the pointer gets its element; the one it
+// left loses it. On that element, or on the label of the path hovered,
+// nothing changes; over a node or nothing, only a badge or the shapes'
+// parts are looked for.
 function followPointer(e) {
   const on = e.target.closest && e.target.closest("#picture [data-object]"), proxy = shapes.proxy;
-  if (proxy && on && on.dataset.object === proxy.dataset.object) return;
-  const part = on ? null : shapePartAt(e.clientX, e.clientY);
-  if (proxy && part && part.object === proxy.dataset.object) return;
+  if (proxy && (proxy.contains(e.target) ||
+                (on && on.matches("g.path-label") && on.dataset.object === shapes.part.object))) return;
+  const part = !on || on.matches("g.node") ? shapePartAt(e.clientX, e.clientY, Boolean(on)) : null;
+  if (proxy && part === shapes.part) return;
   if (proxy) {
     showLabel(proxy, false);
     proxy.remove();
-    shapes.proxy = null;
   }
+  Object.assign(shapes, { proxy: null, part: null });
   if (!part) return;
-  shapes.proxy = partElement(part);
-  part.shape.after(shapes.proxy);
-  giveTitle(shapes.proxy);
-  showLabel(shapes.proxy, true);
+  const element = part.badge ? badgeElement(part) : partElement(part);
+  if (part.badge) $("picture").querySelector(`g.node[data-object="${CSS.escape(part.object)}"]`).append(element);
+  else part.shape.after(element);
+  Object.assign(shapes, { proxy: element, part });
+  giveTitle(element);
+  showLabel(element, true);
 }
 
 function setUpCanvas() {

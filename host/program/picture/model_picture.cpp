@@ -278,13 +278,24 @@ constexpr double kLabelSize = 9;
 constexpr double kNameSize = 11;
 
 // One of the lettered badges: on a node, and the same in the legend.
+constexpr double kBadgeRadius = 9;
+const char* const kBadgeRing = " stroke=\"#FFFFFF\" stroke-width=\"1.5\"";
+
+// A badge's letter, as a text's attributes but its place: centred, white.
+std::string badge_letter_style(double radius) {
+    return " text-anchor=\"middle\" font-size=\"" + number(radius * 1.1) +
+           "\" font-weight=\"bold\" fill=\"#FFFFFF\"";
+}
+
+// Where a badge's letter stands: its baseline below the centre.
+double badge_letter_y(Point centre, double radius) { return centre.y + radius * 0.39; }
+
 void badge_glyph(std::ostream& out, Point centre, double radius, const char* fill,
                  const std::string& letter) {
     out << "<circle cx=\"" << number(centre.x) << "\" cy=\"" << number(centre.y) << "\" r=\""
-        << number(radius) << "\" fill=\"" << fill << "\" stroke=\"#FFFFFF\" stroke-width=\"1.5\"/><text x=\""
-        << number(centre.x) << "\" y=\"" << number(centre.y + radius * 0.39)
-        << "\" text-anchor=\"middle\" font-size=\"" << number(radius * 1.1)
-        << "\" font-weight=\"bold\" fill=\"#FFFFFF\">" << escaped(letter) << "</text>";
+        << number(radius) << "\" fill=\"" << fill << "\"" << kBadgeRing << "/><text x=\"" << number(centre.x)
+        << "\" y=\"" << number(badge_letter_y(centre, radius)) << "\"" << badge_letter_style(radius) << ">"
+        << escaped(letter) << "</text>";
 }
 
 const Badge* badge_of(const std::string& icon) {
@@ -324,6 +335,7 @@ public:
         links(body);
         paths();
         nodes(over_paths);
+        badges(over_paths);
         labels(over_paths);
         write_paths(body);
         arrows(body);
@@ -406,11 +418,14 @@ private:
         nlohmann::json parts = nlohmann::json::array();
 
         void add(const std::vector<Point>& line, nlohmann::json part) {
+            std::string subpath;
             for (size_t i = 0; i < line.size(); ++i)
-                outline += (i                 ? " L"
-                            : outline.empty() ? "M"
-                                              : " M") +
-                           number(line[i].x) + "," + number(line[i].y);
+                subpath += (i ? " L" : "M") + number(line[i].x) + "," + number(line[i].y);
+            add(subpath, std::move(part));
+        }
+
+        void add(const std::string& subpath, nlohmann::json part) {
+            outline += (outline.empty() ? "" : " ") + subpath;
             parts.push_back(std::move(part));
         }
 
@@ -662,9 +677,11 @@ private:
             const bool selected = Xeq_Host_Obj_Selected_Get(node);
             const std::string tip = hname + " (" + text_attr(node, "model") + ")" +
                                     (glyph == Glyph::configuration ? ": settings kept with the model" : "");
+            const std::string icon = icon_of(node);
             out << "<g class=\"node" << (glyph == Glyph::configuration ? " configuration" : "")
-                << (selected ? " selected" : "") << "\"" << object_attr(node) << tip_attr(tip) << ">"
-                << tip_title(tip);
+                << (selected ? " selected" : "") << "\"" << object_attr(node) << tip_attr(tip);
+            if (for_page_ && !icon.empty()) out << " data-icon=\"" << escaped(icon, true) << "\"";
+            out << ">" << tip_title(tip);
             if (node == zoom)
                 out << "<rect class=\"zoom\" x=\"" << number(p.x - 34) << "\" y=\"" << number(p.y - 34)
                     << "\" width=\"68\" height=\"82\" fill=\"none\" stroke=\"#E03131\" stroke-width=\"2\" stroke-dasharray=\"4 3\"/>";
@@ -679,7 +696,7 @@ private:
                 << (glyph == Glyph::configuration ? "fill=\"#868E96\" font-style=\"italic\""
                                                   : "fill=\"#212529\"")
                 << ">" << escaped(name) << "</text>";
-            badge(out, node, p);
+            if (!icon.empty()) badge(out, hname, icon, p);
             out << "</g>\n";
             taken_.add(
                 {p.x - kNodeRadius - 2, p.y - kNodeRadius - 8, p.x + kNodeRadius + 8, p.y + kNodeRadius + 2});
@@ -722,17 +739,54 @@ private:
         }
     }
 
-    void badge(std::ostream& out, XeqT_Obj_Handle node, Point p) {
+    // The node's overlay icon; empty when it has none.
+    static std::string icon_of(XeqT_Obj_Handle node) {
         char icon[XEQC_SYMBOL_SIZE] = "";
-        if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon) || !*icon) return;
+        if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon)) return {};
+        return icon;
+    }
+
+    // A badge on its node; in the page's picture, part of its icon's one
+    // shape of circles and one text of letters (each placed on its own),
+    // drawn over the nodes: on a model of 10,000 marked routers, an element
+    // for each badge and its parts was half of what the page laid out.
+    void badge(std::ostream& out, const std::string& node, const std::string& icon, Point p) {
         const Badge* b = badge_of(icon);
         used_icons_.insert(icon);
         const std::string meaning = b ? b->meaning : icon;
-        out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\"" << tip_attr(meaning) << ">"
-            << tip_title(meaning);
-        badge_glyph(out, {p.x + 14, p.y - 14}, 9, b ? b->fill : kOtherBadgeFill,
-                    b ? b->letter : std::string(1, icon[0]));
-        out << "</g>";
+        const char* fill = b ? b->fill : kOtherBadgeFill;
+        const std::string letter = b ? b->letter : icon.substr(0, 1);
+        const Point centre{p.x + 14, p.y - 14};
+        if (!for_page_) {
+            out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\">" << tip_title(meaning);
+            badge_glyph(out, centre, kBadgeRadius, fill, letter);
+            out << "</g>";
+            return;
+        }
+        BadgeShape& shape = badges_[icon];
+        shape.fill = fill, shape.letter = letter;
+        const std::string r = number(kBadgeRadius), across = number(2 * kBadgeRadius);
+        shape.circles.add("M" + number(centre.x - kBadgeRadius) + "," + number(centre.y) + " a" + r + "," +
+                              r + " 0 1,0 " + across + ",0 a" + r + "," + r + " 0 1,0 -" + across + ",0 z",
+                          {{"object", node}, {"tip", meaning}});
+        shape.xs += (shape.xs.empty() ? "" : " ") + number(centre.x);
+        shape.ys += (shape.ys.empty() ? "" : " ") + number(badge_letter_y(centre, kBadgeRadius));
+    }
+
+    // The page's badges, over the nodes: each icon's circles, whose metadata
+    // names the node of each, and its letters.
+    void badges(std::ostream& out) const {
+        for (const auto& [icon, shape] : badges_) {
+            const std::string letters = [&] {
+                std::string all;
+                for (size_t i = 0; i < shape.circles.parts.size(); ++i) all += shape.letter;
+                return all;
+            }();
+            out << shape.circles.element("badges", " data-letter=\"" + escaped(shape.letter, true) +
+                                                       "\" fill=\"" + shape.fill + "\"" + kBadgeRing)
+                << "<text class=\"badges\" x=\"" << shape.xs << "\" y=\"" << shape.ys << "\""
+                << badge_letter_style(kBadgeRadius) << ">" << escaped(letters) << "</text>\n";
+        }
     }
 
     // Labels go over everything else. Those shown are placed first, each
@@ -822,6 +876,12 @@ private:
         size_t path = 0; // in drawn_paths_
     };
 
+    struct BadgeShape {
+        std::string fill, letter;
+        Batch circles;
+        std::string xs, ys; // where each letter stands
+    };
+
     struct PathKind {
         std::string legend, color;
         bool dashed = false, arrow = true;
@@ -838,6 +898,7 @@ private:
     double width_ = 400, height_ = 300;
     std::map<std::string, std::string> arrowheads_; // by colour: their subpaths
     std::set<std::string> used_icons_;
+    std::map<std::string, BadgeShape> badges_; // the page's, by icon
     // By the order of their style's declaration (undeclared last), name and colour.
     std::map<std::tuple<size_t, std::string, std::string>, PathKind> path_kinds_;
     std::vector<PathLabel> labels_;
