@@ -351,7 +351,8 @@ function markedRects() {
   const marked = new Set(picture.querySelectorAll("g.path, g.node.selected, rect.zoom"));
   for (const node of picture.querySelectorAll("g.node[data-icon]")) marked.add(node);
   const paths = shapeParts().filter((part) => part.path);
-  return [...[...marked].map((e) => e.getBoundingClientRect()), ...paths.map(partRect)];
+  const origin = pictureOrigin();
+  return [...[...marked].map((e) => e.getBoundingClientRect()), ...paths.map((part) => partRect(part, origin))];
 }
 
 // The nodes badged as holding the marked network (the icon of a directly
@@ -623,7 +624,7 @@ function followZoom(zoom) {
   if (first || !zoom.object) return;
   const target = $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
   const part = !target && shapeParts().find((p) => p.object === zoom.object);
-  if (target || part) showInView(target ? target.getBoundingClientRect() : partRect(part));
+  if (target || part) showInView(target ? target.getBoundingClientRect() : partRect(part, pictureOrigin()));
 }
 
 function showInView(r) {
@@ -719,12 +720,13 @@ function shapeParts() {
     const objects = JSON.parse(shape.querySelector(":scope > metadata").textContent);
     const path = shape.classList.contains("paths"), badge = shape.classList.contains("badges");
     const width = Number(shape.getAttribute("stroke-width"));
+    const letter = shape.dataset.letter;
     shape.getAttribute("d").split("M").slice(1).forEach((line, i) => {
-      const part = { ...objects[i], shape, path, badge, width };
+      const part = Object.assign(objects[i], { shape, path, badge, width });
       if (badge) {
-        // "x,y a r,r ...": a circle from its left end
-        const [x, y, r] = line.match(/^([-\d.]+),([-\d.]+) a([\d.]+)/).slice(1).map(Number);
-        Object.assign(part, { points: [[x + r, y]], r, letter: shape.dataset.letter });
+        // "x,y ar,r ...": a circle from its left end
+        const [at, arc] = line.split(" ", 2), [x, y] = at.split(",").map(Number), r = parseFloat(arc.slice(1));
+        Object.assign(part, { points: [[x + r, y]], r, letter });
       } else {
         part.points = line.trim().split(" L").map((p) => p.split(",").map(Number));
       }
@@ -787,12 +789,16 @@ function distanceToStep(x, y, { ax, ay, bx, by }) {
   return Math.hypot(x - ax - t * dx, y - ay - t * dy);
 }
 
-// An object of the shapes on the screen, as getBoundingClientRect gives an element's.
-function partRect(part) {
-  const origin = pictureOrigin(), xs = part.points.map((p) => p[0]), ys = part.points.map((p) => p[1]);
-  const left = origin.x + Math.min(...xs) * view.scale, top = origin.y + Math.min(...ys) * view.scale;
-  const right = origin.x + Math.max(...xs) * view.scale, bottom = origin.y + Math.max(...ys) * view.scale;
-  return { left, top, right, bottom, width: right - left, height: bottom - top };
+// A part of the shapes on the screen, as getBoundingClientRect gives an
+// element's, the picture's origin on the screen given.
+function partRect(part, origin) {
+  let [left, top] = part.points[0], [right, bottom] = part.points[0];
+  for (const [x, y] of part.points) {
+    left = Math.min(left, x), right = Math.max(right, x), top = Math.min(top, y), bottom = Math.max(bottom, y);
+  }
+  const s = view.scale;
+  return { left: origin.x + left * s, top: origin.y + top * s, right: origin.x + right * s,
+           bottom: origin.y + bottom * s, width: (right - left) * s, height: (bottom - top) * s };
 }
 
 // The element of an object of the shapes, as the picture draws a path or

@@ -15,8 +15,6 @@
 
 #include <strings.h>
 
-#include <nlohmann/json.hpp>
-
 #include "utf8.hpp"
 #include "xeq_host.h"
 #include "xeqed.h"
@@ -79,6 +77,49 @@ std::string escaped(const std::string& text, bool in_attribute = false) {
         }
     }
     return out;
+}
+
+// Text as a JSON string written into XML character data: JSON's escapes,
+// markup escaped as XML's, and what escaped() leaves out left out.
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : utf8_mended(text)) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// One part of a shape in its metadata: its object and hover text, and more
+// members as JSON text.
+std::string part_json(const std::string& object, const std::string& tip, const std::string& more = {}) {
+    return "{\"object\":" + json_text(object) + ",\"tip\":" + json_text(tip) + more + "}";
 }
 
 std::string text_attr(XeqT_Obj_Handle obj, const char* path) {
@@ -402,37 +443,37 @@ private:
             line.push_back(b_at->second);
             const std::string hname = Xeq_Obj_Hname_Get(link, 0);
             if (for_page_) {
-                batch.add(line, {{"object", hname}, {"tip", hname}});
+                batch.add(line, part_json(hname, hname));
                 continue;
             }
             out << "<polyline class=\"link\"" << object_attr(link) << " points=\"" << points_text(line)
                 << "\"" << kLinkPaint << ">" << tip_title(hname) << "</polyline>\n";
         }
-        if (!batch.parts.empty()) out << batch.element("links", kLinkPaint);
+        if (batch.count) out << batch.element("links", kLinkPaint);
     }
 
     // Parts drawn as one shape: its outline, a subpath for each part, and
     // each part's object and hover texts in the same order.
     struct Batch {
         std::string outline;
-        nlohmann::json parts = nlohmann::json::array();
+        std::string parts; // the JSON of each part, in order, comma-separated
+        size_t count = 0;
 
-        void add(const std::vector<Point>& line, nlohmann::json part) {
+        void add(const std::vector<Point>& line, const std::string& part) {
             std::string subpath;
             for (size_t i = 0; i < line.size(); ++i)
                 subpath += (i ? " L" : "M") + number(line[i].x) + "," + number(line[i].y);
-            add(subpath, std::move(part));
+            add(subpath, part);
         }
 
-        void add(const std::string& subpath, nlohmann::json part) {
+        void add(const std::string& subpath, const std::string& part) {
             outline += (outline.empty() ? "" : " ") + subpath;
-            parts.push_back(std::move(part));
+            parts += (count++ ? "," : "") + part;
         }
 
         std::string element(const char* kind, const std::string& paint) const {
             return "<path class=\"" + std::string(kind) + "\" d=\"" + outline + "\"" + paint + "><metadata>" +
-                   escaped(parts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
-                   "</metadata></path>\n";
+                   "[" + parts + "]</metadata></path>\n";
         }
     };
 
@@ -531,9 +572,11 @@ private:
                 path_element(elements, path);
                 continue;
             }
-            nlohmann::json part = {{"object", path.hname}, {"tip", path.tip}};
-            if (!path.label.empty()) part["label"] = path.label, part["label-at"] = path.label_at;
-            batches[path_paint(path)].add(path.line, std::move(part));
+            batches[path_paint(path)].add(
+                path.line, part_json(path.hname, path.tip,
+                                     path.label.empty() ? std::string()
+                                                        : ",\"label\":" + json_text(path.label) +
+                                                              ",\"label-at\":" + json_text(path.label_at)));
         }
         for (const auto& [paint, batch] : batches) out << batch.element("paths", paint);
         out << elements.str();
@@ -768,7 +811,7 @@ private:
         const std::string r = number(kBadgeRadius), across = number(2 * kBadgeRadius);
         shape.circles.add("M" + number(centre.x - kBadgeRadius) + "," + number(centre.y) + " a" + r + "," +
                               r + " 0 1,0 " + across + ",0 a" + r + "," + r + " 0 1,0 -" + across + ",0 z",
-                          {{"object", node}, {"tip", meaning}});
+                          part_json(node, meaning));
         shape.xs += (shape.xs.empty() ? "" : " ") + number(centre.x);
         shape.ys += (shape.ys.empty() ? "" : " ") + number(badge_letter_y(centre, kBadgeRadius));
     }
@@ -779,7 +822,7 @@ private:
         for (const auto& [icon, shape] : badges_) {
             const std::string letters = [&] {
                 std::string all;
-                for (size_t i = 0; i < shape.circles.parts.size(); ++i) all += shape.letter;
+                for (size_t i = 0; i < shape.circles.count; ++i) all += shape.letter;
                 return all;
             }();
             out << shape.circles.element("badges", " data-letter=\"" + escaped(shape.letter, true) +
