@@ -236,7 +236,7 @@ class Page:
     def marks(self):
         """The overlay badge's letter on each marked node, by name (the page's picture draws
         the badges of an icon as one shape)."""
-        return dict(self.js("""return shapeParts().filter((p) => p.badge).map((p) => [p.object, p.letter]);"""))
+        return dict(self.js("""return shapeParts("badges").map((p) => [p.object, p.letter]);"""))
 
     def paths(self):
         """Each drawn path by name, with the nodes nearest to its two ends."""
@@ -248,7 +248,7 @@ class Page:
             const paths = [...document.querySelectorAll('#picture g.path')].map((g) => {
               const points = g.querySelector('polyline').getAttribute('points').split(' ');
               return [g.dataset.object, points[0].split(',').map(Number), points[points.length - 1].split(',').map(Number)];
-            }).concat(shapeParts().filter((part) => part.path)
+            }).concat(shapeParts("paths")
               .map((part) => [part.object, part.points[0], part.points[part.points.length - 1]]));
             return JSON.stringify({nodes, paths});""")
         drawn = json.loads(drawn)
@@ -733,14 +733,14 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: page.js(title, core).startswith("top.hq.hq_core1 ("), "the router's title on hover")
         self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path"), "the path's element gone")
         # So are the badges: the one under the pointer shows what it means.
-        badge = page.js("""const part = shapeParts().find((p) => p.badge && p.object === 'top.hq.hq_core1');
+        badge = page.js("""const part = shapeParts("badges").find((p) => p.object === 'top.hq.hq_core1');
             const origin = pictureOrigin();
             return [Math.round(origin.x + part.points[0][0] * view.scale), Math.round(origin.y + part.points[0][1] * view.scale)];""")
         page.pointer_to(badge)
         page.until(lambda: page.js(title, f"{core} > g.badge") == "bgp", "the badge's meaning on hover")
         # Links are one shape too: the one under the pointer shows its name.
         link, on_link = next((name, at) for name in page.js(
-            "return shapeParts().filter((p) => !p.path).map((p) => p.object)") if (at := page.point_on(name)))
+            "return shapeParts('links').map((p) => p.object)") if (at := page.point_on(name)))
         page.pointer_to(on_link)
         page.until(lambda: page.js(title, f'#picture g.link[data-object="{link}"]') == link, "the link's name on hover")
         page.pointer_to(on_shortcut)

@@ -350,7 +350,7 @@ function markedRects() {
   const picture = $("picture");
   const marked = new Set(picture.querySelectorAll("g.path, g.node.selected, rect.zoom"));
   for (const node of picture.querySelectorAll("g.node[data-icon]")) marked.add(node);
-  const paths = shapeParts().filter((part) => part.path);
+  const paths = shapeParts("paths");
   const origin = pictureOrigin();
   return [...[...marked].map((e) => e.getBoundingClientRect()), ...paths.map((part) => partRect(part, origin))];
 }
@@ -623,7 +623,7 @@ function followZoom(zoom) {
   seen.zooms = zoom.count;
   if (first || !zoom.object) return;
   const target = $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
-  const part = !target && shapeParts().find((p) => p.object === zoom.object);
+  const part = !target && shapeParts("paths", "links").find((p) => p.object === zoom.object);
   if (target || part) showInView(target ? target.getBoundingClientRect() : partRect(part, pictureOrigin()));
 }
 
@@ -704,19 +704,25 @@ function giveTitle(target) {
 // pointer itself and puts an element of its own for it over its shape,
 // drawn as the shape draws it (a badge in its node), so that its hover
 // text, its label and clicks on it work as on any object of the picture.
-const shapes = { parts: null, grid: null, proxy: null, part: null };
+const shapes = { parts: {}, grid: null, proxy: null, part: null };
 const reachPx = 4; // how far from its line the pointer finds a link or path
 
 function forgetShapes() {
-  Object.assign(shapes, { parts: null, grid: null, proxy: null, part: null });
+  Object.assign(shapes, { parts: {}, grid: null, proxy: null, part: null });
 }
 
-// Each part of the shapes with its line (a badge: its centre), read once a
-// picture.
-function shapeParts() {
-  if (shapes.parts) return shapes.parts;
-  shapes.parts = [];
-  for (const shape of $("picture").querySelectorAll("path.links, path.paths, path.badges")) {
+// Each part of the shapes of the kinds asked for ("links", "paths",
+// "badges"; all by default) with its line (a badge: its centre), each kind
+// read once a picture: windows placed after a display ask for the paths
+// alone.
+const shapeKinds = ["links", "paths", "badges"];
+function shapeParts(...kinds) {
+  return (kinds.length ? kinds : shapeKinds).flatMap((kind) => (shapes.parts[kind] ||= partsOf(kind)));
+}
+
+function partsOf(kind) {
+  const parts = [];
+  for (const shape of $("picture").querySelectorAll(`path.${kind}`)) {
     const objects = JSON.parse(shape.querySelector(":scope > metadata").textContent);
     const path = shape.classList.contains("paths"), badge = shape.classList.contains("badges");
     const width = Number(shape.getAttribute("stroke-width"));
@@ -730,10 +736,10 @@ function shapeParts() {
       } else {
         part.points = line.trim().split(" L").map((p) => p.split(",").map(Number));
       }
-      shapes.parts.push(part);
+      parts.push(part);
     });
   }
-  return shapes.parts;
+  return parts;
 }
 
 // The steps of the shapes' lines filed by where they lie.
