@@ -820,11 +820,8 @@ private:
     // names the node of each, and its letters.
     void badges(std::ostream& out) const {
         for (const auto& [icon, shape] : badges_) {
-            const std::string letters = [&] {
-                std::string all;
-                for (size_t i = 0; i < shape.circles.count; ++i) all += shape.letter;
-                return all;
-            }();
+            std::string letters;
+            for (size_t i = 0; i < shape.circles.count; ++i) letters += shape.letter;
             out << shape.circles.element("badges", " data-letter=\"" + escaped(shape.letter, true) +
                                                        "\" fill=\"" + shape.fill + "\"" + kBadgeRing)
                 << "<text class=\"badges\" x=\"" << shape.xs << "\" y=\"" << shape.ys << "\""
