@@ -279,7 +279,8 @@ void BM_Picture(benchmark::State& state) {
     ui::set_toggle(page, "chk_next_hop", true);
     if (const std::string error = ui::press(page, "btk_display"); !error.empty()) fail(error);
     size_t bytes = 0;
-    for (auto _ : state) bytes = session.picture().size();
+    for (auto _ : state)
+        bytes = session.picture(xeqhost::PathLabels::hover, xeqhost::PictureFor::page).size();
     state.counters["svg_MB"] = static_cast<double>(bytes) / 1e6;
 }
 

@@ -27,6 +27,7 @@ try:
     from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, TimeoutException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.actions.action_builder import ActionBuilder
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
     from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -233,10 +234,9 @@ class Page:
                 for row in rows]
 
     def marks(self):
-        """The overlay badge on each marked node, by name."""
-        return dict(self.js("""return [...document.querySelectorAll('#picture g.node')]
-            .filter((g) => g.querySelector('.badge'))
-            .map((g) => [g.dataset.object, g.querySelector('.badge text').textContent]);"""))
+        """The overlay badge's letter on each marked node, by name (the page's picture draws
+        the badges of an icon as one shape)."""
+        return dict(self.js("""return shapeParts("badges").map((p) => [p.object, p.letter]);"""))
 
     def paths(self):
         """Each drawn path by name, with the nodes nearest to its two ends."""
@@ -248,13 +248,33 @@ class Page:
             const paths = [...document.querySelectorAll('#picture g.path')].map((g) => {
               const points = g.querySelector('polyline').getAttribute('points').split(' ');
               return [g.dataset.object, points[0].split(',').map(Number), points[points.length - 1].split(',').map(Number)];
-            });
+            }).concat(shapeParts("paths")
+              .map((part) => [part.object, part.points[0], part.points[part.points.length - 1]]));
             return JSON.stringify({nodes, paths});""")
         drawn = json.loads(drawn)
 
         def nearest(point):
             return min(drawn["nodes"], key=lambda n: math.dist(n[1], point))[0]
         return {name: (nearest(first), nearest(last)) for name, first, last in drawn["paths"]}
+
+    def point_on(self, name):
+        """A point of the screen on the line of a path or link drawn as part of its style's shape,
+        where no element of the picture (a node, a selected path) and no other line is nearer."""
+        return self.js("""
+            const part = shapeParts().find((p) => p.object === arguments[0]), origin = pictureOrigin();
+            for (let i = 1; i < part.points.length; ++i)
+              for (const t of [0.5, 0.4, 0.6, 0.3, 0.7]) {
+                const [ax, ay] = part.points[i - 1], [bx, by] = part.points[i];
+                const x = origin.x + (ax + (bx - ax) * t) * view.scale, y = origin.y + (ay + (by - ay) * t) * view.scale;
+                if (!document.elementFromPoint(x, y).closest('[data-object]') && shapePartAt(x, y) === part)
+                  return [Math.round(x), Math.round(y)];
+              }
+            return null;""", name)
+
+    def pointer_to(self, at):
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(*at)
+        actions.perform()
 
     def label(self, path):
         return self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path-label[data-object="{path}"] text')
@@ -557,8 +577,8 @@ class BrowserTest(unittest.TestCase):
             page.press("ra/find_network", "btk_display")
             page.until(lambda: page.table("ra/reach_report", "tbl_reach_report"), "the reachability report")
             page.idle()
-            held = page.js("""return [...document.querySelectorAll('#picture g.badge[data-icon="selection"]')]
-                .map((b) => b.closest('g.node').dataset.object);""")
+            held = page.js("""return [...document.querySelectorAll('#picture g.node[data-icon="selection"]')]
+                .map((g) => g.dataset.object);""")
             self.assertEqual(len(held), 1, network)
             node = f'#picture g.node[data-object="{held[0]}"]'
             page.until(lambda: page.inside(node) and not page.covered_by_a_window(node),
@@ -604,7 +624,7 @@ class BrowserTest(unittest.TestCase):
         self.assertIn("warning: branch 1: loop at top.branch2.br2_gw: top.hq.hq_wan -> top.branch2.br2_gw -> "
                       "top.hq.hq_wan", page.messages())
         page.until(lambda: page.js(legend) == ["trace: loop"], "the loop in the legend, the last trace gone")
-        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, '#picture g.path')), 1)
+        self.assertEqual(len(page.paths()), 1)
         page.screenshot("enterprise-trace-route-loop.png")
 
     # A long report draws only the rows in its view: scrolled anywhere, the
@@ -693,11 +713,39 @@ class BrowserTest(unittest.TestCase):
         page.until(lambda: page.dialog("ra/find_network").location == dropped, "the dialog where it was dropped")
 
         # A path's label shows on hover only, and stays while the path is selected.
+        # Paths not selected are drawn as one shape per style: the page finds
+        # the one under the pointer and gives it an element of its own.
         self.assertEqual(page.shown_labels(), [])
-        line = self.driver.find_element(By.CSS_SELECTOR, f'#picture g.path[data-object="{shortcut}"] polyline')
-        ActionChains(self.driver).move_to_element(line).perform()
+        self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path"), "no path an element of its own")
+        on_shortcut = page.point_on(shortcut)
+        self.assertTrue(on_shortcut, "a point on the shortcut path alone")
+        page.pointer_to(on_shortcut)
         page.until(lambda: page.shown_labels() == [shortcut], "the label of the path under the pointer")
-        ActionChains(self.driver).click(page.label(shortcut)).perform()
+        self.assertEqual(page.js("return [...document.querySelectorAll('#picture g.path')].map((g) => g.dataset.object)"),
+                         [shortcut])
+        # Hover texts come as data: the part under the pointer gets its title then.
+        title = "return document.querySelector(arguments[0]).querySelector(':scope > title')?.textContent || ''"
+        self.assertTrue(page.js(title, f'#picture g.path[data-object="{shortcut}"]').startswith(
+            shortcut.removeprefix("top.") + "\n"))
+        core = '#picture g.node[data-object="top.hq.hq_core1"]'
+        self.assertEqual(page.js(title, core), "", "no title before the pointer comes")
+        page.hover(f"{core} > circle")
+        page.until(lambda: page.js(title, core).startswith("top.hq.hq_core1 ("), "the router's title on hover")
+        self.assertFalse(self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path"), "the path's element gone")
+        # So are the badges: the one under the pointer shows what it means.
+        badge = page.js("""const part = shapeParts("badges").find((p) => p.object === 'top.hq.hq_core1');
+            const origin = pictureOrigin();
+            return [Math.round(origin.x + part.points[0][0] * view.scale), Math.round(origin.y + part.points[0][1] * view.scale)];""")
+        page.pointer_to(badge)
+        page.until(lambda: page.js(title, f"{core} > g.badge") == "bgp", "the badge's meaning on hover")
+        # Links are one shape too: the one under the pointer shows its name.
+        link, on_link = next((name, at) for name in page.js(
+            "return shapeParts('links').map((p) => p.object)") if (at := page.point_on(name)))
+        page.pointer_to(on_link)
+        page.until(lambda: page.js(title, f'#picture g.link[data-object="{link}"]') == link, "the link's name on hover")
+        page.pointer_to(on_shortcut)
+        page.until(lambda: page.shown_labels() == [shortcut], "the label again")
+        ActionChains(self.driver).click().perform()  # on the path's line, where the pointer is
         page.idle()
         page.until(lambda: self.driver.find_elements(By.CSS_SELECTOR, "#picture g.path.selected")
                    and page.js("return document.querySelector('#picture g.path.selected').dataset.object") == shortcut,

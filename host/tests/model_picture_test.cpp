@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "model_fixture.hpp"
 #include "model_picture.hpp"
@@ -135,8 +139,10 @@ const char* const kPathsModel = R"({"format": "xeq-model", "version": 1, "name":
 const char* const kDrawnPaths = "//s:g[@class='path' or @class='path selected']";
 
 // Every path has a label; only the selected ones show it unless all
-// are asked for; the others show on hover through the page, and every path
-// carries its name in its tooltip for a picture seen without the page.
+// are asked for; the others are left to the page, which shows them on
+// hover from what their path carries (their text and a place on or by the
+// path, with a leader line's anchor when off it), and every path carries
+// its name in its tooltip for a picture seen without the page.
 TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
     using xeqhost::PathLabels;
     struct Case {
@@ -159,9 +165,7 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
         for (const std::string& name : c.selected) Xeq_Obj_Selected_Status_Set(m.obj(name.c_str()), 1);
         const Svg svg(
             xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles, c.labels));
-        EXPECT_EQ(svg.sorted("//s:g[@class='path-label']/@data-object"), named) << c.what;
-        EXPECT_EQ(svg.sorted("//s:g[@class='path-label'][not(@visibility='hidden')]/@data-object"), c.shown)
-            << c.what;
+        EXPECT_EQ(svg.sorted("//s:g[@class='path-label']/@data-object"), c.shown) << c.what;
         EXPECT_EQ(svg.sorted("//s:g[@class='path selected']/@data-object"), c.selected) << c.what;
         EXPECT_EQ(svg.all("//s:g[@class='path selected']/s:polyline[@class='highlight']").size(),
                   c.selected.size())
@@ -172,12 +176,131 @@ TEST(ModelPicture, LabelsShowForTheSelectedPathsOrAll) {
             const auto title = svg.all(std::string(kDrawnPaths) + at + "/s:title");
             ASSERT_EQ(title.size(), 1u) << path;
             EXPECT_EQ(title[0].substr(0, name.size() + 1), name + "\n") << path;
+            const bool shown = std::count(c.shown.begin(), c.shown.end(), path) > 0;
+            if (!shown) {
+                EXPECT_EQ(svg.all(std::string(kDrawnPaths) + at + "/@data-label"),
+                          std::vector<std::string>{name});
+                const auto place = svg.all(std::string(kDrawnPaths) + at + "/@data-label-at");
+                ASSERT_EQ(place.size(), 1u) << path;
+                std::istringstream numbers(place[0]);
+                std::vector<double> xy{std::istream_iterator<double>(numbers),
+                                       std::istream_iterator<double>()};
+                EXPECT_TRUE(numbers.eof() && (xy.size() == 2 || xy.size() == 4)) << path << ": " << place[0];
+                continue;
+            }
+            EXPECT_TRUE(svg.all(std::string(kDrawnPaths) + at + "/@data-label").empty()) << path;
             EXPECT_EQ(svg.all("//s:g[@class='path-label']" + at + "/s:text"), std::vector<std::string>{name});
             EXPECT_EQ(svg.all("//s:g[@class='path-label']" + at + "/s:text/@fill"),
                       svg.all(std::string(kDrawnPaths) + at + "/s:polyline[not(@class)]/@stroke"))
                 << path << ": a label in its path's colour";
         }
     }
+}
+
+// The page's picture carries each hover text as data where a file's has a
+// title: the same texts for the same objects, line breaks kept, and no
+// title left to parse. Its links, the paths not selected and the badges
+// are one shape per style, whose metadata names the object of each subpath
+// in order, drawn where the file draws that object; a selected path stays
+// an element, and a badged node names its icon.
+TEST(ModelPicture, ThePagesPictureCarriesTheFilesHoverTextsAsData) {
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "tips", "objects": [
+        {"name": "top.a", "type": "node", "position": [100, 100], "attributes": {"model": "ip_router"}},
+        {"name": "top.b", "type": "node", "position": [400, 100], "attributes": {"model": "<hub> & \"co\""}},
+        {"name": "top.c", "type": "node", "position": [400, 400]},
+        {"name": "top.settings", "type": "node", "attributes": {"model": "Reachability_Info_Config"}},
+        {"name": "top.ab", "type": "link", "ends": [{"node": "top.a", "interface": "a-b"}, {"node": "top.b", "interface": "b-a"}]},
+        {"name": "top.bc", "type": "link", "ends": [{"node": "top.b", "interface": "b-c"}, {"node": "top.c", "interface": "c-b"}]},
+        {"name": "top.p", "type": "path", "route": ["top.a", "top.ab", "top.b"],
+         "attributes": {"model": "ra_next_hop_path", "name": "ospf: a -> b",
+                        "tooltip": "Destination: 10.0.0.0\nNext Hop:\t10.1.0.2 <&>\n"}},
+        {"name": "top.q", "type": "path", "route": ["top.b", "top.bc", "top.c"],
+         "attributes": {"model": "ra_next_hop_path", "name": "ospf: b -> c", "tooltip": "to c"}},
+        {"name": "top.r", "type": "path", "route": ["top.c", "top.a"], "attributes": {"model": "ra_shortcut_path"}}]})");
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.a"), "O");
+    Xeq_Nt_Object_Overlay_Icon_Name_Set(m.obj("top.b"), "Q");
+    Xeq_Obj_Selected_Status_Set(m.obj("top.q"), 1);
+    const auto picture = [&](xeqhost::PictureFor picture_for) {
+        return Svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), kStyles,
+                                              xeqhost::PathLabels::hover, picture_for));
+    };
+    const Svg file = picture(xeqhost::PictureFor::file), page = picture(xeqhost::PictureFor::page);
+    const std::vector<std::string> elements = {"s:g[@class='node']", "s:g[@class='node configuration']",
+                                               "s:g[@class='path selected']"};
+    for (const std::string& part : elements) {
+        const auto titles = file.all("//" + part + "/s:title");
+        EXPECT_FALSE(titles.empty()) << part;
+        EXPECT_EQ(page.all("//" + part + "/@data-tip"), titles) << part;
+        EXPECT_TRUE(file.all("//" + part + "/@data-tip").empty()) << part;
+    }
+    EXPECT_TRUE(page.all("//s:title").empty());
+
+    // Each object of a shape: its name, its hover text, its line.
+    struct Drawn {
+        std::string tip, points, label;
+        bool operator==(const Drawn&) const = default;
+    };
+    const auto drawn_in_file = [&](const std::string& element, const std::string& name) {
+        const std::string at = "//" + element + "[@data-object='" + name + "']";
+        const auto tip = file.all(at + "/s:title"), label = file.all(at + "/@data-label");
+        const auto points = file.all(at + "/@points | " + at + "/s:polyline[not(@class)]/@points");
+        return Drawn{tip.empty() ? "" : tip[0], points.empty() ? "" : points[0],
+                     label.empty() ? "" : label[0]};
+    };
+    const auto shapes = [&](const char* kind) {
+        std::map<std::string, Drawn> drawn;
+        const std::string at = std::string("//s:path[@class='") + kind + "']";
+        const auto outlines = page.all(at + "/@d"), metadata = page.all(at + "/s:metadata");
+        EXPECT_EQ(outlines.size(), metadata.size()) << kind;
+        for (size_t i = 0; i < std::min(outlines.size(), metadata.size()); ++i) {
+            std::vector<std::string> lines;
+            std::istringstream in(outlines[i]);
+            for (std::string word; in >> word;) {
+                if (word[0] == 'M') lines.emplace_back();
+                EXPECT_FALSE(lines.empty()) << outlines[i];
+                if (lines.empty()) break;
+                lines.back() += (lines.back().empty() ? "" : " ") + word.substr(1);
+            }
+            const auto parts = nlohmann::json::parse(metadata[i]);
+            EXPECT_EQ(parts.size(), lines.size()) << kind << ": " << metadata[i];
+            for (size_t j = 0; j < std::min(parts.size(), lines.size()); ++j)
+                drawn[parts[j].at("object")] = {parts[j].at("tip"), lines[j], parts[j].value("label", "")};
+        }
+        return drawn;
+    };
+    const std::map<std::string, Drawn> links = shapes("links"), paths = shapes("paths");
+    EXPECT_EQ(links, (std::map<std::string, Drawn>{{"top.ab", drawn_in_file("s:polyline", "top.ab")},
+                                                   {"top.bc", drawn_in_file("s:polyline", "top.bc")}}));
+    EXPECT_EQ(paths, (std::map<std::string, Drawn>{{"top.p", drawn_in_file("s:g", "top.p")},
+                                                   {"top.r", drawn_in_file("s:g", "top.r")}}));
+    EXPECT_EQ(paths.at("top.p").tip, "ospf: a -> b\nDestination: 10.0.0.0\nNext Hop:\t10.1.0.2 <&>\n");
+    EXPECT_EQ(paths.at("top.p").label, "ospf: a -> b");
+    EXPECT_EQ(page.all("//s:path[@class='paths']/@stroke-dasharray").size(), 1u)
+        << "the shortcut's own shape";
+    EXPECT_TRUE(
+        page.all("//s:polyline[@class='link'] | //s:g[@class='path'] | //s:g[@class='badge']").empty());
+
+    // The badges: each icon's circles naming their nodes, and its letters,
+    // one where each circle is.
+    const std::map<std::string, Drawn> badges = shapes("badges");
+    EXPECT_EQ(badges.size(), 2u);
+    for (const char* node : {"top.a", "top.b"}) {
+        const std::string at = std::string("//s:g[@data-object='") + node + "']";
+        ASSERT_EQ(badges.count(node), 1u) << node;
+        EXPECT_EQ(file.all(at + "/s:g[@class='badge']/s:title"),
+                  std::vector<std::string>{badges.at(node).tip});
+        EXPECT_EQ(page.all(at + "/@data-icon"), file.all(at + "/s:g[@class='badge']/@data-icon")) << node;
+        const auto cx = file.all(at + "/s:g[@class='badge']/s:circle/@cx");
+        const auto letter = file.all(at + "/s:g[@class='badge']/s:text");
+        ASSERT_EQ(cx.size(), 1u);
+        const std::string shape =
+            "//s:path[@class='badges'][s:metadata[contains(., '\"" + std::string(node) + "\"')]]";
+        EXPECT_EQ(page.all(shape + "/@data-letter"), letter) << node;
+        EXPECT_EQ(page.all(shape + "/following-sibling::s:text[1]/@x"), cx)
+            << node << ": one badge of its icon";
+        EXPECT_EQ(page.all(shape + "/following-sibling::s:text[1]"), letter) << node;
+    }
+    EXPECT_EQ(page.all("//s:g[@class='path selected']/@data-object"), std::vector<std::string>{"top.q"});
 }
 
 // Sixteen routers round a hub, each with two paths to it (a shortcut and
@@ -326,6 +449,66 @@ TEST(ModelPicture, PathsRunAlongTheLinksTheyFollow) {
                 EXPECT_FALSE(near({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t}, {100, 0}, 16))
                     << "through c";
         }
+}
+
+// The arrowheads are one shape per colour, a triangle for each path of a
+// style with arrows: its tip just past the path's end, outside the node it
+// points to and nearer to it, its base across the path's last step.
+TEST(ModelPicture, ArrowheadsAreOneShapePerColourAtThePathsEnds) {
+    const xeqhost::PictureStyles styles{{{"ra_next_hop_path", "#29BE33", false, true, "next hop"},
+                                         {"probe_path", "#112233", true, false, "probe"}},
+                                        {}};
+    ModelFixture m(R"({"format": "xeq-model", "version": 1, "name": "arrows", "objects": [
+        {"name": "top.hub", "type": "node", "position": [400, 300]},
+        {"name": "top.a", "type": "node", "position": [100, 300]},
+        {"name": "top.c", "type": "node", "position": [400, 0]},
+        {"name": "top.from_a", "type": "path", "route": ["top.a", "top.hub"], "attributes": {"model": "ra_next_hop_path"}},
+        {"name": "top.from_c", "type": "path", "route": ["top.c", "top.hub"], "attributes": {"model": "ra_next_hop_path"}},
+        {"name": "top.probe", "type": "path", "route": ["top.a", "top.c"], "attributes": {"model": "probe_path"}}]})");
+    const Svg svg(xeqhost::model_picture_svg(m.model(), xeqhost::model_layout(m.model()), styles,
+                                             xeqhost::PathLabels::hover));
+    EXPECT_EQ(svg.all("//s:path[@class='arrows']/@fill"), std::vector<std::string>{"#29BE33"});
+    const auto shape = svg.all("//s:path[@class='arrows']/@d");
+    ASSERT_EQ(shape.size(), 1u);
+    std::vector<std::vector<xeqhost::Point>> heads;
+    std::istringstream in(shape[0]);
+    for (std::string word; in >> word;) {
+        if (word == "z") continue;
+        if (word[0] == 'M') heads.emplace_back();
+        ASSERT_FALSE(heads.empty()) << shape[0];
+        std::istringstream xy(word.substr(1));
+        xeqhost::Point p;
+        char comma = 0;
+        ASSERT_TRUE(xy >> p.x >> comma >> p.y && comma == ',') << word;
+        heads.back().push_back(p);
+    }
+    ASSERT_EQ(heads.size(), 2u) << shape[0];
+    const xeqhost::Point hub{400, 300};
+    const auto distance = [](xeqhost::Point p, xeqhost::Point q) { return std::hypot(p.x - q.x, p.y - q.y); };
+    for (const char* path : {"top.from_a", "top.from_c"}) {
+        const auto points = svg.all(std::string("//s:g[@data-object='") + path + "']/s:polyline/@points");
+        ASSERT_EQ(points.size(), 1u) << path;
+        std::istringstream line(points[0]);
+        std::vector<xeqhost::Point> drawn;
+        for (double x, y; line >> x && line.ignore(1) >> y;) drawn.push_back({x, y});
+        ASSERT_GE(drawn.size(), 2u) << path;
+        const xeqhost::Point end = drawn.back();
+        const auto head = std::find_if(heads.begin(), heads.end(), [&](const auto& h) {
+            return h.size() == 3 && distance(h[0], end) < 4;
+        });
+        ASSERT_NE(head, heads.end()) << path << ": " << shape[0];
+        const xeqhost::Point tip = (*head)[0],
+                             base{((*head)[1].x + (*head)[2].x) / 2, ((*head)[1].y + (*head)[2].y) / 2};
+        EXPECT_GT(distance(tip, hub), 16) << path << ": hidden under the node";
+        EXPECT_LT(distance(tip, hub), distance(end, hub)) << path << ": pointing away";
+        const xeqhost::Point before = drawn[drawn.size() - 2];
+        const double across =
+            std::abs((end.x - before.x) * (base.y - before.y) - (end.y - before.y) * (base.x - before.x)) /
+            distance(before, end);
+        EXPECT_LT(across, 0.1) << path << ": the base's middle off the path";
+        EXPECT_GT(distance((*head)[1], (*head)[2]), 4) << path;
+    }
+    EXPECT_EQ(svg.all("//s:g[@class='legend-path']/s:path").size(), 1u) << "the next hop's sample alone";
 }
 
 // A node of a declared configuration model is a settings card; without

@@ -316,6 +316,16 @@ XeqT_Obj_Handle path_between(XeqT_Obj_Handle a, XeqT_Obj_Handle b, const char* n
     return path;
 }
 
+// Whether the picture draws arrowheads in the colour: they are one shape
+// per colour, apart from their paths.
+bool arrowheads_in(const std::string& svg, const std::string& color) {
+    for (size_t at = svg.find("<path class=\"arrows\""); at != std::string::npos;
+         at = svg.find("<path class=\"arrows\"", at + 1))
+        if (svg.substr(at, svg.find("/>", at) - at).find(" fill=\"" + color + "\"") != std::string::npos)
+            return true;
+    return false;
+}
+
 // Paths are drawn in the style their plug-in declares for their model (the
 // probe: dashed, without an arrow, in its colour unless the path has one),
 // others plain: solid, with an arrow.
@@ -334,16 +344,17 @@ TEST(HostPicture, PathsTakeTheStyleDeclaredForTheirModel) {
         path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 0), 0));
     EXPECT_NE(styled.find("stroke=\"#112233\""), std::string::npos) << styled;
     EXPECT_NE(styled.find("stroke-dasharray"), std::string::npos) << styled;
-    EXPECT_EQ(styled.find("marker-end"), std::string::npos) << styled;
+    EXPECT_FALSE(arrowheads_in(svg, "#112233")) << svg;
     const std::string coloured =
         path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 1), 0));
     EXPECT_NE(coloured.find("stroke=\"#AA0000\""), std::string::npos) << coloured;
     EXPECT_NE(coloured.find("stroke-dasharray"), std::string::npos) << coloured;
+    EXPECT_FALSE(arrowheads_in(svg, "#AA0000")) << svg;
     const std::string plain =
         path_drawing(svg, Xeq_Obj_Hname_Get(Xeq_Topo_Object_Get(session.model(), XEQC_OBJ_PATH, 2), 0));
     EXPECT_NE(plain.find("stroke=\"#1C7ED6\""), std::string::npos) << plain;
     EXPECT_EQ(plain.find("stroke-dasharray"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("marker-end"), std::string::npos) << plain;
+    EXPECT_TRUE(arrowheads_in(svg, "#1C7ED6")) << svg;
 }
 
 // The session's draw writes the selected paths' labels only, or every
@@ -358,13 +369,13 @@ TEST(HostPicture, SessionDrawShowsEveryLabelWhenAsked) {
     struct Case {
         std::vector<std::string> words;
         const char* error;
-        bool labels_hidden;
+        bool labels_drawn; // else left to a face that shows them on hover
     };
     const std::string file = dir.file("a picture.svg");
     const Case cases[] = {
-        {{"draw", file}, "", true},
-        {{"draw", file, "--labels", "all"}, "", false},
-        {{"draw", file, "--labels", "hover"}, "", true},
+        {{"draw", file}, "", false},
+        {{"draw", file, "--labels", "all"}, "", true},
+        {{"draw", file, "--labels", "hover"}, "", false},
         {{"draw", dir.file("none.svg"), "--labels", "some"}, "--labels is hover or all", false},
     };
     for (const Case& c : cases) {
@@ -372,7 +383,8 @@ TEST(HostPicture, SessionDrawShowsEveryLabelWhenAsked) {
         const std::string svg = read_file(c.words[1]);
         EXPECT_EQ(svg.empty(), *c.error != 0) << c.words.back();
         if (svg.empty()) continue;
-        EXPECT_EQ(svg.find("visibility=\"hidden\"") != std::string::npos, c.labels_hidden) << c.words.back();
+        EXPECT_EQ(svg.find("class=\"path-label\"") != std::string::npos, c.labels_drawn) << c.words.back();
+        EXPECT_EQ(svg.find(" data-label=\"") != std::string::npos, !c.labels_drawn) << c.words.back();
     }
 }
 

@@ -81,6 +81,7 @@ function render(state) {
   renderMenu(state.menu);
   if (redrawn) {
     $("picture").innerHTML = state.picture;
+    forgetShapes();
     Object.assign(names, { size: 0, items: null }); // the new picture's names placed before it is laid out
     sizeNames();
     if (!seen.picture && overflows()) fit();
@@ -348,16 +349,18 @@ function sendPlace(id, b) {
 function markedRects() {
   const picture = $("picture");
   const marked = new Set(picture.querySelectorAll("g.path, g.node.selected, rect.zoom"));
-  for (const badge of picture.querySelectorAll(".badge")) marked.add(badge.closest("g.node") || badge);
-  return [...marked].map((e) => e.getBoundingClientRect());
+  for (const node of picture.querySelectorAll("g.node[data-icon]")) marked.add(node);
+  const paths = shapeParts("paths");
+  const origin = pictureOrigin();
+  return [...[...marked].map((e) => e.getBoundingClientRect()), ...paths.map((part) => partRect(part, origin))];
 }
 
 // The nodes badged as holding the marked network (the icon of a directly
 // connected route): what the user asked about.
 const heldWeight = 1000; // a cell of them weighs as much as a thousand cells of other marks
 function heldRects() {
-  return [...$("picture").querySelectorAll('g.badge[data-icon="selection"]')].map((badge) => {
-    const { left, top, right, bottom } = badge.closest("g.node").getBoundingClientRect();
+  return [...$("picture").querySelectorAll('g.node[data-icon="selection"]')].map((node) => {
+    const { left, top, right, bottom } = node.getBoundingClientRect();
     return { left, top, right, bottom, weight: heldWeight };
   });
 }
@@ -536,7 +539,7 @@ const names = { size: 0, pending: 0, items: null }; // pending: a timer; items: 
 
 function nameItems() {
   if (names.items) return names.items;
-  const first = (g) => (g.classList.contains("selected") || g.querySelector(".badge") ? 0 : 1);
+  const first = (g) => (g.classList.contains("selected") || g.hasAttribute("data-icon") ? 0 : 1);
   names.items = [...$("picture").querySelectorAll("g.node")].flatMap((g) => {
     const t = g.querySelector(":scope > text");
     return t ? [{ t, x: Number(t.getAttribute("x")), y: Number(t.getAttribute("y")), length: t.textContent.length,
@@ -618,8 +621,10 @@ function followZoom(zoom) {
   const first = seen.zooms === null;
   if (!zoom || zoom.count === seen.zooms) return;
   seen.zooms = zoom.count;
-  const target = !first && zoom.object && $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
-  if (target) showInView(target.getBoundingClientRect());
+  if (first || !zoom.object) return;
+  const target = $("picture").querySelector(`[data-object="${CSS.escape(zoom.object)}"]`);
+  const part = !target && shapeParts("paths", "links").find((p) => p.object === zoom.object);
+  if (target || part) showInView(target ? target.getBoundingClientRect() : partRect(part, pictureOrigin()));
 }
 
 function showInView(r) {
@@ -641,19 +646,230 @@ function objectAt(target) {
 }
 
 // A path's label shows while the pointer is on the path or on the label;
-// those of the selected paths the picture shows anyway.
+// those of the selected paths the picture shows anyway. The others come as
+// their path's data (model_picture.hpp) and are drawn the first time the
+// pointer comes to their path: on a model of 10,000 routers, 10,000 hidden
+// labels were a third of what the browser parsed and laid out.
 function showLabel(target, shown) {
   const part = target.closest && target.closest("#picture g.path, #picture g.path-label");
   if (!part) return;
-  const label = $("picture").querySelector(`g.path-label[data-object="${CSS.escape(part.dataset.object)}"]`);
+  const label = $("picture").querySelector(`g.path-label[data-object="${CSS.escape(part.dataset.object)}"]`) ||
+    (shown && drawnLabel(part));
   if (label) label.classList.toggle("hovered", shown);
+}
+
+const svgNamespace = "http://www.w3.org/2000/svg";
+
+function svgElement(tag, attributes) {
+  const e = document.createElementNS(svgNamespace, tag);
+  for (const [name, value] of Object.entries(attributes)) e.setAttribute(name, value);
+  return e;
+}
+
+// The label as the picture draws a shown one (model_picture.cpp), over the
+// rest of the picture, hidden until hovered.
+function drawnLabel(path) {
+  if (!path.dataset.labelAt) return null;
+  const [x, y, ax, ay] = path.dataset.labelAt.split(" ").map(Number);
+  const color = path.querySelector("polyline:not(.highlight):not(.reach)").getAttribute("stroke");
+  const label = svgElement("g", { class: "path-label", visibility: "hidden", "data-object": path.dataset.object });
+  if (ax !== undefined)
+    label.append(svgElement("line", { x1: ax, y1: ay, x2: x, y2: y, stroke: color, "stroke-width": 1 }));
+  const text = svgElement("text", { x, y: (y + 9 * 0.35).toFixed(1), "text-anchor": "middle", "font-size": 9,
+    fill: color, stroke: "#FFFFFF", "stroke-width": 3, "paint-order": "stroke" });
+  text.textContent = path.dataset.label;
+  label.append(text);
+  const svg = path.ownerSVGElement;
+  svg.insertBefore(label, svg.querySelector(":scope > g.legend"));
+  return label;
+}
+
+// Hover texts come as data (data-tip): the part of the picture under the
+// pointer gets its title when the pointer first comes to it, and the
+// browser shows it as it shows any title.
+function giveTitle(target) {
+  const tipped = target.closest && target.closest("#picture [data-tip]");
+  if (!tipped || tipped.querySelector(":scope > title")) return;
+  const title = svgElement("title", {});
+  title.textContent = tipped.dataset.tip;
+  tipped.prepend(title);
+}
+
+// ---- the picture's shapes: links, paths and badges drawn as one ----------------------
+// The page's picture draws the links, the paths not selected and the
+// badges as one shape per style, whose metadata names the object of each
+// of its subpaths (model_picture.hpp): on a model of 10,000 routers an
+// element for each was most of what the browser parsed and laid out. The
+// shapes take no pointer (style.css): the page finds the part under the
+// pointer itself and puts an element of its own for it over its shape,
+// drawn as the shape draws it (a badge in its node), so that its hover
+// text, its label and clicks on it work as on any object of the picture.
+const shapes = { parts: {}, grid: null, proxy: null, part: null };
+const reachPx = 4; // how far from its line the pointer finds a link or path
+
+function forgetShapes() {
+  Object.assign(shapes, { parts: {}, grid: null, proxy: null, part: null });
+}
+
+// Each part of the shapes of the kinds asked for ("links", "paths",
+// "badges"; all by default) with its line (a badge: its centre), each kind
+// read once a picture: windows placed after a display ask for the paths
+// alone.
+const shapeKinds = ["links", "paths", "badges"];
+function shapeParts(...kinds) {
+  return (kinds.length ? kinds : shapeKinds).flatMap((kind) => (shapes.parts[kind] ||= partsOf(kind)));
+}
+
+function partsOf(kind) {
+  const parts = [];
+  for (const shape of $("picture").querySelectorAll(`path.${kind}`)) {
+    const objects = JSON.parse(shape.querySelector(":scope > metadata").textContent);
+    const path = shape.classList.contains("paths"), badge = shape.classList.contains("badges");
+    const width = Number(shape.getAttribute("stroke-width"));
+    const letter = shape.dataset.letter;
+    shape.getAttribute("d").split("M").slice(1).forEach((line, i) => {
+      const part = Object.assign(objects[i], { shape, path, badge, width });
+      if (badge) {
+        // "x,y ar,r ...": a circle from its left end
+        const [at, arc] = line.split(" ", 2), [x, y] = at.split(",").map(Number), r = parseFloat(arc.slice(1));
+        Object.assign(part, { points: [[x + r, y]], r, letter });
+      } else {
+        part.points = line.trim().split(" L").map((p) => p.split(",").map(Number));
+      }
+      parts.push(part);
+    });
+  }
+  return parts;
+}
+
+// The steps of the shapes' lines filed by where they lie.
+function shapeGrid() {
+  if (shapes.grid) return shapes.grid;
+  shapes.grid = new BoxGrid(64);
+  for (const part of shapeParts()) {
+    if (part.badge) {
+      const [x, y] = part.points[0];
+      shapes.grid.add({ left: x - part.r, top: y - part.r, right: x + part.r, bottom: y + part.r, owner: part,
+                        ax: x, ay: y, bx: x, by: y });
+    }
+    for (let i = 1; i < part.points.length; ++i) {
+      const [ax, ay] = part.points[i - 1], [bx, by] = part.points[i];
+      shapes.grid.add({ left: Math.min(ax, bx), top: Math.min(ay, by), right: Math.max(ax, bx),
+                        bottom: Math.max(ay, by), owner: part, ax, ay, bx, by });
+    }
+  }
+  return shapes.grid;
+}
+
+// A point of the screen in the picture's units, and back.
+function pictureOrigin() {
+  const canvas = $("canvas").getBoundingClientRect(), box = $("picture").firstElementChild.viewBox.baseVal;
+  return { x: canvas.left + view.x - box.x * view.scale, y: canvas.top + view.y - box.y * view.scale };
+}
+
+// The part of the shapes under a point of the screen: a badge under it,
+// else the nearest path or link whose line passes within reach, a path
+// before a link (badges are drawn over nodes, paths over links); only a
+// badge when over a node.
+function shapePartAt(clientX, clientY, badgesOnly) {
+  if (!$("picture").querySelector("path.links, path.paths, path.badges")) return null;
+  const origin = pictureOrigin();
+  const x = (clientX - origin.x) / view.scale, y = (clientY - origin.y) / view.scale, reach = reachPx / view.scale;
+  let best = null, bestRank = Infinity;
+  const near = { left: x - reach - 8, top: y - reach - 8, right: x + reach + 8, bottom: y + reach + 8 };
+  shapeGrid().someCell(near, (key) => {
+    for (const step of shapeGrid().cells.get(key) || []) {
+      const part = step.owner, d = distanceToStep(x, y, step);
+      const rank = (part.badge ? -1e9 : part.path ? 0 : 1e9) + d;
+      const within = part.badge ? d <= part.r : !badgesOnly && d <= part.width / 2 + reach;
+      if (within && rank < bestRank) [best, bestRank] = [part, rank];
+    }
+    return false;
+  });
+  return best;
+}
+
+function distanceToStep(x, y, { ax, ay, bx, by }) {
+  const dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+  const t = length2 ? Math.max(0, Math.min(1, ((x - ax) * dx + (y - ay) * dy) / length2)) : 0;
+  return Math.hypot(x - ax - t * dx, y - ay - t * dy);
+}
+
+// A part of the shapes on the screen, as getBoundingClientRect gives an
+// element's, the picture's origin on the screen given.
+function partRect(part, origin) {
+  let [left, top] = part.points[0], [right, bottom] = part.points[0];
+  for (const [x, y] of part.points) {
+    left = Math.min(left, x), right = Math.max(right, x), top = Math.min(top, y), bottom = Math.max(bottom, y);
+  }
+  const s = view.scale;
+  return { left: origin.x + left * s, top: origin.y + top * s, right: origin.x + right * s,
+           bottom: origin.y + bottom * s, width: (right - left) * s, height: (bottom - top) * s };
+}
+
+// The element of an object of the shapes, as the picture draws a path or
+// link alone, with a clear stroke round it as far as the pointer finds it.
+function partElement(part) {
+  const points = part.points.map((p) => p.join(",")).join(" ");
+  const line = svgElement("polyline", { points });
+  for (const name of ["fill", "stroke", "stroke-width", "stroke-linejoin", "opacity", "stroke-dasharray"])
+    if (part.shape.hasAttribute(name)) line.setAttribute(name, part.shape.getAttribute(name));
+  const reach = svgElement("polyline", { class: "reach", points, fill: "none", stroke: "transparent",
+    "stroke-width": part.width + (2 * reachPx) / view.scale, "stroke-linejoin": "round", "stroke-linecap": "round" });
+  const g = svgElement("g", { class: part.path ? "path" : "link", "data-object": part.object, "data-tip": part.tip });
+  if (part.label) Object.assign(g.dataset, { label: part.label, labelAt: part["label-at"] });
+  g.append(line, reach);
+  return g;
+}
+
+// A badge as the picture draws one alone, in its node.
+function badgeElement(part) {
+  const [x, y] = part.points[0];
+  const g = svgElement("g", { class: "badge", "data-tip": part.tip });
+  g.append(svgElement("circle", { cx: x, cy: y, r: part.r, fill: part.shape.getAttribute("fill"),
+    stroke: "#FFFFFF", "stroke-width": 1.5 }));
+  const letter = svgElement("text", { x, y: y + part.r * 0.39, "text-anchor": "middle", "font-size": part.r * 1.1,
+    "font-weight": "bold", fill: "#FFFFFF" });
+  letter.textContent = part.letter;
+  g.append(letter);
+  return g;
+}
+
+// The part of the shapes under the pointer gets its element; the one it
+// left loses it. On that element, or on the label of the path hovered,
+// nothing changes; over a node or nothing, only a badge or the shapes'
+// parts are looked for.
+function followPointer(e) {
+  const on = e.target.closest && e.target.closest("#picture [data-object]"), proxy = shapes.proxy;
+  if (proxy && (proxy.contains(e.target) ||
+                (on && on.matches("g.path-label") && on.dataset.object === shapes.part.object))) return;
+  const part = !on || on.matches("g.node") ? shapePartAt(e.clientX, e.clientY, Boolean(on)) : null;
+  if (proxy && part === shapes.part) return;
+  if (proxy) {
+    showLabel(proxy, false);
+    proxy.remove();
+  }
+  Object.assign(shapes, { proxy: null, part: null });
+  if (!part) return;
+  const element = part.badge ? badgeElement(part) : partElement(part);
+  if (part.badge) $("picture").querySelector(`g.node[data-object="${CSS.escape(part.object)}"]`).append(element);
+  else part.shape.after(element);
+  Object.assign(shapes, { proxy: element, part });
+  giveTitle(element);
+  showLabel(element, true);
 }
 
 function setUpCanvas() {
   const canvas = $("canvas");
   let drag = null;
-  canvas.addEventListener("mouseover", (e) => showLabel(e.target, true));
+  canvas.addEventListener("mouseover", (e) => {
+    giveTitle(e.target);
+    showLabel(e.target, true);
+  });
   canvas.addEventListener("mouseout", (e) => showLabel(e.target, false));
+  canvas.addEventListener("mousemove", (e) => {
+    if (!drag || !drag.moved) followPointer(e);
+  });
   canvas.addEventListener("mousedown", (e) => {
     if (!$("popup").hidden) act({ act: "dismiss" });
     if (e.button !== 0) return;

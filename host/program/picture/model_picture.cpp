@@ -41,13 +41,25 @@ const Badge kBadges[] = {
 };
 const char* const kOtherBadgeFill = "#495057"; // an icon the table does not know
 const PathStyle kPlainPath;                    // for paths of a model no plug-in styles
+const char* const kLinkPaint =
+    " fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\"";
 
 // Text as XML character data: markup escaped, what is not UTF-8 mended,
-// and the control characters XML has no place for left out.
-std::string escaped(const std::string& text) {
+// and the control characters XML has no place for left out. In an
+// attribute's value, line breaks and tabs are written as references, which
+// a parser keeps (it makes spaces of them as they are).
+std::string escaped(const std::string& text, bool in_attribute = false) {
     std::string out;
     for (char c : utf8_mended(text)) {
         switch (c) {
+        case '\n':
+        case '\r':
+        case '\t':
+            if (in_attribute)
+                out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+            else
+                out += c;
+            break;
         case '&':
             out += "&amp;";
             break;
@@ -61,10 +73,53 @@ std::string escaped(const std::string& text) {
             out += "&quot;";
             break;
         default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
         }
     }
     return out;
+}
+
+// Text as a JSON string written into XML character data: JSON's escapes,
+// markup escaped as XML's, and what escaped() leaves out left out.
+std::string json_text(const std::string& text) {
+    std::string out = "\"";
+    for (char c : utf8_mended(text)) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// One part of a shape in its metadata: its object and hover text, and more
+// members as JSON text.
+std::string part_json(const std::string& object, const std::string& tip, const std::string& more = {}) {
+    return "{\"object\":" + json_text(object) + ",\"tip\":" + json_text(tip) + more + "}";
 }
 
 std::string text_attr(XeqT_Obj_Handle obj, const char* path) {
@@ -264,13 +319,24 @@ constexpr double kLabelSize = 9;
 constexpr double kNameSize = 11;
 
 // One of the lettered badges: on a node, and the same in the legend.
+constexpr double kBadgeRadius = 9;
+const char* const kBadgeRing = " stroke=\"#FFFFFF\" stroke-width=\"1.5\"";
+
+// A badge's letter, as a text's attributes but its place: centred, white.
+std::string badge_letter_style(double radius) {
+    return " text-anchor=\"middle\" font-size=\"" + number(radius * 1.1) +
+           "\" font-weight=\"bold\" fill=\"#FFFFFF\"";
+}
+
+// Where a badge's letter stands: its baseline below the centre.
+double badge_letter_y(Point centre, double radius) { return centre.y + radius * 0.39; }
+
 void badge_glyph(std::ostream& out, Point centre, double radius, const char* fill,
                  const std::string& letter) {
     out << "<circle cx=\"" << number(centre.x) << "\" cy=\"" << number(centre.y) << "\" r=\""
-        << number(radius) << "\" fill=\"" << fill << "\" stroke=\"#FFFFFF\" stroke-width=\"1.5\"/><text x=\""
-        << number(centre.x) << "\" y=\"" << number(centre.y + radius * 0.39)
-        << "\" text-anchor=\"middle\" font-size=\"" << number(radius * 1.1)
-        << "\" font-weight=\"bold\" fill=\"#FFFFFF\">" << escaped(letter) << "</text>";
+        << number(radius) << "\" fill=\"" << fill << "\"" << kBadgeRing << "/><text x=\"" << number(centre.x)
+        << "\" y=\"" << number(badge_letter_y(centre, radius)) << "\"" << badge_letter_style(radius) << ">"
+        << escaped(letter) << "</text>";
 }
 
 const Badge* badge_of(const std::string& icon) {
@@ -282,9 +348,9 @@ const Badge* badge_of(const std::string& icon) {
 class Picture {
 public:
     Picture(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-            PathLabels labels)
-        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all), layout_(layout),
-          at_(layout_.nodes) {
+            PathLabels labels, PictureFor picture_for)
+        : model_(model), styles_(styles), all_labels_(labels == PathLabels::all),
+          for_page_(picture_for == PictureFor::page), layout_(layout), at_(layout_.nodes) {
         for (const auto& [node, p] : at_)
             take_in({p.x - kMargin, p.y - kMargin, p.x + kMargin * 2, p.y + kMargin * 1.5});
         for (const auto& [link, corners] : layout_.bends)
@@ -303,12 +369,18 @@ public:
     }
 
     std::string svg() {
-        std::ostringstream body;
+        // Paths go under the nodes but are written after them: a path carries
+        // its label's place, found among the nodes.
+        std::ostringstream body, over_paths;
         subnets(body);
         links(body);
-        paths(body);
-        nodes(body);
-        labels(body);
+        paths();
+        nodes(over_paths);
+        badges(over_paths);
+        labels(over_paths);
+        write_paths(body);
+        arrows(body);
+        body << over_paths.str();
         double legend_width = 0, legend_height = 0;
         const std::string key = legend(&legend_width, &legend_height);
         const double width = width_ + legend_width, height = std::max(height_, legend_height);
@@ -318,13 +390,31 @@ public:
             << number(width) << " " << number(height)
             << "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\">\n"
             << "<rect x=\"" << number(left_) << "\" y=\"" << number(top_)
-            << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n<defs>\n"
-            << markers_.str() << "</defs>\n"
+            << "\" width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n"
             << body.str() << key << "</svg>\n";
         return out.str();
     }
 
 private:
+    // A path as it is drawn, with the label left to a face that shows it
+    // on hover: its text and place (model_picture.hpp).
+    struct DrawnPath {
+        std::string hname, tip, color;
+        double width = 0;
+        bool dashed = false, selected = false;
+        std::vector<Point> line;
+        std::string label, label_at;
+    };
+
+    // A hover text, in the opening tag of its object's element or as its
+    // first child, as asked.
+    std::string tip_attr(const std::string& text) const {
+        return for_page_ ? " data-tip=\"" + escaped(text, true) + "\"" : std::string();
+    }
+    std::string tip_title(const std::string& text) const {
+        return !for_page_ ? "<title>" + escaped(text) + "</title>" : std::string();
+    }
+
     void take_in(const Box& box) {
         left_ = std::min(left_, box.left), top_ = std::min(top_, box.top);
         right_ = std::max(right_, box.right), bottom_ = std::max(bottom_, box.bottom);
@@ -342,31 +432,73 @@ private:
     }
 
     void links(std::ostream& out) const {
+        Batch batch;
         for (XeqT_Obj_Handle link : objects_of(model_, XEQC_OBJ_LINK)) {
             const auto a_at = at_.find(Xeq_Host_Link_End_Get(link, 0));
             const auto b_at = at_.find(Xeq_Host_Link_End_Get(link, 1));
             if (a_at == at_.end() || b_at == at_.end()) continue;
-            std::ostringstream points;
-            points << number(a_at->second.x) << "," << number(a_at->second.y);
+            std::vector<Point> line{a_at->second};
             if (const auto bends = layout_.bends.find(link); bends != layout_.bends.end())
-                for (const Point& p : bends->second) points << " " << number(p.x) << "," << number(p.y);
-            points << " " << number(b_at->second.x) << "," << number(b_at->second.y);
-            out << "<polyline class=\"link\"" << object_attr(link) << " points=\"" << points.str()
-                << "\" fill=\"none\" stroke=\"#868E96\" stroke-width=\"2\" stroke-linejoin=\"round\"><title>"
-                << escaped(Xeq_Obj_Hname_Get(link, 0)) << "</title></polyline>\n";
+                line.insert(line.end(), bends->second.begin(), bends->second.end());
+            line.push_back(b_at->second);
+            const std::string hname = Xeq_Obj_Hname_Get(link, 0);
+            if (for_page_) {
+                batch.add(line, part_json(hname, hname));
+                continue;
+            }
+            out << "<polyline class=\"link\"" << object_attr(link) << " points=\"" << points_text(line)
+                << "\"" << kLinkPaint << ">" << tip_title(hname) << "</polyline>\n";
         }
+        if (batch.count) out << batch.element("links", kLinkPaint);
     }
 
-    std::string marker_for(const std::string& color) {
-        auto it = marker_ids_.find(color);
-        if (it != marker_ids_.end()) return it->second;
-        const std::string id = "arrow" + std::to_string(marker_ids_.size());
-        markers_ << "<marker id=\"" << id
-                 << "\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"4\" "
-                 << "markerHeight=\"4\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"" << color
-                 << "\"/></marker>\n";
-        marker_ids_[color] = id;
-        return id;
+    // Parts drawn as one shape: its outline, a subpath for each part, and
+    // each part's object and hover texts in the same order.
+    struct Batch {
+        std::string outline;
+        std::string parts; // the JSON of each part, in order, comma-separated
+        size_t count = 0;
+
+        void add(const std::vector<Point>& line, const std::string& part) {
+            std::string subpath;
+            for (size_t i = 0; i < line.size(); ++i)
+                subpath += (i ? " L" : "M") + number(line[i].x) + "," + number(line[i].y);
+            add(subpath, part);
+        }
+
+        void add(const std::string& subpath, const std::string& part) {
+            outline += (outline.empty() ? "" : " ") + subpath;
+            parts += (count++ ? "," : "") + part;
+        }
+
+        std::string element(const char* kind, const std::string& paint) const {
+            return "<path class=\"" + std::string(kind) + "\" d=\"" + outline + "\"" + paint + "><metadata>" +
+                   "[" + parts + "]</metadata></path>\n";
+        }
+    };
+
+    // An arrowhead where a line from `from` ends at `to`, for a line `width`
+    // wide: a triangle 4 widths long and wide, its tip just past the end,
+    // as a subpath of its colour's one filled shape. On a model of 10,000
+    // routers a marker on each path cost the page a quarter of a second.
+    static std::string arrowhead(Point from, Point to, double width) {
+        const double dx = to.x - from.x, dy = to.y - from.y, len = std::hypot(dx, dy);
+        if (len == 0) return {};
+        const double ux = dx / len, uy = dy / len;
+        const Point tip{to.x + ux * width * 0.4, to.y + uy * width * 0.4};
+        const Point base{to.x - ux * width * 3.6, to.y - uy * width * 3.6};
+        const double nx = -uy * width * 2, ny = ux * width * 2;
+        std::ostringstream d;
+        d << "M" << number(tip.x) << "," << number(tip.y) << " L" << number(base.x + nx) << ","
+          << number(base.y + ny) << " L" << number(base.x - nx) << "," << number(base.y - ny) << " z";
+        return d.str();
+    }
+
+    // The arrowheads of every path, one shape per colour, over the paths.
+    void arrows(std::ostream& out) const {
+        for (const auto& [color, heads] : arrowheads_)
+            out << "<path class=\"arrows\" d=\"" << heads << "\" fill=\"" << color
+                << "\" opacity=\"0.85\"/>\n";
     }
 
     // Which declared style a path takes: the first for its model in its
@@ -386,7 +518,7 @@ private:
         return index < styles_.paths.size() ? styles_.paths[index] : kPlainPath;
     }
 
-    void paths(std::ostream& out) {
+    void paths() {
         Lanes lanes;
         for (XeqT_Obj_Handle path : objects_of(model_, XEQC_OBJ_PATH)) {
             const std::vector<XeqT_Obj_Handle> route = drawn_route(path_route(path));
@@ -404,22 +536,64 @@ private:
             std::vector<Point> line = path_line(route, lanes.take(nodes), style.arrow);
             const bool selected = Xeq_Host_Obj_Selected_Get(path);
             const std::string name = text_attr(path, "name");
-            out << "<g class=\"path" << (selected ? " selected" : "") << "\"" << object_attr(path)
-                << "><title>" << escaped(name) << "\n"
-                << escaped(text_attr(path, "tooltip")) << "</title>";
-            if (selected)
-                out << "<polyline class=\"highlight\" points=\"" << points_text(line)
-                    << "\" fill=\"none\" stroke=\"#FFE066\" stroke-width=\"" << number(width + 7)
-                    << "\" stroke-linejoin=\"round\" opacity=\"0.9\"/>";
-            out << "<polyline points=\"" << points_text(line) << "\" fill=\"none\" stroke=\"" << color
-                << "\" stroke-width=\"" << number(width) << "\" stroke-linejoin=\"round\" opacity=\"0.85\""
-                << (style.dashed ? " stroke-dasharray=\"8 5\"" : "")
-                << (style.arrow ? " marker-end=\"url(#" + marker_for(color) + ")\"" : "") << "/></g>\n";
+            if (style.arrow && line.size() >= 2) {
+                std::string& heads = arrowheads_[color];
+                const std::string head = arrowhead(line[line.size() - 2], line.back(), width);
+                if (!head.empty()) heads += (heads.empty() ? "" : " ") + head;
+            }
             note_path_kind(style_number, object_model, color);
-            if (!name.empty())
-                labels_.push_back(
-                    {Xeq_Obj_Hname_Get(path, 0), name, color, std::move(line), all_labels_ || selected});
+            if (!name.empty()) labels_.push_back({name, all_labels_ || selected, drawn_paths_.size()});
+            drawn_paths_.push_back({Xeq_Obj_Hname_Get(path, 0),
+                                    name + "\n" + text_attr(path, "tooltip"),
+                                    color,
+                                    width,
+                                    style.dashed,
+                                    selected,
+                                    std::move(line),
+                                    {},
+                                    {}});
         }
+    }
+
+    // A path's stroke, as its element and its style's shape draw it.
+    static std::string path_paint(const DrawnPath& path) {
+        return " fill=\"none\" stroke=\"" + path.color + "\" stroke-width=\"" + number(path.width) +
+               "\" stroke-linejoin=\"round\" opacity=\"0.85\"" +
+               (path.dashed ? " stroke-dasharray=\"8 5\"" : "");
+    }
+
+    // The page's picture draws the paths not selected as one shape per
+    // stroke, and the selected ones over them.
+    void write_paths(std::ostream& out) const {
+        std::map<std::string, Batch> batches; // by their paint
+        std::ostringstream elements;
+        for (const DrawnPath& path : drawn_paths_) {
+            if (!for_page_ || path.selected) {
+                path_element(elements, path);
+                continue;
+            }
+            batches[path_paint(path)].add(
+                path.line, part_json(path.hname, path.tip,
+                                     path.label.empty() ? std::string()
+                                                        : ",\"label\":" + json_text(path.label) +
+                                                              ",\"label-at\":" + json_text(path.label_at)));
+        }
+        for (const auto& [paint, batch] : batches) out << batch.element("paths", paint);
+        out << elements.str();
+    }
+
+    void path_element(std::ostream& out, const DrawnPath& path) const {
+        out << "<g class=\"path" << (path.selected ? " selected" : "") << "\" data-object=\""
+            << escaped(path.hname) << "\"" << tip_attr(path.tip);
+        if (!path.label.empty())
+            out << " data-label=\"" << escaped(path.label, true) << "\" data-label-at=\"" << path.label_at
+                << "\"";
+        out << ">" << tip_title(path.tip);
+        if (path.selected)
+            out << "<polyline class=\"highlight\" points=\"" << points_text(path.line)
+                << "\" fill=\"none\" stroke=\"#FFE066\" stroke-width=\"" << number(path.width + 7)
+                << "\" stroke-linejoin=\"round\" opacity=\"0.9\"/>";
+        out << "<polyline points=\"" << points_text(path.line) << "\"" << path_paint(path) << "/></g>\n";
     }
 
     static std::string points_text(const std::vector<Point>& line) {
@@ -544,10 +718,13 @@ private:
             const std::string hname = Xeq_Obj_Hname_Get(node, 0);
             const Glyph glyph = glyph_of(node);
             const bool selected = Xeq_Host_Obj_Selected_Get(node);
+            const std::string tip = hname + " (" + text_attr(node, "model") + ")" +
+                                    (glyph == Glyph::configuration ? ": settings kept with the model" : "");
+            const std::string icon = icon_of(node);
             out << "<g class=\"node" << (glyph == Glyph::configuration ? " configuration" : "")
-                << (selected ? " selected" : "") << "\"" << object_attr(node) << "><title>" << escaped(hname)
-                << " (" << escaped(text_attr(node, "model")) << ")"
-                << (glyph == Glyph::configuration ? ": settings kept with the model" : "") << "</title>";
+                << (selected ? " selected" : "") << "\"" << object_attr(node) << tip_attr(tip);
+            if (for_page_ && !icon.empty()) out << " data-icon=\"" << escaped(icon, true) << "\"";
+            out << ">" << tip_title(tip);
             if (node == zoom)
                 out << "<rect class=\"zoom\" x=\"" << number(p.x - 34) << "\" y=\"" << number(p.y - 34)
                     << "\" width=\"68\" height=\"82\" fill=\"none\" stroke=\"#E03131\" stroke-width=\"2\" stroke-dasharray=\"4 3\"/>";
@@ -562,7 +739,7 @@ private:
                 << (glyph == Glyph::configuration ? "fill=\"#868E96\" font-style=\"italic\""
                                                   : "fill=\"#212529\"")
                 << ">" << escaped(name) << "</text>";
-            badge(out, node, p);
+            if (!icon.empty()) badge(out, hname, icon, p);
             out << "</g>\n";
             taken_.add(
                 {p.x - kNodeRadius - 2, p.y - kNodeRadius - 8, p.x + kNodeRadius + 8, p.y + kNodeRadius + 2});
@@ -605,36 +782,78 @@ private:
         }
     }
 
-    void badge(std::ostream& out, XeqT_Obj_Handle node, Point p) {
+    // The node's overlay icon; empty when it has none.
+    static std::string icon_of(XeqT_Obj_Handle node) {
         char icon[XEQC_SYMBOL_SIZE] = "";
-        if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon) || !*icon) return;
+        if (!Xeq_Nt_Object_Overlay_Icon_Name_Get(node, icon, sizeof icon)) return {};
+        return icon;
+    }
+
+    // A badge on its node; in the page's picture, part of its icon's one
+    // shape of circles and one text of letters (each placed on its own),
+    // drawn over the nodes: on a model of 10,000 marked routers, an element
+    // for each badge and its parts was half of what the page laid out.
+    void badge(std::ostream& out, const std::string& node, const std::string& icon, Point p) {
         const Badge* b = badge_of(icon);
         used_icons_.insert(icon);
-        out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\"><title>"
-            << escaped(b ? b->meaning : icon) << "</title>";
-        badge_glyph(out, {p.x + 14, p.y - 14}, 9, b ? b->fill : kOtherBadgeFill,
-                    b ? b->letter : std::string(1, icon[0]));
-        out << "</g>";
+        const std::string meaning = b ? b->meaning : icon;
+        const char* fill = b ? b->fill : kOtherBadgeFill;
+        const std::string letter = b ? b->letter : icon.substr(0, 1);
+        const Point centre{p.x + 14, p.y - 14};
+        if (!for_page_) {
+            out << "<g class=\"badge\" data-icon=\"" << escaped(icon) << "\">" << tip_title(meaning);
+            badge_glyph(out, centre, kBadgeRadius, fill, letter);
+            out << "</g>";
+            return;
+        }
+        BadgeShape& shape = badges_[icon];
+        shape.fill = fill, shape.letter = letter;
+        const std::string r = number(kBadgeRadius), across = number(2 * kBadgeRadius);
+        shape.circles.add("M" + number(centre.x - kBadgeRadius) + "," + number(centre.y) + " a" + r + "," +
+                              r + " 0 1,0 " + across + ",0 a" + r + "," + r + " 0 1,0 -" + across + ",0 z",
+                          part_json(node, meaning));
+        shape.xs += (shape.xs.empty() ? "" : " ") + number(centre.x);
+        shape.ys += (shape.ys.empty() ? "" : " ") + number(badge_letter_y(centre, kBadgeRadius));
+    }
+
+    // The page's badges, over the nodes: each icon's circles, whose metadata
+    // names the node of each, and its letters.
+    void badges(std::ostream& out) const {
+        for (const auto& [icon, shape] : badges_) {
+            std::string letters;
+            for (size_t i = 0; i < shape.circles.count; ++i) letters += shape.letter;
+            out << shape.circles.element("badges", " data-letter=\"" + escaped(shape.letter, true) +
+                                                       "\" fill=\"" + shape.fill + "\"" + kBadgeRing)
+                << "<text class=\"badges\" x=\"" << shape.xs << "\" y=\"" << shape.ys << "\""
+                << badge_letter_style(kBadgeRadius) << ">" << escaped(letters) << "</text>\n";
+        }
     }
 
     // Labels go over everything else. Those shown are placed first, each
     // keeping its spot from the later ones; one shown only on hover avoids
-    // the nodes and the shown labels, as it appears alone.
+    // the nodes and the shown labels, as it appears alone, and is left to
+    // the face that shows it: its path carries its text and place.
     void labels(std::ostream& out) {
         std::stable_partition(labels_.begin(), labels_.end(), [](const PathLabel& l) { return l.shown; });
         for (const PathLabel& label : labels_) {
+            DrawnPath& path = drawn_paths_[label.path];
             const double width = text_width(label.name, kLabelSize) + 4, height = kLabelSize + 4;
-            const LabelSpot at = label_spot(label.line, width, height, taken_);
-            if (label.shown) taken_.add(box_around(at.spot, width, height));
-            out << "<g class=\"path-label\"" << (label.shown ? "" : " visibility=\"hidden\"")
-                << " data-object=\"" << escaped(label.hname) << "\">";
+            const LabelSpot at = label_spot(path.line, width, height, taken_);
+            if (!label.shown) {
+                path.label = label.name;
+                path.label_at = number(at.spot.x) + " " + number(at.spot.y) +
+                                (at.callout ? " " + number(at.anchor.x) + " " + number(at.anchor.y) : "");
+                continue;
+            }
+            taken_.add(box_around(at.spot, width, height));
+            out << "<g class=\"path-label\" data-object=\"" << escaped(path.hname) << "\">";
             if (at.callout)
                 out << "<line x1=\"" << number(at.anchor.x) << "\" y1=\"" << number(at.anchor.y) << "\" x2=\""
-                    << number(at.spot.x) << "\" y2=\"" << number(at.spot.y) << "\" stroke=\"" << label.color
+                    << number(at.spot.x) << "\" y2=\"" << number(at.spot.y) << "\" stroke=\"" << path.color
                     << "\" stroke-width=\"1\"/>";
             out << "<text x=\"" << number(at.spot.x) << "\" y=\"" << number(at.spot.y + kLabelSize * 0.35)
                 << "\" text-anchor=\"middle\" font-size=\"" << number(kLabelSize) << "\" fill=\""
-                << label.color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
+                << path.color << "\" stroke=\"#FFFFFF\" stroke-width=\"3\" paint-order=\"stroke\">"
                 << escaped(label.name) << "</text></g>\n";
         }
     }
@@ -666,8 +885,10 @@ private:
             std::ostringstream line;
             line << "<line x1=\"" << number(x + 10) << "\" y1=\"" << number(y) << "\" x2=\"" << number(x + 40)
                  << "\" y2=\"" << number(y) << "\" stroke=\"" << kind.color << "\" stroke-width=\"3\""
-                 << (kind.dashed ? " stroke-dasharray=\"8 5\"" : "")
-                 << (kind.arrow ? " marker-end=\"url(#" + marker_for(kind.color) + ")\"" : "") << "/>";
+                 << (kind.dashed ? " stroke-dasharray=\"8 5\"" : "") << "/>";
+            if (kind.arrow)
+                line << "<path d=\"" << arrowhead({x + 10, y}, {x + 40, y}, 3) << "\" fill=\"" << kind.color
+                     << "\"/>";
             entry("legend-path", line.str(), kind.legend);
         }
         std::vector<std::pair<std::string, const Badge*>> badges;
@@ -690,9 +911,15 @@ private:
     }
 
     struct PathLabel {
-        std::string hname, name, color;
-        std::vector<Point> line;
+        std::string name;
         bool shown = false;
+        size_t path = 0; // in drawn_paths_
+    };
+
+    struct BadgeShape {
+        std::string fill, letter;
+        Batch circles;
+        std::string xs, ys; // where each letter stands
     };
 
     struct PathKind {
@@ -703,17 +930,19 @@ private:
     XeqT_Model_Handle model_;
     const PictureStyles& styles_;
     bool all_labels_;
+    bool for_page_;
     const ModelLayout& layout_;
     const std::map<XeqT_Obj_Handle, Point>& at_;
     double left_ = 0, top_ = 0; // the picture's top left corner in model coordinates
     double right_ = 0, bottom_ = 0;
     double width_ = 400, height_ = 300;
-    std::ostringstream markers_;
-    std::map<std::string, std::string> marker_ids_;
+    std::map<std::string, std::string> arrowheads_; // by colour: their subpaths
     std::set<std::string> used_icons_;
+    std::map<std::string, BadgeShape> badges_; // the page's, by icon
     // By the order of their style's declaration (undeclared last), name and colour.
     std::map<std::tuple<size_t, std::string, std::string>, PathKind> path_kinds_;
     std::vector<PathLabel> labels_;
+    std::vector<DrawnPath> drawn_paths_;
     Occupied taken_;
     // Each node's links, with the node at each one's other end.
     std::map<XeqT_Obj_Handle, std::vector<std::pair<XeqT_Obj_Handle, XeqT_Obj_Handle>>> neighbours_;
@@ -728,8 +957,8 @@ std::optional<PathLabels> path_labels_named(const std::string& text) {
 }
 
 std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-                              PathLabels labels) {
-    return Picture(model, layout, styles, labels).svg();
+                              PathLabels labels, PictureFor picture_for) {
+    return Picture(model, layout, styles, labels, picture_for).svg();
 }
 
 } // namespace xeqhost

@@ -36,16 +36,29 @@ struct PictureStyles {
     std::vector<std::string> configuration_models;
 };
 
-// Which paths show their name as a label: the selected ones (the others
-// on hover, where a face can show it), or all of them.
+// Which paths show their name as a label: the selected ones, or all of
+// them. A label not shown is not drawn: its path carries its text and place
+// (data-label, data-label-at: "x y", and "x y ax ay" for one tied to the
+// path at ax, ay by a leader line), for a face that shows it on hover.
 enum class PathLabels { hover, all };
 
 // "hover" or "all"; nothing for any other text.
 std::optional<PathLabels> path_labels_named(const std::string& text);
 
+// Whom the picture is for. A file's is whole in itself: every object an
+// element of its own, with its hover text as an SVG title. The page's is
+// as light as the browser can take on a model of 10,000 routers: hover
+// texts as data-tip attributes (the page gives the object under the
+// pointer its title then), and the links and the paths not selected drawn
+// as one shape per style (class "links", "paths"), whose metadata lists the
+// object of each of its subpaths in their order, as JSON: [{"object",
+// "tip", and for a path its hidden label's "label" and "label-at"}]. The
+// page finds the object under the pointer itself.
+enum class PictureFor { file, page };
+
 // The picture of the model with its objects where layout puts them
 // (auto_layout.hpp).
 std::string model_picture_svg(XeqT_Model_Handle model, const ModelLayout& layout, const PictureStyles& styles,
-                              PathLabels labels);
+                              PathLabels labels, PictureFor picture_for = PictureFor::file);
 
 } // namespace xeqhost

@@ -990,8 +990,8 @@ std::string Session::act(const std::vector<std::string>& words) {
 
 Session::Completion Session::complete(const std::string& line) const { return Loop::complete(*this, line); }
 
-std::string Session::picture(PathLabels labels) const {
-    return model_picture_svg(model_, layouts_->of(model_), styles_, labels);
+std::string Session::picture(PathLabels labels, PictureFor picture_for) const {
+    return model_picture_svg(model_, layouts_->of(model_), styles_, labels, picture_for);
 }
 
 std::string Session::draw(const std::string& path, PathLabels labels) const {

@@ -68,7 +68,8 @@ public:
     // The picture of the model as it is shown now, paths in the plug-ins'
     // styles and the host's own (model_picture.hpp); draw writes it to a file and returns why
     // it could not, or an empty text.
-    std::string picture(PathLabels labels = PathLabels::hover) const;
+    std::string picture(PathLabels labels = PathLabels::hover,
+                        PictureFor picture_for = PictureFor::file) const;
     std::string draw(const std::string& path, PathLabels labels = PathLabels::hover) const;
 
     // The host's own long runs ("Run Simulation"): a face that serves its

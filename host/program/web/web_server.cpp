@@ -441,7 +441,7 @@ private:
     // the picture as it was.
     const Picture& current_picture() {
         if (!picture_ || picture_->drawn_after != model_changes_) {
-            std::string svg = session_.picture();
+            std::string svg = session_.picture(PathLabels::hover, PictureFor::page);
             const std::string hash = std::to_string(std::hash<std::string>{}(svg));
             picture_ = Picture{std::move(svg), hash, model_changes_};
         }
