@@ -90,11 +90,11 @@ struct Chain {
             const Address back = i > 0 ? address(10, 0, i - 1, 1) : next;
             for (int f = 0; f < kFiller; ++f)
                 table.push_back(route(Prefix::of(address(20 + f / 65536, f / 256 % 256, f % 256, 0), 24),
-                                  routesim::Protocol::Bgp, {f % 2 || last ? back : next}));
+                                      routesim::Protocol::Bgp, {f % 2 || last ? back : next}));
             for (int j = 0; j < kChain; ++j)
                 if (j != i)
                     table.push_back(route(Prefix::of(address(192, 168, 0, j), 32), routesim::Protocol::Ospf,
-                                      {j > i ? next : back}, 10 * std::abs(j - i)));
+                                          {j > i ? next : back}, 10 * std::abs(j - i)));
             if (last)
                 table.push_back(route(destination, routesim::Protocol::Direct, {address(198, 51, 100, 1)}));
             else if (recursive)

@@ -55,8 +55,7 @@ private:
         if (added) {
             tables_.routers.push_back({name, {}});
             read_.emplace_back();
-        }
-        else
+        } else
             note("router \"" + name + "\" comes again; its routes join the earlier ones");
         router_ = at->second;
     }
@@ -108,9 +107,9 @@ private:
                 for (const routesim::NextHop& hop : later.next_hops) routesim::add_next_hop(first, hop);
                 return;
             }
-            tables_.notes.push_back({read.lines[i], "a second route for " + routesim::to_string(later.prefix) +
-                                                        " in router \"" + tables_.routers[r].name +
-                                                        "\"; the first is compared"});
+            tables_.notes.push_back(
+                {read.lines[i], "a second route for " + routesim::to_string(later.prefix) + " in router \"" +
+                                    tables_.routers[r].name + "\"; the first is compared"});
         });
     }
 

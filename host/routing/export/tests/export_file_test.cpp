@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 using routesim::Protocol;
 using routesim::Route;
 
-Route route(const std::string& prefix, Protocol protocol, int process, int metric,
-            routesim::NextHops hops) {
+Route route(const std::string& prefix, Protocol protocol, int process, int metric, routesim::NextHops hops) {
     Route r;
     r.prefix = routesim::Prefix::of(*routesim::parse_address(prefix.substr(0, prefix.find('/'))),
                                     std::stoi(prefix.substr(prefix.find('/') + 1)));
@@ -240,7 +239,8 @@ TEST(ExportFile, TheFileIsReplacedWhole) {
 
 TEST(ExportFile, TheTablesOfASimulationAreTakenWhole) {
     routesim::RouterResult r1{
-        0, "top.r1", routesim::RoutingTable({route("10.0.0.0/8", Protocol::Static, -1, 0, {{0x0A000001, 0.0}})})};
+        0, "top.r1",
+        routesim::RoutingTable({route("10.0.0.0/8", Protocol::Static, -1, 0, {{0x0A000001, 0.0}})})};
     std::vector<routesim::RouterResult> routers;
     routers.push_back(std::move(r1));
     routers.push_back({0, "top.r2", {}});

@@ -61,8 +61,9 @@ void BgpProtocol::add_candidates(int router, std::vector<Route>& candidates) con
     const size_t r = static_cast<size_t>(router);
     const Speaker& speaker = bgp.speakers[r];
     candidates.reserve(candidates.size() + static_cast<size_t>(std::count_if(
-                                               speaker.ribs.begin(), speaker.ribs.end(),
-                                               [](const Rib& rib) { return rib.best && !rib.best->local(); })));
+                                               speaker.ribs.begin(), speaker.ribs.end(), [](const Rib& rib) {
+                                                   return rib.best && !rib.best->local();
+                                               })));
     for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
         const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
         if (!best || best->local()) continue;
@@ -96,8 +97,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
     // A session that went down takes the paths learned over it with it.
     for (const auto& [router, end] : changes.closed) {
         Speaker& speaker = bgp.speaker(router);
-        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
-            speaker.remove_path(prefix, end);
+        for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) speaker.remove_path(prefix, end);
     }
     originate(bgp, context);
     // A router whose table changed selects every best path again: which
@@ -106,8 +106,7 @@ void BgpProtocol::run_round(const RoundContext& context, RoundOutput& output) {
         if (!context.changed[r]) continue;
         Speaker& speaker = bgp.speakers[r];
         for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
-            if (!speaker.ribs[prefix].paths.empty() || speaker.ribs[prefix].best)
-                speaker.mark(prefix);
+            if (!speaker.ribs[prefix].paths.empty() || speaker.ribs[prefix].best) speaker.mark(prefix);
     }
     exchange(bgp, context, changes.opened);
     for (size_t r = 0; r < bgp.speakers.size(); ++r)

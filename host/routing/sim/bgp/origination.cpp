@@ -62,7 +62,8 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
             if (!announces(config, table, network)) continue;
             if (const auto attributes = originated_path(bgp, static_cast<int>(r), network.prefix,
                                                         PathAttributes{}, network.route_map))
-                wanted[bgp.prefixes.id(network.prefix)].push_back({kFromNetworks, bgp.attributes.intern(*attributes)});
+                wanted[bgp.prefixes.id(network.prefix)].push_back(
+                    {kFromNetworks, bgp.attributes.intern(*attributes)});
         }
         const BgpRedistribution& redistribution = config.redistribution;
         for (const auto& [prefix, route] : table.routes()) {
@@ -78,7 +79,8 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
             attributes.med = policy.metric.value_or(static_cast<uint32_t>(std::max(route.metric, 0)));
             if (const auto path =
                     originated_path(bgp, static_cast<int>(r), prefix, attributes, policy.route_map))
-                wanted[bgp.prefixes.id(prefix)].push_back({kFromRedistribution, bgp.attributes.intern(*path)});
+                wanted[bgp.prefixes.id(prefix)].push_back(
+                    {kFromRedistribution, bgp.attributes.intern(*path)});
         }
         Speaker& speaker = bgp.speakers[r];
         for (uint32_t prefix : speaker.originated)

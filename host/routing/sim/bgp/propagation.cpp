@@ -28,7 +28,7 @@ private:
 std::optional<int> next_hop_cost(BgpSpeakers& bgp, const RoundContext& context, int r, uint32_t prefix,
                                  const PathAttributes& attributes) {
     return bgp.speaker(r).next_hops.igp_cost(bgp.network, r, context.tables[static_cast<size_t>(r)],
-                                              attributes.next_hop, bgp.prefixes[prefix]);
+                                             attributes.next_hop, bgp.prefixes[prefix]);
 }
 
 std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext& context, int r,
@@ -60,7 +60,8 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
         if (!path.local()) {
             const SessionEnd& end = bgp.sessions.ends(r)[static_cast<size_t>(path.from)];
             candidate.igp_cost = *cost;
-            candidate.router_id = attributes.originator != 0 ? attributes.originator : bgp.router_id(end.peer);
+            candidate.router_id =
+                attributes.originator != 0 ? attributes.originator : bgp.router_id(end.peer);
             candidate.neighbor_address = end.peer_address;
             candidate.external = end.external;
         }
@@ -72,12 +73,11 @@ std::optional<BgpPath> Decision::best_path(BgpSpeakers& bgp, const RoundContext&
 }
 
 // A path (held, from where the router has it) as router sends it over end,
-// before the route map out: external
-// sessions prepend the AS, set the next hop to the sending address unless
-// it lies in the subnet shared with the peer, and keep the MED of the
-// router's own paths only (a route map out may still set one); internal
-// ones keep the next hop unless Next Hop Self is set; reflecting sets the
-// originator and adds the cluster ID.
+// before the route map out: external sessions prepend the AS, set the next
+// hop to the sending address unless it lies in the subnet shared with the
+// peer, and keep the MED of the router's own paths only (a route map out
+// may still set one); internal ones keep the next hop unless Next Hop Self
+// is set; reflecting sets the originator and adds the cluster ID.
 PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, int from, const PathAttributes& held,
                     bool reflected) {
     const bool local = from < 0;
@@ -108,10 +108,9 @@ PathAttributes sent(BgpSpeakers& bgp, int r, const SessionEnd& end, int from, co
 }
 
 // What router sends over end for prefix of the path held from where, if
-// its policy lets it go
-// (route_policy.hpp).
-std::optional<PathAttributes> exported(BgpSpeakers& bgp, int r, const SessionEnd& end, uint32_t prefix, int from,
-                                       const PathAttributes& held, bool reflected) {
+// its policy lets it go (route_policy.hpp).
+std::optional<PathAttributes> exported(BgpSpeakers& bgp, int r, const SessionEnd& end, uint32_t prefix,
+                                       int from, const PathAttributes& held, bool reflected) {
     if (!may_export(bgp, r, end, prefix, held)) return std::nullopt;
     PathAttributes attributes = sent(bgp, r, end, from, held, reflected);
     if (!apply_export_map(bgp, r, end, prefix, held, attributes)) return std::nullopt;
@@ -168,7 +167,8 @@ std::optional<PathAttributes> received(const BgpSpeakers& bgp, int r, const Sess
 // and delivering changes held paths alone, so each update is delivered as
 // it is made: an exchange where every session opens carries every table
 // over every session, too much to hold at once.
-void deliver(BgpSpeakers& bgp, const SessionEnd& end, uint32_t prefix, std::optional<PathAttributes> attributes) {
+void deliver(BgpSpeakers& bgp, const SessionEnd& end, uint32_t prefix,
+             std::optional<PathAttributes> attributes) {
     const SessionEnd& receiving = bgp.sessions.ends(end.peer)[static_cast<size_t>(end.peer_end)];
     if (attributes) attributes = received(bgp, end.peer, receiving, *attributes);
     if (attributes) attributes = imported(bgp, end.peer, receiving, prefix, *attributes);
@@ -236,8 +236,8 @@ void exchange(BgpSpeakers& bgp, const RoundContext& context, const std::vector<E
         // to select again stay in the cache.
         for (auto run = changed.begin(); run != changed.end();) {
             const int r = run->first;
-            const auto run_end =
-                std::find_if(run, changed.end(), [&](const std::pair<int, uint32_t>& c) { return c.first != r; });
+            const auto run_end = std::find_if(
+                run, changed.end(), [&](const std::pair<int, uint32_t>& c) { return c.first != r; });
             const std::vector<SessionEnd>& ends = bgp.sessions.ends(r);
             for (size_t e = 0; e < ends.size(); ++e) {
                 if (!ends[e].up) continue;

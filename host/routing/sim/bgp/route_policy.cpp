@@ -59,7 +59,8 @@ const routepolicy::RouteMapEntry* default_condition(BgpSpeakers& bgp, int router
     const Speaker& speaker = bgp.speaker(router);
     for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix)
         for (const BgpPath& path : speaker.ribs[prefix].paths)
-            keep_first_permit(policy, map, policy_route(bgp, bgp.prefixes[prefix], bgp.attributes[path.attributes]),
+            keep_first_permit(policy, map,
+                              policy_route(bgp, bgp.prefixes[prefix], bgp.attributes[path.attributes]),
                               passing);
     for (const BgpNetwork& network : bgp.configs[static_cast<size_t>(router)].networks)
         if (const auto attributes =

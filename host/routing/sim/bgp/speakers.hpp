@@ -27,7 +27,7 @@ struct Rib {
 };
 
 struct Speaker {
-    std::vector<Rib> ribs;            // by prefix id
+    std::vector<Rib> ribs; // by prefix id
     // Prefix ids whose best path is to be selected again, a prefix once
     // for each change of its paths: a mark of its own per prefix and router
     // is a load from a table too large for the cache on every path

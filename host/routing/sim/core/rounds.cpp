@@ -42,12 +42,13 @@ std::vector<Prefix> differing_prefixes(const RouteMap& before, const RouteMap& a
 // Each router's new table from the round's candidates, replacing the one
 // the round started from router by router, so that the tables of a network
 // are held once, not twice; per router the prefixes whose route changed.
-std::vector<std::vector<Prefix>> replace_tables(std::span<RoutingProtocol* const> protocols, RoundOutput& output,
-                                                std::vector<RoutingTable>& tables) {
+std::vector<std::vector<Prefix>> replace_tables(std::span<RoutingProtocol* const> protocols,
+                                                RoundOutput& output, std::vector<RoutingTable>& tables) {
     std::vector<std::vector<Prefix>> changed(tables.size());
     for (size_t r = 0; r < tables.size(); ++r) {
         std::vector<Route> candidates = std::exchange(output.candidates[r], {});
-        for (const RoutingProtocol* protocol : protocols) protocol->add_candidates(static_cast<int>(r), candidates);
+        for (const RoutingProtocol* protocol : protocols)
+            protocol->add_candidates(static_cast<int>(r), candidates);
         RoutingTable next(std::move(candidates));
         changed[r] = differing_prefixes(tables[r].routes(), next.routes());
         tables[r] = std::move(next);

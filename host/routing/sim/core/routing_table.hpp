@@ -48,7 +48,7 @@ struct Route {
     // What redistribution needs to know of the route.
     OspfPathType ospf_type = OspfPathType::IntraArea; // OSPF routes only
     bool internal_bgp = false;                        // BGP routes only
-    int process = -1; // OSPF process tag, the router's AS for BGP, else -1
+    int process = -1;                                 // OSPF process tag, the router's AS for BGP, else -1
     int distance = kDistanceDirect;
     int metric = 0;     // as written to the file
     NextHops next_hops; // ascending address, no address twice

@@ -45,9 +45,9 @@ struct OspfPath {
     OspfPathType type = OspfPathType::IntraArea;
     uint32_t area = 0; // the area the path runs in (for summaries: the backbone or the area read)
     int cost = 0;
-    bool direct = false;       // a network of the router itself
+    bool direct = false; // a network of the router itself
     OspfHops hops;
-    int routers_crossed = 0;   // least number of routers on the way to the advertiser
+    int routers_crossed = 0; // least number of routers on the way to the advertiser
 };
 
 // Adds more's addresses to into, both ascending.

@@ -46,8 +46,8 @@ void OspfProtocol::add_candidates(int router, std::vector<Route>& candidates) co
     const int process = configs_[r].process;
     for (const auto& [destination, path] : domain.table[r])
         if (!destination.boundary_router && !path.direct && !path.hops.empty())
-            candidates.push_back(
-                ospf_route(process, destination.prefix, path.type, path.cost, path.routers_crossed, path.hops));
+            candidates.push_back(ospf_route(process, destination.prefix, path.type, path.cost,
+                                            path.routers_crossed, path.hops));
     add_external_routes(domain, router, externals_, candidates);
 }
 
