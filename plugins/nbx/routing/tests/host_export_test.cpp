@@ -54,7 +54,7 @@ protected:
     std::filesystem::path dir_;
 };
 
-Route route(const char* prefix, Protocol protocol, int process, int metric, std::vector<NextHop> hops) {
+Route route(const char* prefix, Protocol protocol, int process, int metric, routesim::NextHops hops) {
     Route r;
     const std::string text = prefix;
     r.prefix = Prefix::of(*parse_address(text.substr(0, text.find('/'))),
@@ -67,15 +67,17 @@ Route route(const char* prefix, Protocol protocol, int process, int metric, std:
 }
 
 TEST_F(ExportFile, EdgeCasesAsTheAnalysisWriterWritesThem) {
-    RouterTable odd{"top.<a&b>.\"quoted\" 'r'", {}};
-    for (Route r : {route("10.0.0.0/8", Protocol::Bgp, 65000, 2147483647, {{0x0A000001, 1234567.0}}),
-                    route("10.1.0.0/16", Protocol::Ospf, 1, 30, {{0x0A000002, 12.25}, {0x0A000006, 1e-5}}),
-                    route("0.0.0.0/0", Protocol::Static, -1, 0, {{0, 0.0}}),
-                    route("255.255.255.255/32", Protocol::Direct, -1, -7, {{0xFFFFFFFF, -1.0}}),
-                    route("192.0.2.0/24", Protocol::Ospf, 1, 5, {}), // no next hop
-                    route("198.51.100.0/24", Protocol::Eigrp, -1, 3, {{0xC6336401, 2.5}}),
-                    route("203.0.113.0/24", Protocol::None, -1, 0, {{0, 0.0}})})
-        odd.routes.emplace(r.prefix, r);
+    RouterTable odd{
+        "top.<a&b>.\"quoted\" 'r'",
+        routesim::RoutingTable(
+            {route("10.0.0.0/8", Protocol::Bgp, 65000, 2147483647, {{0x0A000001, 1234567.0}}),
+             route("10.1.0.0/16", Protocol::Ospf, 1, 30, {{0x0A000002, 12.25}, {0x0A000006, 1e-5}}),
+             route("0.0.0.0/0", Protocol::Static, -1, 0, {{0, 0.0}}),
+             route("255.255.255.255/32", Protocol::Direct, -1, -7, {{0xFFFFFFFF, -1.0}}),
+             route("192.0.2.0/24", Protocol::Ospf, 1, 5, {}), // no next hop
+             route("198.51.100.0/24", Protocol::Eigrp, -1, 3, {{0xC6336401, 2.5}}),
+             route("203.0.113.0/24", Protocol::None, -1, 0, {{0, 0.0}})})
+            .take_routes()};
     expect_same_as_analysis_writer({odd, RouterTable{"top.empty", {}}});
     // The order: by address, then shorter prefixes first.
     const std::string text = contents((dir_ / "ours.atv.xml").string());
