@@ -80,40 +80,30 @@ std::string escaped(const std::string& text, bool in_attribute = false) {
 }
 
 // Text as a JSON string written into XML character data: JSON's escapes,
-// markup escaped as XML's, and what escaped() leaves out left out.
+// then the string escaped as any character data.
 std::string json_text(const std::string& text) {
-    std::string out = "\"";
-    for (char c : utf8_mended(text)) {
+    std::string json = "\"";
+    for (char c : text) {
         switch (c) {
         case '"':
-            out += "\\\"";
-            break;
         case '\\':
-            out += "\\\\";
+            json += '\\';
+            json += c;
             break;
         case '\n':
-            out += "\\n";
+            json += "\\n";
             break;
         case '\r':
-            out += "\\r";
+            json += "\\r";
             break;
         case '\t':
-            out += "\\t";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
+            json += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) >= 0x20) out += c;
+            json += c;
         }
     }
-    return out + "\"";
+    return escaped(json + "\"");
 }
 
 // One part of a shape in its metadata: its object and hover text, and more
