@@ -654,7 +654,7 @@ class BrowserTest(unittest.TestCase):
     # progress bar moves on beside a Cancel button, other acts are refused,
     # and Cancel ends it, writing nothing.
     def test_a_long_simulation_shows_its_progress_and_can_be_cancelled(self):
-        server = self.serve(write_long_run(os.path.join(self.workdir, "generated", "long"), 1500), "long.json")
+        server = self.serve(write_long_run(os.path.join(self.workdir, "generated", "long"), 1000), "long.json")
         page = Page(self.driver, server.address)
         shown = lambda id: self.driver.find_element(By.ID, id).is_displayed()
         bar = "return document.getElementById('progress-bar').value"
