@@ -1,7 +1,7 @@
 // A router's routing table: for each prefix the one selected route, with
 // all its equal-cost next hops. Tables are built whole from their routes and
 // only read afterwards, so they are kept in flat sorted storage: a network
-// of 10,000 routers holds tens of millions of routes, twice during a round.
+// of 10,000 routers holds tens of millions of routes.
 #pragma once
 
 #include <algorithm>
@@ -115,7 +115,6 @@ public:
         return std::exchange(routes_, {});
     }
     size_t size() const { return routes_.size(); }
-    bool operator==(const RoutingTable& other) const { return routes_ == other.routes_; }
 
 private:
     RouteMap routes_;
