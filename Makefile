@@ -4,9 +4,12 @@ PKGS := cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
         libxml2-dev libgeotranz3-dev geotranz libtirpc-dev nlohmann-json3-dev \
         libgeographiclib-dev libproj-dev binutils libedit-dev librsvg2-bin locales clang clang-format \
         libcpp-httplib-dev chromium chromium-driver python3-selenium rapidjson-dev \
-        libgraphviz-dev
+        libgraphviz-dev ninja-build
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 JOBS := $(shell nproc)
+# Ninja for build folders made here (a folder keeps the generator it was
+# made with): it starts the next compilation sooner than make's recursion.
+export CMAKE_GENERATOR := Ninja
 
 .PHONY: deps build build-asan test demo package clean
 

@@ -76,6 +76,7 @@ function(add_fuzz_target name)
   elseif(NBX_FUZZ_SMOKE)
     add_test(NAME ${name}_smoke COMMAND ${CMAKE_COMMAND} -E env FUZZ_SMOKE_RUNS=${NBX_FUZZ_SMOKE_RUNS}
       ${F_SCRIPT} 0 ${CMAKE_BINARY_DIR}/fuzz/${name} ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name}_smoke PROPERTIES TIMEOUT 300)
+    # COST: the longest tests start first when a fresh build has no timings.
+    set_tests_properties(${name}_smoke PROPERTIES TIMEOUT 300 COST 30)
   endif()
 endfunction()

@@ -1,0 +1,1 @@
+// The one compilation of GoogleTest's header that every test program reuses.
