@@ -164,7 +164,7 @@ void BM_FaultsEnterprise(benchmark::State& state) {
     for (const routesim::RouterResult& router : result.routers) {
         tables.push_back(&router.table);
         routes += router.table.size();
-        for (const auto& [prefix, route] : router.table.routes()) prefixes.insert(prefix);
+        for (const routesim::Route& route : router.table.routes()) prefixes.insert(route.prefix);
     }
     const forwarding::Forwarding forwarding(network, std::move(tables));
     std::vector<double> work, ratios;
@@ -177,7 +177,7 @@ void BM_FaultsEnterprise(benchmark::State& state) {
             start = std::chrono::steady_clock::now();
             size_t next_hops = 0;
             for (int r = 0; r < forwarding.router_count(); ++r)
-                for (const auto& [prefix, route] : forwarding.table(r)->routes())
+                for (const routesim::Route& route : forwarding.table(r)->routes())
                     next_hops += route.next_hops.size();
             benchmark::DoNotOptimize(next_hops);
             ratios.push_back(work.back() / seconds_since(start));

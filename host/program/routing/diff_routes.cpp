@@ -100,7 +100,7 @@ bool local_route(const Route& route, const Routes& table) {
     if (route.protocol != routesim::Protocol::Direct || route.prefix.length != 32) return false;
     for (int length = 31; length >= 0; --length)
         if (const auto at = table.find(Prefix::of(route.prefix.address, length));
-            at != table.end() && at->second.protocol == routesim::Protocol::Direct)
+            at != table.end() && at->protocol == routesim::Protocol::Direct)
             return true;
     return false;
 }
@@ -145,22 +145,22 @@ struct RouterDiff {
 // are counted in local, not listed.
 std::vector<RouteChange> route_changes(const Routes& before, const Routes& after, size_t& local) {
     std::set<Prefix> prefixes;
-    for (const auto& [prefix, route] : before) prefixes.insert(prefix);
-    for (const auto& [prefix, route] : after) prefixes.insert(prefix);
+    for (const Route& route : before) prefixes.insert(route.prefix);
+    for (const Route& route : after) prefixes.insert(route.prefix);
     std::vector<RouteChange> changes;
     for (const Prefix& prefix : prefixes) {
         const auto was = before.find(prefix);
         const auto is = after.find(prefix);
-        if (was == before.end() && local_route(is->second, after))
+        if (was == before.end() && local_route(*is, after))
             ++local;
-        else if (is == after.end() && local_route(was->second, before))
+        else if (is == after.end() && local_route(*was, before))
             ++local;
         else if (was == before.end())
-            changes.push_back({'+', nullptr, &is->second});
+            changes.push_back({'+', nullptr, &*is});
         else if (is == after.end())
-            changes.push_back({'-', &was->second, nullptr});
-        else if (!same(was->second, is->second))
-            changes.push_back({'~', &was->second, &is->second});
+            changes.push_back({'-', &*was, nullptr});
+        else if (!same(*was, *is))
+            changes.push_back({'~', &*was, &*is});
     }
     return changes;
 }
@@ -220,7 +220,7 @@ const Route* route_to(const Routes* routes, const Prefix& network) {
     if (!routes) return nullptr;
     for (int length = network.length; length >= 0; --length)
         if (const auto at = routes->find(Prefix::of(network.address, length)); at != routes->end())
-            return &at->second;
+            return &*at;
     return nullptr;
 }
 

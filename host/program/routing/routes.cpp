@@ -71,8 +71,8 @@ int run_routes(const Args& args) {
         throw HostError("router \"" + routers[static_cast<size_t>(router)] + "\" has no table in " +
                         snapshot.path());
     std::vector<const Route*> listed;
-    for (const auto& [prefix, route] : table->routes())
-        if (!network || overlaps(prefix, *network)) listed.push_back(&route);
+    for (const Route& route : table->routes())
+        if (!network || overlaps(route.prefix, *network)) listed.push_back(&route);
     if (format == OutputFormat::Json) {
         Json routes = Json::array();
         for (const Route* route : listed) routes.push_back(route_json(*route));

@@ -124,7 +124,7 @@ std::optional<FileError> write_export_file(const Tables& tables, const std::stri
         out += p.node;
         append_escaped(out, router.name);
         out += p.node_rest;
-        for (const auto& [prefix, route] : router.routes) {
+        for (const routesim::Route& route : router.routes) {
             append_route(out, p, route);
             if (out.size() >= kChunk) {
                 if (!file.write(out)) return write_error(file.error());

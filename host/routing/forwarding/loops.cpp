@@ -64,8 +64,7 @@ uint64_t last_address(const Prefix& prefix) {
 PrefixTree prefix_tree(const Forwarding& forwarding, const std::vector<int>& routers) {
     PrefixTree tree;
     for (int router : routers)
-        for (const auto& [prefix, route] : forwarding.table(router)->routes())
-            tree.prefixes.push_back(prefix);
+        for (const Route& route : forwarding.table(router)->routes()) tree.prefixes.push_back(route.prefix);
     std::sort(tree.prefixes.begin(), tree.prefixes.end());
     tree.prefixes.erase(std::unique(tree.prefixes.begin(), tree.prefixes.end()), tree.prefixes.end());
     const size_t count = tree.prefixes.size();
@@ -205,7 +204,7 @@ std::vector<ForwardingFault> find_forwarding_faults(const Forwarding& forwarding
     Actions actions;
     std::vector<std::vector<Action>> own(static_cast<size_t>(count));
     for (int r : checked)
-        for (const auto& [prefix, route] : forwarding.table(r)->routes())
+        for (const Route& route : forwarding.table(r)->routes())
             own[static_cast<size_t>(r)].push_back(actions.of(forwarding.steps(r, route)));
 
     // The prefixes in order, every router's action for each: its own route
@@ -230,7 +229,7 @@ std::vector<ForwardingFault> find_forwarding_faults(const Forwarding& forwarding
         for (size_t c = 0; c < checked.size(); ++c) {
             Cursor& cursor = cursors[c];
             Action action = depth > 0 ? cursor.by_depth[depth - 1] : kNoRoute;
-            if (cursor.at != cursor.end && cursor.at->first == prefix) {
+            if (cursor.at != cursor.end && cursor.at->prefix == prefix) {
                 action = own[static_cast<size_t>(checked[c])][cursor.route++];
                 ++cursor.at;
             }

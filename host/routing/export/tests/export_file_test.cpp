@@ -41,9 +41,9 @@ RouterTable table(const std::string& name, std::vector<Route> routes) {
 // A table in a failure's message: a line per route.
 void PrintTo(const RouterTable& table, std::ostream* out) {
     *out << "\n" << table.name << ":";
-    for (const auto& [prefix, r] : table.routes) {
-        *out << "\n  " << routesim::to_string(prefix) << " " << protocol_name(r.protocol) << " " << r.process
-             << " " << r.distance << "/" << r.metric;
+    for (const routesim::Route& r : table.routes) {
+        *out << "\n  " << routesim::to_string(r.prefix) << " " << protocol_name(r.protocol) << " "
+             << r.process << " " << r.distance << "/" << r.metric;
         for (const routesim::NextHop& hop : r.next_hops)
             *out << " " << routesim::dotted(hop.address) << "@" << hop.time;
     }
@@ -163,7 +163,7 @@ TEST(ExportFile, TheReaderNotesWhatItCannotTakeAsWritten) {
 )");
     const ExportedTables read = read_back(path);
     ASSERT_EQ(read.routers.size(), 1u);
-    const Route& only = read.routers[0].routes.begin()->second;
+    const Route& only = *read.routers[0].routes.begin();
     EXPECT_EQ(only.protocol, Protocol::None);
     EXPECT_EQ(only.metric, 5);
     EXPECT_EQ(only.next_hops.size(), 2u);

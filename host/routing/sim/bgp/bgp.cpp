@@ -26,9 +26,9 @@ namespace {
 // rest on besides BGP itself.
 uint64_t other_routes_print(const RoutingTable& table) {
     uint64_t h = 0;
-    for (const auto& [prefix, route] : table.routes()) {
+    for (const Route& route : table.routes()) {
         if (route.protocol == Protocol::Bgp) continue;
-        h = mix(mix(h, uint64_t{prefix.address} << 8 | static_cast<uint64_t>(prefix.length)),
+        h = mix(mix(h, uint64_t{route.prefix.address} << 8 | static_cast<uint64_t>(route.prefix.length)),
                 static_cast<uint64_t>(route.protocol) << 32 | static_cast<uint32_t>(route.metric));
         for (const NextHop& hop : route.next_hops) h = mix(h, hop.address);
     }
@@ -65,7 +65,7 @@ void BgpProtocol::add_candidates(int router, std::vector<Route>& candidates) con
                                                    return rib.best && !rib.best->local();
                                                })));
     for (uint32_t prefix = 0; prefix < speaker.ribs.size(); ++prefix) {
-        const std::optional<BgpPath>& best = speaker.ribs[prefix].best;
+        const BestPath& best = speaker.ribs[prefix].best;
         if (!best || best->local()) continue;
         const bool external = bgp.sessions.ends(router)[static_cast<size_t>(best->from)].external;
         const PathAttributes& attributes = bgp.attributes[best->attributes];

@@ -66,7 +66,7 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
                     {kFromNetworks, bgp.attributes.intern(*attributes)});
         }
         const BgpRedistribution& redistribution = config.redistribution;
-        for (const auto& [prefix, route] : table.routes()) {
+        for (const Route& route : table.routes()) {
             const bool taken =
                 (route.protocol == Protocol::Direct && redistribution.connected) ||
                 (route.protocol == Protocol::Static && redistribution.static_routes) ||
@@ -78,8 +78,8 @@ void originate(BgpSpeakers& bgp, const RoundContext& context) {
             attributes.origin = Origin::Incomplete;
             attributes.med = policy.metric.value_or(static_cast<uint32_t>(std::max(route.metric, 0)));
             if (const auto path =
-                    originated_path(bgp, static_cast<int>(r), prefix, attributes, policy.route_map))
-                wanted[bgp.prefixes.id(prefix)].push_back(
+                    originated_path(bgp, static_cast<int>(r), route.prefix, attributes, policy.route_map))
+                wanted[bgp.prefixes.id(route.prefix)].push_back(
                     {kFromRedistribution, bgp.attributes.intern(*path)});
         }
         Speaker& speaker = bgp.speakers[r];

@@ -37,7 +37,7 @@ void Speaker::remove_path(uint32_t prefix, int from) {
 namespace {
 
 // A best path's share of the fingerprint; none for no path.
-uint64_t print_of(int router, uint32_t prefix, const std::optional<BgpPath>& best) {
+uint64_t print_of(int router, uint32_t prefix, const BestPath& best) {
     if (!best) return 0;
     // One attribute set has one id: the id stands for the attributes.
     return mix(mix(static_cast<uint64_t>(router), prefix),
@@ -47,9 +47,9 @@ uint64_t print_of(int router, uint32_t prefix, const std::optional<BgpPath>& bes
 } // namespace
 
 void BgpSpeakers::set_best(int router, uint32_t prefix, std::optional<BgpPath> best) {
-    std::optional<BgpPath>& held = speaker(router).ribs[prefix].best;
+    BestPath& held = speaker(router).ribs[prefix].best;
     best_paths_print += print_of(router, prefix, best) - print_of(router, prefix, held);
-    held = std::move(best);
+    held = best;
 }
 
 } // namespace routesim

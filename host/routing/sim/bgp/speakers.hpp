@@ -5,6 +5,7 @@
 // in, propagation.cpp selects best paths and carries them over sessions.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,12 +20,33 @@
 
 namespace routesim {
 
+// A best path or none, in the path's own 8 bytes: std::optional would make
+// a rib 40 bytes instead of 32, and a network of 10,000 routers holds 15
+// million ribs.
+class BestPath {
+public:
+    BestPath() = default;
+    BestPath(const std::optional<BgpPath>& path) : path_(path.value_or(BgpPath{kNone, 0})) {}
+
+    explicit operator bool() const { return path_.from != kNone; }
+    const BgpPath& operator*() const { return path_; }
+    const BgpPath* operator->() const { return &path_; }
+    bool operator==(const std::optional<BgpPath>& other) const {
+        return other ? *this && path_ == *other : !*this;
+    }
+
+private:
+    static constexpr int kNone = std::numeric_limits<int>::min(); // no source is
+    BgpPath path_{kNone, 0};
+};
+
 // A router's paths for one prefix: what it holds (ascending `from`, one per
 // source; most routers hold one or two) and the best usable one.
 struct Rib {
     InlineVector<BgpPath, 2> paths;
-    std::optional<BgpPath> best;
+    BestPath best;
 };
+static_assert(sizeof(Rib) == 32);
 
 struct Speaker {
     std::vector<Rib> ribs; // by prefix id

@@ -1,42 +1,56 @@
-// A map built whole, then only read: its entries in one sorted array. A
+// Maps built whole, then only read: their entries in one sorted array. A
 // run holds tens of millions of routes and OSPF paths that never change
 // once made; a node-based map costs them a block each and a walk of
 // pointers to find one.
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace routesim {
 
-template <typename Key, typename Value>
-class FlatMap {
+// Entries in ascending order of the key KeyOf gives of each.
+template <typename Entry, typename KeyOf>
+class SortedEntries {
 public:
-    using value_type = std::pair<Key, Value>;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using value_type = Entry;
+    using key_type = std::remove_cvref_t<decltype(KeyOf{}(std::declval<const Entry&>()))>;
+    using const_iterator = typename std::vector<Entry>::const_iterator;
 
-    FlatMap() = default;
+    SortedEntries() = default;
     // entries: ascending keys, each once.
-    explicit FlatMap(std::vector<value_type> entries) : entries_(std::move(entries)) {}
+    explicit SortedEntries(std::vector<Entry> entries) : entries_(std::move(entries)) {}
 
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    const_iterator lower_bound(const Key& key) const {
+    const_iterator lower_bound(const key_type& key) const {
         return std::lower_bound(entries_.begin(), entries_.end(), key,
-                                [](const value_type& entry, const Key& k) { return entry.first < k; });
+                                [](const Entry& entry, const key_type& k) { return KeyOf{}(entry) < k; });
     }
-    const_iterator find(const Key& key) const {
+    const_iterator find(const key_type& key) const {
         const const_iterator at = lower_bound(key);
-        return at != end() && at->first == key ? at : end();
+        return at != end() && KeyOf{}(*at) == key ? at : end();
     }
-    bool contains(const Key& key) const { return find(key) != end(); }
-    bool operator==(const FlatMap&) const = default;
+    bool contains(const key_type& key) const { return find(key) != end(); }
+    bool operator==(const SortedEntries&) const = default;
 
 private:
-    std::vector<value_type> entries_;
+    std::vector<Entry> entries_;
 };
+
+struct FirstOfPair {
+    template <typename Pair>
+    const auto& operator()(const Pair& pair) const {
+        return pair.first;
+    }
+};
+
+// A value for each key.
+template <typename Key, typename Value>
+using FlatMap = SortedEntries<std::pair<Key, Value>, FirstOfPair>;
 
 } // namespace routesim

@@ -27,30 +27,44 @@ std::vector<Prefix> differing_prefixes(const RouteMap& before, const RouteMap& a
     std::vector<Prefix> differ;
     auto was = before.begin(), is = after.begin();
     while (was != before.end() || is != after.end()) {
-        if (is == after.end() || (was != before.end() && was->first < is->first)) {
-            differ.push_back((was++)->first);
-        } else if (was == before.end() || is->first < was->first) {
-            differ.push_back((is++)->first);
+        if (is == after.end() || (was != before.end() && was->prefix < is->prefix)) {
+            differ.push_back((was++)->prefix);
+        } else if (was == before.end() || is->prefix < was->prefix) {
+            differ.push_back((is++)->prefix);
         } else {
-            if (!(was->second == is->second)) differ.push_back(was->first);
+            if (!(*was == *is)) differ.push_back(was->prefix);
             ++was, ++is;
         }
     }
     return differ;
 }
 
+// The prefixes whose route changed at a router in a round. A table that
+// held no route before (every router's in the first round) changed in all
+// its prefixes: they are read from the table, not copied (at 10,000
+// routers the copies were 160 MB of the run's peak).
+struct ChangedPrefixes {
+    bool whole_table = false;
+    std::vector<Prefix> listed;
+
+    bool any() const { return whole_table || !listed.empty(); }
+};
+
 // Each router's new table from the round's candidates, replacing the one
 // the round started from router by router, so that the tables of a network
 // are held once, not twice; per router the prefixes whose route changed.
-std::vector<std::vector<Prefix>> replace_tables(std::span<RoutingProtocol* const> protocols,
-                                                RoundOutput& output, std::vector<RoutingTable>& tables) {
-    std::vector<std::vector<Prefix>> changed(tables.size());
+std::vector<ChangedPrefixes> replace_tables(std::span<RoutingProtocol* const> protocols, RoundOutput& output,
+                                            std::vector<RoutingTable>& tables) {
+    std::vector<ChangedPrefixes> changed(tables.size());
     for (size_t r = 0; r < tables.size(); ++r) {
         std::vector<Route> candidates = std::exchange(output.candidates[r], {});
         for (const RoutingProtocol* protocol : protocols)
             protocol->add_candidates(static_cast<int>(r), candidates);
         RoutingTable next(std::move(candidates));
-        changed[r] = differing_prefixes(tables[r].routes(), next.routes());
+        if (tables[r].size() == 0)
+            changed[r].whole_table = next.size() != 0;
+        else
+            changed[r].listed = differing_prefixes(tables[r].routes(), next.routes());
         tables[r] = std::move(next);
     }
     return changed;
@@ -58,10 +72,15 @@ std::vector<std::vector<Prefix>> replace_tables(std::span<RoutingProtocol* const
 
 // Prefixes whose route changed in a round, with the routers where.
 std::vector<UnsettledPrefix> unsettled_prefixes(const Network& network,
-                                                const std::vector<std::vector<Prefix>>& changed) {
+                                                const std::vector<RoutingTable>& tables,
+                                                const std::vector<ChangedPrefixes>& changed) {
     std::map<Prefix, std::vector<std::string>> routers;
-    for (size_t r = 0; r < changed.size(); ++r)
-        for (const Prefix& prefix : changed[r]) routers[prefix].push_back(network.routers[r].name);
+    for (size_t r = 0; r < changed.size(); ++r) {
+        const std::string& name = network.routers[r].name;
+        if (changed[r].whole_table)
+            for (const Route& route : tables[r].routes()) routers[route.prefix].push_back(name);
+        for (const Prefix& prefix : changed[r].listed) routers[prefix].push_back(name);
+    }
     std::vector<UnsettledPrefix> unsettled;
     for (auto& [prefix, names] : routers) unsettled.push_back({prefix, std::move(names)});
     return unsettled;
@@ -72,8 +91,8 @@ uint64_t fingerprint(const std::vector<RoutingTable>& tables) {
     uint64_t h = 0;
     for (size_t r = 0; r < tables.size(); ++r) {
         h = mix(h, r);
-        for (const auto& [prefix, route] : tables[r].routes()) {
-            h = mix(h, uint64_t{prefix.address} << 8 | static_cast<uint64_t>(prefix.length));
+        for (const Route& route : tables[r].routes()) {
+            h = mix(h, uint64_t{route.prefix.address} << 8 | static_cast<uint64_t>(route.prefix.length));
             h = mix(h, static_cast<uint64_t>(route.protocol) << 32 | static_cast<uint32_t>(route.distance));
             h = mix(h, static_cast<uint64_t>(static_cast<uint32_t>(route.metric)) << 32 |
                            static_cast<uint32_t>(route.process));
@@ -107,14 +126,14 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
         RoundOutput output(routers);
         const RoundContext context{network, tables, changed, round};
         for (RoutingProtocol* protocol : protocols) protocol->run_round(context, output);
-        const std::vector<std::vector<Prefix>> changed_prefixes = replace_tables(protocols, output, tables);
+        const std::vector<ChangedPrefixes> changed_prefixes = replace_tables(protocols, output, tables);
         output.candidates = {};
         last = std::move(output);
         result.rounds = round;
         if (progress) progress("Computing routing tables", round, max_rounds);
         bool any_changed = false;
         for (size_t r = 0; r < routers; ++r) {
-            changed[r] = !changed_prefixes[r].empty();
+            changed[r] = changed_prefixes[r].any();
             any_changed = any_changed || changed[r];
         }
         if (!any_changed) break;
@@ -122,7 +141,7 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
         if (!first_time || round == max_rounds) {
             if (!first_time) came_back_to = earlier->second;
             result.settled = false;
-            result.unsettled = unsettled_prefixes(network, changed_prefixes);
+            result.unsettled = unsettled_prefixes(network, tables, changed_prefixes);
             break;
         }
     }
@@ -153,8 +172,7 @@ Result run_rounds(const Network& network, std::span<RoutingProtocol* const> prot
     for (Protocol protocol : {Protocol::Direct, Protocol::Static, Protocol::Ospf, Protocol::Bgp})
         result.summary[protocol].routes_installed = 0;
     for (size_t r = 0; r < routers; ++r) {
-        for (const auto& [prefix, route] : tables[r].routes())
-            ++result.summary[route.protocol].routes_installed;
+        for (const Route& route : tables[r].routes()) ++result.summary[route.protocol].routes_installed;
         result.routers.push_back({network.routers[r].node, network.routers[r].name, std::move(tables[r])});
     }
     return result;

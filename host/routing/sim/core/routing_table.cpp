@@ -13,7 +13,7 @@ namespace {
 
 uint64_t lengths_of(const RouteMap& routes) {
     uint64_t lengths = 0;
-    for (const auto& [prefix, route] : routes) lengths |= uint64_t{1} << prefix.length;
+    for (const Route& route : routes) lengths |= uint64_t{1} << route.prefix.length;
     return lengths;
 }
 
@@ -30,7 +30,7 @@ RoutingTable::RoutingTable(RouteMap routes) : routes_(std::move(routes)), length
 
 const Route* RoutingTable::find(const Prefix& prefix) const {
     auto at = routes_.find(prefix);
-    return at == routes_.end() ? nullptr : &at->second;
+    return at == routes_.end() ? nullptr : &*at;
 }
 
 const Route* RoutingTable::longest_match(Address address) const {

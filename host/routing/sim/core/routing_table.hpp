@@ -60,9 +60,14 @@ struct Route {
 // address already there keeps its earlier time).
 void add_next_hop(Route& route, NextHop next_hop);
 
+struct PrefixOfRoute {
+    const Prefix& operator()(const Route& route) const { return route.prefix; }
+};
+
 // Routes by prefix, in prefix order (address, then length), the order of
-// the export file.
-using RouteMap = FlatMap<Prefix, Route>;
+// the export file. The routes are their own entries: a prefix held beside
+// each would be a seventh of the tables' memory.
+using RouteMap = SortedEntries<Route, PrefixOfRoute>;
 
 // The routes, one per prefix: where several have one prefix, the first is
 // kept and each later one handed to fold(kept, later, its index in routes)
@@ -79,14 +84,14 @@ RouteMap route_map_of(std::vector<Route> routes, Fold fold) {
     std::sort(order.begin(), order.end());
     size_t distinct = 0;
     for (size_t i = 0; i < order.size(); ++i) distinct += i == 0 || order[i].first != order[i - 1].first;
-    std::vector<RouteMap::value_type> entries;
+    std::vector<Route> entries;
     entries.reserve(distinct);
     for (const auto& [prefix, i] : order) {
         Route& route = routes[i];
-        if (entries.empty() || entries.back().first != route.prefix)
-            entries.emplace_back(route.prefix, std::move(route));
+        if (entries.empty() || entries.back().prefix != route.prefix)
+            entries.push_back(std::move(route));
         else
-            fold(entries.back().second, std::move(route), i);
+            fold(entries.back(), std::move(route), i);
     }
     return RouteMap(std::move(entries));
 }

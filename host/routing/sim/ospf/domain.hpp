@@ -41,14 +41,17 @@ struct OspfDestination {
 using OspfHops = InlineVector<Address, 2>;
 
 // A path to a destination as a router's OSPF table holds it.
+// (The members are in the order that packs them in 32 bytes: a large
+// network's routers hold ten million paths.)
 struct OspfPath {
     OspfPathType type = OspfPathType::IntraArea;
-    uint32_t area = 0; // the area the path runs in (for summaries: the backbone or the area read)
-    int cost = 0;
     bool direct = false; // a network of the router itself
-    OspfHops hops;
+    uint32_t area = 0;   // the area the path runs in (for summaries: the backbone or the area read)
+    int cost = 0;
     int routers_crossed = 0; // least number of routers on the way to the advertiser
+    OspfHops hops;
 };
+static_assert(sizeof(OspfPath) == 32);
 
 // Adds more's addresses to into, both ascending.
 void merge_hops(OspfHops& into, const OspfHops& more);

@@ -47,11 +47,12 @@ std::vector<ExternalRoute> external_routes(const OspfDomain& domain, const Round
         const Router& router = domain.network.routers[r];
         const OspfConfig& ospf = domain.configs[r];
         for (const OspfRedistribution& redistribution : ospf.redistribution)
-            for (const auto& [prefix, route] : context.tables[r].routes())
-                if (route.protocol == redistribution.protocol && prefix != kDefaultPrefix)
+            for (const Route& route : context.tables[r].routes())
+                if (route.protocol == redistribution.protocol && route.prefix != kDefaultPrefix)
                     if (const std::optional<int> metric =
-                            redistributed_metric(router.policy, redistribution, prefix))
-                        externals.push_back({prefix, static_cast<int>(r), *metric, redistribution.metric_type,
+                            redistributed_metric(router.policy, redistribution, route.prefix))
+                        externals.push_back({route.prefix, static_cast<int>(r), *metric,
+                                             redistribution.metric_type,
                                              forwarding_address(router, ospf, route)});
         if (auto originated = originated_default(router, static_cast<int>(r), ospf, context.tables[r]))
             externals.push_back(*originated);

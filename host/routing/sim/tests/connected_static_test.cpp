@@ -21,7 +21,7 @@ TEST(Connected, EveryActiveAddressGivesItsNetworkShutInterfacesNone) {
                                         "192.0.2.1/32 direct 0 via 192.0.2.1\n");
     // The far end of the shut interface's link keeps its own route.
     EXPECT_EQ(table_text(result, "r2"), "10.0.2.0/24 direct 0 via 10.0.2.2\n");
-    EXPECT_EQ(router_result(result, "r1").table.routes().begin()->second.next_hops[0].time, -1.0);
+    EXPECT_EQ(router_result(result, "r1").table.routes().begin()->next_hops[0].time, -1.0);
     EXPECT_EQ(warnings_text(result), "");
 }
 

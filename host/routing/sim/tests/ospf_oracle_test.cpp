@@ -325,7 +325,8 @@ TEST(OspfOracle, ShortestPathsAndEveryEqualCostNextHop) {
         const std::vector<std::map<Prefix, Want>> want = oracle(m);
         for (int r = 0; r < m.routers; ++r) {
             std::map<Prefix, Want> got;
-            for (const auto& [prefix, route] : router_result(result, name(r)).table.routes()) {
+            for (const Route& route : router_result(result, name(r)).table.routes()) {
+                const Prefix& prefix = route.prefix;
                 if (route.protocol != Protocol::Ospf) continue;
                 Want& w = got[prefix];
                 w.cost = route.metric;
@@ -467,7 +468,8 @@ void check_external_routes(int max_areas, unsigned seeds, Exercised& exercised) 
                 }
             }
             std::map<Prefix, Want> got;
-            for (const auto& [prefix, route] : router_result(result, name(r)).table.routes()) {
+            for (const Route& route : router_result(result, name(r)).table.routes()) {
+                const Prefix& prefix = route.prefix;
                 if (route.protocol != Protocol::Ospf || (prefix.address >> 24) != 100) continue;
                 got[prefix].cost = route.metric;
                 for (const NextHop& hop : route.next_hops) got[prefix].hops.insert(hop.address);

@@ -162,14 +162,14 @@ std::string line_of(const Route& route) {
 } // namespace
 
 std::string route_line(const Result& result, const std::string& router, const std::string& prefix) {
-    for (const auto& [p, route] : router_result(result, router).table.routes())
-        if (to_string(p) == prefix) return line_of(route);
+    for (const Route& route : router_result(result, router).table.routes())
+        if (to_string(route.prefix) == prefix) return line_of(route);
     return "none";
 }
 
 std::string table_text(const Result& result, const std::string& router) {
     std::string text;
-    for (const auto& [p, route] : router_result(result, router).table.routes()) text += line_of(route) + "\n";
+    for (const Route& route : router_result(result, router).table.routes()) text += line_of(route) + "\n";
     return text;
 }
 

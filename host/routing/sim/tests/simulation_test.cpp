@@ -62,6 +62,24 @@ TEST(Rounds, AConfigurationThatDoesNotSettleStopsAfterTheBoundOnRounds) {
         << warnings_text(result);
 }
 
+// The first round starts from empty tables: every route it installs is a
+// change, reported with each router holding it.
+TEST(Rounds, ABoundOfOneRoundNamesEveryRouteOfTheFirstTables) {
+    Options options;
+    options.max_rounds = 1;
+    const Result result = oscillating().run(options);
+    EXPECT_FALSE(result.settled);
+    EXPECT_EQ(result.rounds, 1);
+    std::vector<std::string> unsettled;
+    for (const UnsettledPrefix& prefix : result.unsettled) {
+        std::string line = to_string(prefix.prefix);
+        for (const std::string& router : prefix.routers) line += " " + router;
+        unsettled.push_back(line);
+    }
+    EXPECT_EQ(unsettled, (std::vector<std::string>{"10.0.12.0/30 top.r1 top.r2", "192.168.1.0/24 top.r1",
+                                                   "192.168.2.0/24 top.r2"}));
+}
+
 TEST(Rounds, ChainsOfDependenciesSettle) {
     // A static route resolved through an OSPF external route of a static
     // route resolved through OSPF: settles after a few rounds.

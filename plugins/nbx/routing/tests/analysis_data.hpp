@@ -37,9 +37,9 @@ inline void fill_analysis_data(const routeexport::Tables& tables, RaNetData& dat
     for (const routeexport::RouterTable& router : tables) {
         RaIpNode* node = network->add_ip_node();
         node->set_name(router.name.c_str());
-        for (const auto& [prefix, route] : router.routes) {
+        for (const Route& route : router.routes) {
             RaIpRouteEntry* entry = node->add_ip_route();
-            entry->set_destination(prefix.address, prefix.mask());
+            entry->set_destination(route.prefix.address, route.prefix.mask());
             entry->set_protocol(protocol_code(route.protocol));
             entry->set_process(route.process);
             for (const NextHop& hop : route.next_hops) {
