@@ -32,6 +32,12 @@ TestNet oscillating() {
     return net;
 }
 
+Result oscillating_for_at_most(int rounds) {
+    Options options;
+    options.max_rounds = rounds;
+    return oscillating().run(options);
+}
+
 // The two tables come back every other round: the run stops the first
 // time they do, well before its bound on rounds.
 TEST(Rounds, AConfigurationThatComesBackToEarlierTablesStopsThereAndNamesThePrefixes) {
@@ -49,9 +55,7 @@ TEST(Rounds, AConfigurationThatComesBackToEarlierTablesStopsThereAndNamesThePref
 }
 
 TEST(Rounds, AConfigurationThatDoesNotSettleStopsAfterTheBoundOnRounds) {
-    Options options;
-    options.max_rounds = 3;
-    const Result result = oscillating().run(options);
+    const Result result = oscillating_for_at_most(3);
     EXPECT_FALSE(result.settled);
     EXPECT_EQ(result.rounds, 3);
     ASSERT_EQ(result.unsettled.size(), 1u);
@@ -65,9 +69,7 @@ TEST(Rounds, AConfigurationThatDoesNotSettleStopsAfterTheBoundOnRounds) {
 // The first round starts from empty tables: every route it installs is a
 // change, reported with each router holding it.
 TEST(Rounds, ABoundOfOneRoundNamesEveryRouteOfTheFirstTables) {
-    Options options;
-    options.max_rounds = 1;
-    const Result result = oscillating().run(options);
+    const Result result = oscillating_for_at_most(1);
     EXPECT_FALSE(result.settled);
     EXPECT_EQ(result.rounds, 1);
     std::vector<std::string> unsettled;
